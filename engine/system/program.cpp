@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int program_main(int, char**) {
+  std::printf("Hoofbeat!\n");
+  return 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The console: the program's text output (standard output, flushed per write
+// so the lines survive a crash or a kill).
+
+namespace plt {
+
+void console_write(const char* text);  // the text as data
+void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace plt

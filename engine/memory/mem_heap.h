@@ -1,0 +1,85 @@
+#pragma once
+// The engine heap: one block managed as a list of 16-byte headers, each
+// followed by 128-byte aligned data; best fit, split, coalescing release, and
+// a stack of byte counters charged with every allocation and release.
+// Header links are 32-bit offsets from the start of the pool (0 for none), so
+// a header stays 16 bytes on 64-bit hosts.
+
+#include <cstddef>
+#include <cstdint>
+
+struct MemNode_t {
+  std::uint32_t prev;
+  std::uint32_t next;
+  std::uint32_t size_word;  // low 28 bits usable bytes; high nibble 1: allocated
+  std::uint32_t reserved;
+};
+static_assert(sizeof(MemNode_t) == 16);
+
+constexpr std::uint32_t HEAP_POOL_SIZE = 0x8000000;
+constexpr std::uint32_t HEAP_SIZE_MASK = 0x0FFFFFFF;
+constexpr std::uint32_t HEAP_ALLOCATED = 0x10000000;
+constexpr std::uint32_t HEAP_ALIGNMENT = 128;
+constexpr std::uint32_t HEAP_MIN_POOL = 160;
+// Largest pool a heap manages; the rest of a bigger block is left unused.
+constexpr std::uint32_t HEAP_MAX_POOL = 0x10000000;
+constexpr std::int32_t HEAP_CATEGORY_SLOTS = 128;
+
+class MemHeap {
+ public:
+  constexpr MemHeap() = default;
+
+  // Starts the heap on a block; when the heap already has a pool, returns
+  // that pool and changes nothing. A null block or one below 160 bytes ends
+  // the process.
+  void* init(void* pool, std::size_t size);
+  // Data pointer (128-aligned) or null when no free block fits.
+  void* alloc(std::size_t n);
+  // Null is ignored; a pointer that is not a block's data ends the process.
+  // After shutdown, releases are ignored.
+  void free(void* p);
+  void* realloc(void* p, std::size_t n);
+  // Ends the block list of this heap's pool; later allocations fail and
+  // later releases are ignored. Any other pool is left alone.
+  void shutdown(void* pool);
+  static std::size_t copy(void* destination, const void* source, std::size_t n);
+
+  std::uint32_t free_bytes() const;
+  void verify() const;
+  void dump() const;
+
+  void add_to_category(std::int32_t n);
+  void sub_from_category(std::int32_t n);
+  // Makes counter the current category (index - 1, counter in that slot).
+  // False, and nothing changes, when all 128 slots are taken.
+  bool push_category(std::int32_t* counter);
+
+  // Usable bytes of an allocated block's data.
+  std::uint32_t usable_size(const void* p) const;
+  // True when p lies inside this heap's pool.
+  bool contains(const void* p) const;
+  bool is_shut_down() const { return shut_down_; }
+  unsigned char* pool() const { return pool_; }
+
+  std::int32_t* category_counters[HEAP_CATEGORY_SLOTS] = {};
+  std::int32_t category_index = 0;
+
+ private:
+  MemNode_t* node(std::uint32_t offset) const;
+  std::uint32_t offset_of(const MemNode_t* n) const;
+  MemNode_t* head() const;
+  std::int32_t* current_counter() const;
+  void check_node(const MemNode_t* n) const;
+
+  unsigned char* pool_ = nullptr;
+  std::uint32_t pool_size_ = 0;
+  bool shut_down_ = false;
+};
+
+// The one heap of the process and its pool (null until the heap exists).
+extern MemHeap mem_heap;
+inline void* heap_pool = nullptr;
+
+// When heap_pool is null: malloc HEAP_POOL_SIZE bytes into it and start
+// mem_heap on them. Returns heap_pool.
+void* heap_create_if_absent();

@@ -1,1 +1,35 @@
-// The riding game's entry points are filled in as the game lands.
+#include "game/game.h"
+
+#include "engine/system/base/engine.h"
+#include "game/game_clock.h"
+#include "game/game_context.h"
+
+void game_init() {
+  // Each step below waits for the area that provides it:
+  // random seed from the tick count; the wait cursor; run times cleared;
+  // the chase camera, placed and made active.
+  game_context.init(nullptr);
+  // read_settings; the title music when EngineConfig::music_enabled;
+  // the other ten cameras; the two scene sets with the first logo's scene;
+  // the first frame drawn by hand; the "Blank" menu; a second present.
+  game_context.screen_state = SCREEN_LOGO_1;
+  if (game_context.clock) game_context.clock->restart();
+}
+
+void update_game_frame() {
+  in_game_frame = 1;
+  if (game_context.clock) {
+    frame_now = game_context.clock->tick();
+    frame_step = game_context.clock->step;
+  }
+  // [input] The input area adds: if (Engine::input) Engine::input->poll();
+  if (game_context.screen_state <= SCREEN_LAST) {
+    // The screen of screen_state runs here.
+  }
+  in_game_frame = 0;
+}
+
+void game_shutdown() {
+  // Every other game object is deleted first, in its fixed order.
+  game_context.shutdown();
+}

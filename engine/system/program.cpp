@@ -1,6 +1,115 @@
-#include <cstdio>
+#include "engine/system/program.h"
+
+#include "engine/platform/console.h"
+#include "engine/platform/window.h"
+#include "engine/system/base/engine.h"
+#include "engine/system/config.h"
+#include "engine/system/game_entry.h"
+#include "engine/system/pcgl/plt_system.h"
+
+namespace {
+
+bool in_blank = false;
+std::uint32_t blank_count = 0;
+
+// [renderer] The render area wires these three to PltRenderer.
+void clear_depth(Renderer* renderer) {
+  (void)renderer;  // clear_depth_buffer (depth 1.0, colour kept) when the device exists
+}
+
+void present(Renderer* renderer) {
+  (void)renderer;  // the device's present; its result is ignored
+}
+
+void window_resized(int width, int height) {
+  (void)width;  // handle_window_resize(width, height)
+  (void)height;
+}
+
+}  // namespace
+
+bool pump_messages() {
+  plt::Message m;
+  while (plt::peek_message(&m)) {
+    if (m.kind == plt::MessageKind::quit) return true;
+    plt::dispatch_message(m);
+  }
+  return false;
+}
+
+void wnd_proc(plt::Window* window, const plt::Message& message) {
+  if (quit_requested) plt::post_quit_message();
+  switch (message.kind) {
+    case plt::MessageKind::destroy:
+      plt::post_quit_message();
+      break;
+    case plt::MessageKind::size:
+      window_resized(message.width, message.height);
+      EngineConfig::client_width = message.width;
+      EngineConfig::client_height = message.height;
+      break;
+    case plt::MessageKind::focus_gained:
+      EngineConfig::has_focus = 1;
+      break;
+    case plt::MessageKind::focus_lost:
+      EngineConfig::has_focus = 0;
+      break;
+    case plt::MessageKind::close:
+      plt::close_window(window);
+      break;
+    default:
+      break;
+  }
+}
+
+void run_main_loop() {
+  Renderer* renderer = Engine::renderer;
+  while (Engine::quit != 1) {
+    if (pump_messages()) {
+      Engine::quit = 1;
+      break;
+    }
+    if (renderer) clear_depth(renderer);
+    if (!in_game_frame && !quit_requested) update_game_frame();
+    if (renderer) present(renderer);
+    ++frame_counter;
+  }
+}
+
+void count_vertical_blanks() {
+  if (!Engine::renderer) return;
+  bool blank = plt::in_vertical_blank(main_window);
+  if (blank && !in_blank) {
+    in_blank = true;
+    ++blank_count;
+  } else if (!blank && in_blank) {
+    in_blank = false;
+  }
+}
+
+std::uint32_t vertical_blank_count() { return blank_count; }
 
 int program_main(int, char**) {
-  std::printf("Hoofbeat!\n");
+  if (!plt::init_video()) {
+    plt::console_write("Unable to open the display\n");
+    return 0;
+  }
+  read_config();
+  main_window = plt::create_window("Hoofbeat!", EngineConfig::window_width, EngineConfig::window_height, wnd_proc);
+  if (!main_window) {
+    plt::shutdown_video();
+    return 0;
+  }
+  Engine::init();
+  plt::show_window(main_window);
+  game_init();
+  run_main_loop();
+  game_shutdown();
+  platform_system.deinit();
+  // [heap] mem_heap.shutdown(heap_pool);
+  plt::console_write("Fernwick deinit-- >>\n ");
+  plt::destroy_window(main_window);
+  main_window = nullptr;
+  plt::shutdown_video();
   return 0;
 }

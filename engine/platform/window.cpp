@@ -1,0 +1,191 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <deque>
+
+#include "engine/platform/clock.h"
+#include "engine/platform/signals.h"
+
+namespace plt {
+namespace {
+
+Window* main_win = nullptr;  // the window messages without an owner go to
+std::deque<Message> posted;
+bool quit_posted = false;
+
+// There is one window; every SDL window event belongs to it.
+Window* owner_of(Uint32) { return main_win; }
+
+bool translate(const SDL_Event& e, Message* out) {
+  *out = Message{};
+  if (e.type == SDL_QUIT) {
+    out->kind = MessageKind::close;
+    out->window = main_win;
+    return true;
+  }
+  if (e.type != SDL_WINDOWEVENT) return false;
+  out->window = owner_of(e.window.windowID);
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      out->kind = MessageKind::size;
+      out->width = e.window.data1;
+      out->height = e.window.data2;
+      if (out->window && out->window->sdl) {
+        SDL_GL_GetDrawableSize(out->window->sdl, &out->width, &out->height);
+        out->window->width = out->width;
+        out->window->height = out->height;
+      }
+      return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = MessageKind::focus_gained; return true;
+    case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = MessageKind::focus_lost; return true;
+    case SDL_WINDOWEVENT_CLOSE: out->kind = MessageKind::close; return true;
+    case SDL_WINDOWEVENT_EXPOSED: out->kind = MessageKind::paint; return true;
+    default: return false;
+  }
+}
+
+Window* make(int draw_width, int draw_height, WindowProc proc) {
+  Window* w = new Window;
+  w->proc = proc;
+  w->draw_width = draw_width;
+  w->draw_height = draw_height;
+  w->width = draw_width;
+  w->height = draw_height;
+  return w;
+}
+
+}  // namespace
+
+bool init_video() {
+  // Our own handlers turn SIGINT and SIGTERM into a close of the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  install_termination_signals();
+  return true;
+}
+
+void shutdown_video() { SDL_Quit(); }
+
+Window* create_window(const char* title, int draw_width, int draw_height, WindowProc proc) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
+  SDL_DisplayMode desktop{};
+  int width = draw_width, height = draw_height;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    width = desktop.w;
+    height = desktop.h;
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_Window* sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
+  if (!sdl) return nullptr;
+  Window* w = make(draw_width, draw_height, proc);
+  w->sdl = sdl;
+  SDL_GetWindowSize(sdl, &w->width, &w->height);
+  main_win = w;
+  return w;
+}
+
+Window* create_headless_window(int draw_width, int draw_height, WindowProc proc) {
+  Window* w = make(draw_width, draw_height, proc);
+  main_win = w;
+  return w;
+}
+
+void show_window(Window* window) {
+  if (!window) return;
+  window->visible = true;
+  if (window->sdl) {
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+  }
+}
+
+void close_window(Window* window) {
+  if (!window) return;
+  window->visible = false;
+  if (window->sdl) SDL_HideWindow(window->sdl);
+  Message m;
+  m.kind = MessageKind::destroy;
+  m.window = window;
+  send_message(window, m);
+}
+
+void destroy_window(Window* window) {
+  if (!window) return;
+  if (window->sdl) SDL_DestroyWindow(window->sdl);
+  if (main_win == window) main_win = nullptr;
+  delete window;
+}
+
+int refresh_rate(const Window* window) {
+  SDL_DisplayMode mode{};
+  if (window && window->sdl && SDL_GetWindowDisplayMode(window->sdl, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  return 60;
+}
+
+bool in_vertical_blank(const Window* window) {
+  std::int64_t freq = 0;
+  double seconds = query_performance_frequency(&freq)
+                       ? static_cast<double>(query_performance_counter()) / static_cast<double>(freq)
+                       : tick_count() * 0.001;
+  double period = 1.0 / refresh_rate(window);
+  return std::fmod(seconds, period) >= period * 0.95;
+}
+
+bool peek_message(Message* out) {
+  if (!posted.empty()) {
+    *out = posted.front();
+    posted.pop_front();
+    if (!out->window) out->window = main_win;
+    return true;
+  }
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (translate(e, out)) return true;
+  }
+  if (take_termination_signal()) {
+    *out = Message{};
+    out->kind = MessageKind::close;
+    out->window = main_win;
+    return true;
+  }
+  if (quit_posted) {
+    quit_posted = false;
+    *out = Message{};
+    out->kind = MessageKind::quit;
+    return true;
+  }
+  return false;
+}
+
+void post_message(const Message& message) { posted.push_back(message); }
+
+void post_quit_message() { quit_posted = true; }
+
+void send_message(Window* window, const Message& message) {
+  if (!window) window = main_win;
+  if (!window || !window->proc) return;
+  Message m = message;
+  m.window = window;
+  window->proc(window, m);
+}
+
+void dispatch_message(const Message& message) {
+  if (message.kind == MessageKind::quit) return;
+  send_message(message.window, message);
+}
+
+void clear_messages() {
+  posted.clear();
+  quit_posted = false;
+  take_termination_signal();
+}
+
+}  // namespace plt

@@ -1,0 +1,41 @@
+#include "engine/system/config.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/platform/host_path.h"
+#include "engine/system/base/engine.h"
+
+void read_config() { read_config("config.ini"); }
+
+void read_config(const char* path) {
+  std::FILE* f = std::fopen(plt::host_path(path).c_str(), "r");
+  EngineConfig::resolution_index = 1;
+  EngineConfig::music_enabled = 1;
+  fullscreen = 1;
+  if (!f) {
+    EngineConfig::window_width = 800;
+    EngineConfig::window_height = 600;
+    return;
+  }
+  developer_mode = 0;
+  char line[64];
+  while (std::fgets(line, sizeof line, f)) {
+    std::size_t len = std::strlen(line);
+    // The last character goes (normally the newline); a carriage return
+    // before it goes too, so a file written on Windows reads the same.
+    if (len > 0) line[--len] = '\0';
+    if (len > 0 && line[len - 1] == '\r') line[--len] = '\0';
+    for (std::size_t i = 0; i < len; ++i)
+      if (line[i] >= 'a' && line[i] <= 'z') line[i] = static_cast<char>(line[i] - 'a' + 'A');
+    for (int i = 0; i < RESOLUTION_COUNT; ++i) {
+      if (std::strcmp(line, RESOLUTION_TABLE[i].token) == 0) {
+        EngineConfig::resolution_index = i;
+        EngineConfig::window_width = RESOLUTION_TABLE[i].width;
+        EngineConfig::window_height = RESOLUTION_TABLE[i].height;
+      }
+    }
+  }
+  std::fclose(f);
+}

@@ -1,0 +1,41 @@
+#include "game/game_context.h"
+
+#include <new>
+
+#include "engine/system/base/engine.h"
+#include "game/game_clock.h"
+
+GameContext game_context;
+
+bool GameContext::init(Camera* camera) {
+  if (initialised) return false;
+  clock = nullptr;
+  initialised = 0;
+  replay_mode = 0;
+  // [heap] From here on every allocation and release is charged to heap_bytes:
+  //   mem_heap.push_category(&heap_bytes);
+  heap_bytes = 0;
+  reserved = 0;
+  clock = new (std::nothrow) GameClock;
+  // [sound] The sound area adds:
+  //   sound = new (std::nothrow) PltSoundManager;
+  //   if (sound) sound->init(main_window);
+  screen_state = SCREEN_LOGO_1;
+  saved_camera = camera;
+  // [saves] The season record is cleared here: save_data zeroed, current
+  // event 0, save_dirty = 0.
+  initialised = 1;
+  return true;
+}
+
+void GameContext::shutdown() {
+  // [sound] delete sound;
+  sound = nullptr;
+  if (clock) {
+    clock->release();
+    delete clock;
+  }
+  clock = nullptr;
+  initialised = 0;
+  replay_mode = 0;
+}

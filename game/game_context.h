@@ -1,0 +1,30 @@
+#pragma once
+// The game's one context record: the frame clock, the sound manager, the
+// current screen and the game's heap counter.
+
+#include <cstdint>
+
+#include "game/screen_state.h"
+
+class GameClock;
+class PltSoundManager;
+class Camera;
+
+class GameContext {
+ public:
+  GameContext() = default;
+  // False, doing nothing, when already initialised.
+  bool init(Camera* camera);
+  void shutdown();
+
+  GameClock* clock = nullptr;
+  PltSoundManager* sound = nullptr;
+  std::uint32_t screen_state = SCREEN_LOGO_1;
+  std::int32_t heap_bytes = 0;
+  std::uint32_t reserved = 0;
+  std::uint8_t initialised = 0;
+  std::uint8_t replay_mode = 0;
+  Camera* saved_camera = nullptr;
+};
+
+extern GameContext game_context;

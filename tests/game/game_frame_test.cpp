@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/platform/clock.h"
+#include "engine/system/base/engine.h"
+#include "game/game.h"
+#include "game/game_clock.h"
+#include "game/game_context.h"
+
+namespace {
+
+struct FakeTime {
+  static inline std::int64_t ms = 0;
+  static bool frequency(std::int64_t* out) {
+    *out = 1000;
+    return true;
+  }
+  static std::int64_t counter() { return ms; }
+  static std::uint32_t ticks() { return static_cast<std::uint32_t>(ms); }
+};
+const plt::ClockSource fake_source{FakeTime::frequency, FakeTime::counter, FakeTime::ticks};
+
+class GameFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeTime::ms = 1000;
+    plt::set_clock_source(&fake_source);
+    in_game_frame = 0;
+    game_init();
+  }
+  void TearDown() override {
+    game_shutdown();
+    plt::set_clock_source(nullptr);
+  }
+};
+
+TEST_F(GameFrame, InitStartsOnTheFirstLogoWithAFreshClock) {
+  EXPECT_EQ(game_context.initialised, 1);
+  EXPECT_EQ(game_context.screen_state, SCREEN_LOGO_1);
+  ASSERT_NE(game_context.clock, nullptr);
+  EXPECT_FLOAT_EQ(game_context.clock->total, 0.0f);
+  EXPECT_FALSE(game_context.init(nullptr));  // a second init changes nothing
+}
+
+TEST_F(GameFrame, EachFrameTicksTheClockAndClearsTheInFrameFlag) {
+  FakeTime::ms = 1016;
+  update_game_frame();
+  EXPECT_EQ(in_game_frame, 0);
+  EXPECT_NEAR(frame_now, 0.016f, 1e-6);
+  EXPECT_NEAR(frame_step, 0.016f, 1e-6);
+  FakeTime::ms = 4016;  // a long stall inside one frame
+  update_game_frame();
+  EXPECT_NEAR(frame_now, 3.016f, 1e-5);
+  EXPECT_FLOAT_EQ(frame_step, MAX_FRAME_STEP);
+  EXPECT_NEAR(game_context.clock->total, 0.116f, 1e-5);
+}
+
+TEST_F(GameFrame, AStateBeyondTheLastScreenOnlyTicks) {
+  game_context.screen_state = 35;
+  FakeTime::ms = 1050;
+  update_game_frame();
+  EXPECT_EQ(in_game_frame, 0);
+  EXPECT_EQ(game_context.screen_state, 35u);
+  EXPECT_NEAR(frame_step, 0.05f, 1e-6);
+}
+
+TEST_F(GameFrame, ShutdownReleasesTheClockAndAllowsANewInit) {
+  game_context.replay_mode = 1;
+  game_shutdown();
+  EXPECT_EQ(game_context.clock, nullptr);
+  EXPECT_EQ(game_context.initialised, 0);
+  EXPECT_EQ(game_context.replay_mode, 0);
+  EXPECT_TRUE(game_context.init(nullptr));
+}
+
+}  // namespace

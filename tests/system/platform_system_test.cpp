@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/system/base/engine.h"
+#include "engine/system/pcgl/plt_system.h"
+
+namespace {
+
+TEST(PlatformSystem, StartAndShutdownWriteTheirLinesInOrder) {
+  ::testing::internal::CaptureStdout();
+  Engine::init();
+  platform_system.deinit();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "Fernwick init-- >>\n "
+            "---<\n"
+            "initializing PCDX system\n"
+            ">>>>\n"
+            "de-initializing PC DX system\n");
+
+  ::testing::internal::CaptureStdout();
+  Engine::init();
+  Engine::deinit();
+  out = ::testing::internal::GetCapturedStdout();
+  const std::string tail = ">>>>\nde-initializing PC DX system\nFernwick deinit-- >>\n ";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+}
+
+TEST(PlatformSystem, DeinitLeavesEveryPointerButTheAnimEventsNull) {
+  ::testing::internal::CaptureStdout();
+  Engine::init();
+  AnimEventDispatcher* events = Engine::anim_events;
+  platform_system.deinit();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Engine::renderer, nullptr);
+  EXPECT_EQ(Engine::file_system, nullptr);
+  EXPECT_EQ(Engine::input, nullptr);
+  EXPECT_EQ(Engine::particles, nullptr);
+  EXPECT_EQ(Engine::trails, nullptr);
+  EXPECT_EQ(Engine::decals, nullptr);
+  EXPECT_EQ(Engine::debug_menus, nullptr);
+  EXPECT_EQ(Engine::anim_events, events);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "engine/platform/keys.h"
+
+#include <SDL.h>
+
+#include <array>
+
+namespace plt {
+namespace {
+
+struct KeyTable {
+  std::array<std::array<int, 2>, 256> codes{};
+  std::array<std::uint8_t, 256> count{};
+
+  void add(int vk, int sc) { codes[vk][count[vk]++] = sc; }
+
+  KeyTable() {
+    add(VK_BACK, SDL_SCANCODE_BACKSPACE);
+    add(VK_TAB, SDL_SCANCODE_TAB);
+    add(VK_RETURN, SDL_SCANCODE_RETURN);
+    add(VK_RETURN, SDL_SCANCODE_KP_ENTER);
+    add(VK_SHIFT, SDL_SCANCODE_LSHIFT);
+    add(VK_SHIFT, SDL_SCANCODE_RSHIFT);
+    add(VK_CONTROL, SDL_SCANCODE_LCTRL);
+    add(VK_CONTROL, SDL_SCANCODE_RCTRL);
+    add(VK_MENU, SDL_SCANCODE_LALT);
+    add(VK_MENU, SDL_SCANCODE_RALT);
+    add(VK_PAUSE, SDL_SCANCODE_PAUSE);
+    add(VK_CAPITAL, SDL_SCANCODE_CAPSLOCK);
+    add(VK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    add(VK_SPACE, SDL_SCANCODE_SPACE);
+    add(VK_PRIOR, SDL_SCANCODE_PAGEUP);
+    add(VK_NEXT, SDL_SCANCODE_PAGEDOWN);
+    add(VK_END, SDL_SCANCODE_END);
+    add(VK_HOME, SDL_SCANCODE_HOME);
+    add(VK_LEFT, SDL_SCANCODE_LEFT);
+    add(VK_UP, SDL_SCANCODE_UP);
+    add(VK_RIGHT, SDL_SCANCODE_RIGHT);
+    add(VK_DOWN, SDL_SCANCODE_DOWN);
+    add(VK_INSERT, SDL_SCANCODE_INSERT);
+    add(VK_DELETE, SDL_SCANCODE_DELETE);
+    add('0', SDL_SCANCODE_0);
+    for (int i = 1; i <= 9; ++i) add('0' + i, SDL_SCANCODE_1 + i - 1);
+    for (int i = 0; i < 26; ++i) add('A' + i, SDL_SCANCODE_A + i);
+    add(VK_NUMPAD0, SDL_SCANCODE_KP_0);
+    for (int i = 1; i <= 9; ++i) add(VK_NUMPAD0 + i, SDL_SCANCODE_KP_1 + i - 1);
+    add(VK_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY);
+    add(VK_ADD, SDL_SCANCODE_KP_PLUS);
+    add(VK_SUBTRACT, SDL_SCANCODE_KP_MINUS);
+    add(VK_DECIMAL, SDL_SCANCODE_KP_PERIOD);
+    add(VK_DIVIDE, SDL_SCANCODE_KP_DIVIDE);
+    for (int i = 0; i < 12; ++i) add(VK_F1 + i, SDL_SCANCODE_F1 + i);
+    add(VK_LSHIFT, SDL_SCANCODE_LSHIFT);
+    add(VK_RSHIFT, SDL_SCANCODE_RSHIFT);
+    add(VK_LCONTROL, SDL_SCANCODE_LCTRL);
+    add(VK_RCONTROL, SDL_SCANCODE_RCTRL);
+    add(VK_LMENU, SDL_SCANCODE_LALT);
+    add(VK_RMENU, SDL_SCANCODE_RALT);
+  }
+};
+
+const KeyTable& table() {
+  static const KeyTable t;
+  return t;
+}
+
+class SdlKeyboard final : public KeyboardSource {
+ public:
+  bool is_down(int vk) const override {
+    if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+      Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+      int b = vk == VK_LBUTTON ? SDL_BUTTON_LEFT : vk == VK_RBUTTON ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+      return (buttons & SDL_BUTTON(b)) != 0;
+    }
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    for (int sc : vk_scancodes(vk)) {
+      if (sc < n && state[sc]) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+std::span<const int> vk_scancodes(int vk) {
+  if (vk < 0 || vk >= 256) return {};
+  const KeyTable& t = table();
+  return std::span<const int>(t.codes[vk].data(), t.count[vk]);
+}
+
+KeyboardSource& system_keyboard() {
+  static SdlKeyboard keyboard;
+  return keyboard;
+}
+
+}  // namespace plt

@@ -1,0 +1,60 @@
+#include "engine/platform/mouse.h"
+
+#include <SDL.h>
+
+#include "engine/platform/window.h"
+
+namespace plt {
+namespace {
+
+class SdlMouse final : public MouseSource {
+ public:
+  bool acquire() override {
+    SDL_GetRelativeMouseState(nullptr, nullptr);  // motion counts from now
+    acquired_ = true;
+    return true;
+  }
+  void unacquire() override { acquired_ = false; }
+  bool read(MouseReading& out) override {
+    if (!acquired_) return false;
+    int dx = 0;
+    int dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    out.dx = dx;
+    out.dy = dy;
+    out.down[0] = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    out.down[1] = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    out.down[2] = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    return true;
+  }
+  bool cursor_in_client(const Window* window, int* x, int* y) override {
+    int gx = 0;
+    int gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    int left = 0;
+    int top = 0;
+    int w = 0;
+    int h = 0;
+    if (window && window->sdl) {
+      SDL_GetWindowPosition(window->sdl, &left, &top);
+      SDL_GetWindowSize(window->sdl, &w, &h);
+    }
+    if (x) *x = gx - left;
+    if (y) *y = gy - top;
+    if (!window || !window->sdl) return false;
+    return gx >= left && gx <= left + w && gy >= top && gy <= top + h;
+  }
+
+ private:
+  bool acquired_ = false;
+};
+
+}  // namespace
+
+MouseSource& system_mouse() {
+  static SdlMouse mouse;
+  return mouse;
+}
+
+}  // namespace plt

@@ -1,0 +1,673 @@
+#include "engine/platform/gpu_gl.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/platform/window.h"
+
+namespace plt {
+namespace {
+
+class GlTexture : public GpuTexture {
+ public:
+  ~GlTexture() override {
+    GLuint t = id;
+    if (t) glDeleteTextures(1, &t);
+  }
+};
+
+void color4(uint32_t argb, float out[4]) {
+  out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+  out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+  out[2] = (argb & 0xFF) / 255.0f;
+  out[3] = (argb >> 24) / 255.0f;
+}
+
+void color4(const ColorValue& c, float out[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
+GLenum gl_cmp(uint32_t c) {
+  switch (c) {
+    case CMP_NEVER: return GL_NEVER;
+    case CMP_LESS: return GL_LESS;
+    case CMP_EQUAL: return GL_EQUAL;
+    case CMP_LESSEQUAL: return GL_LEQUAL;
+    case CMP_GREATER: return GL_GREATER;
+    case CMP_NOTEQUAL: return GL_NOTEQUAL;
+    case CMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum gl_blend(uint32_t b) {
+  switch (b) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+  }
+}
+
+GLenum gl_blend_op(uint32_t op) {
+  switch (op) {
+    case BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case BLENDOP_MIN: return GL_MIN;
+    case BLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum gl_arg(uint32_t a, bool alpha) {
+  (void)alpha;
+  return (a & 0xF) == TA_TEXTURE ? GL_TEXTURE : GL_PRIMARY_COLOR;
+}
+
+GLenum gl_address(uint32_t a) {
+  switch (a) {
+    case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
+// One combiner (colour or alpha) of texture unit 0 from a stage operation.
+void set_combiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, bool colour_disabled) {
+  GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+  GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB;
+  GLenum src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
+  GLenum op0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB;
+  GLenum op1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+  GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+  GLint operand = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
+  glTexEnvi(GL_TEXTURE_ENV, op0, operand);
+  glTexEnvi(GL_TEXTURE_ENV, op1, operand);
+  float s = 1.0f;
+  if (colour_disabled || op == TOP_DISABLE) {
+    // A disabled stage passes the diffuse colour (and, for the alpha of an
+    // enabled colour stage, the diffuse alpha).
+    glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, src0, GL_PRIMARY_COLOR);
+  } else {
+    switch (op) {
+      case TOP_SELECTARG1:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, src0, gl_arg(arg1, alpha));
+        break;
+      case TOP_SELECTARG2:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, src0, gl_arg(arg2, alpha));
+        break;
+      case TOP_ADD:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD);
+        glTexEnvi(GL_TEXTURE_ENV, src0, gl_arg(arg1, alpha));
+        glTexEnvi(GL_TEXTURE_ENV, src1, gl_arg(arg2, alpha));
+        break;
+      default:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, src0, gl_arg(arg1, alpha));
+        glTexEnvi(GL_TEXTURE_ENV, src1, gl_arg(arg2, alpha));
+        if (op == TOP_MODULATE2X) s = 2.0f;
+        if (op == TOP_MODULATE4X) s = 4.0f;
+        break;
+    }
+  }
+  glTexEnvf(GL_TEXTURE_ENV, scale, s);
+}
+
+const char* PRESENT_VS =
+    "#version 120\n"
+    "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n";
+const char* PRESENT_FS =
+    "#version 120\n"
+    "uniform sampler2D frame;\n"
+    "uniform sampler2D ramp;\n"
+    "float lut(float c, float row) {\n"
+    "  return texture2D(ramp, vec2((floor(c * 255.0 + 0.5) + 0.5) / 256.0, row)).r;\n"
+    "}\n"
+    "void main() {\n"
+    "  vec4 c = texture2D(frame, gl_TexCoord[0].st);\n"
+    "  gl_FragColor = vec4(lut(c.r, 1.0 / 6.0), lut(c.g, 0.5), lut(c.b, 5.0 / 6.0), 1.0);\n"
+    "}\n";
+
+class GlDevice : public Device {
+ public:
+  GlDevice(SDL_Window* window, bool own_window, uint32_t w, uint32_t h)
+      : Device(w, h), window_(window), own_window_(own_window) {}
+
+  ~GlDevice() override {
+    if (context_) {
+      SDL_GL_MakeCurrent(window_, context_);
+      if (fbo_) glDeleteFramebuffers(1, &fbo_);
+      if (colour_) glDeleteTextures(1, &colour_);
+      if (depth_) glDeleteRenderbuffers(1, &depth_);
+      if (null_texture_) glDeleteTextures(1, &null_texture_);
+      if (ramp_texture_) glDeleteTextures(1, &ramp_texture_);
+      if (program_) glDeleteProgram(program_);
+      SDL_GL_DeleteContext(context_);
+    }
+    if (own_window_ && window_) SDL_DestroyWindow(window_);
+  }
+
+  bool init(std::string* error) {
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      if (error) *error = SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(own_window_ ? 0 : 1);
+
+    GLint max_size = 2048;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    caps_.max_texture_width = caps_.max_texture_height = static_cast<uint32_t>(max_size);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    description_ = renderer ? renderer : "OpenGL";
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+      refresh_rate_ = static_cast<uint32_t>(mode.refresh_rate);
+
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      if (error) *error = "The back buffer could not be created";
+      return false;
+    }
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &null_texture_);
+    glBindTexture(GL_TEXTURE_2D, null_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+    glGenTextures(1, &ramp_texture_);
+    glBindTexture(GL_TEXTURE_2D, ramp_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    upload_ramp();
+
+    program_ = build_program();
+    if (!program_) {
+      if (error) *error = "The present shader could not be built";
+      return false;
+    }
+    glDisable(GL_DITHER);
+    glFrontFace(GL_CCW);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return true;
+  }
+
+  std::unique_ptr<GpuTexture> create_texture(
+      uint32_t width, uint32_t height,
+      const std::vector<std::vector<uint8_t>>& levels) override {
+    if (width == 0 || height == 0 || levels.empty() || width > caps_.max_texture_width ||
+        height > caps_.max_texture_height)
+      return nullptr;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      size_t w = std::max<size_t>(1, width >> i), h = std::max<size_t>(1, height >> i);
+      if (levels[i].size() < w * h * 4) return nullptr;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    auto t = std::make_unique<GlTexture>();
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    t->id = id;
+    t->width = width;
+    t->height = height;
+    t->levels = static_cast<uint32_t>(levels.size());
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
+    for (size_t i = 0; i < levels.size(); ++i) {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
+                   static_cast<GLsizei>(std::max<uint32_t>(1, width >> i)),
+                   static_cast<GLsizei>(std::max<uint32_t>(1, height >> i)), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, levels[i].data());
+    }
+    return t;
+  }
+
+  int present() override {
+    SDL_GL_MakeCurrent(window_, context_);
+    if (ramp_dirty_ || ramp_seen_ != gamma_) upload_ramp();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, ww, wh);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, ramp_texture_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glEnd();
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    SDL_GL_SwapWindow(window_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    return GPU_OK;
+  }
+
+  std::vector<uint8_t> read_back_buffer(int left, int top, int w, int h) override {
+    if (w <= 0 || h <= 0) return {};
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4, 0);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    int x1 = std::min<int>(left + w, static_cast<int>(width_));
+    int y1 = std::min<int>(top + h, static_cast<int>(height_));
+    if (x0 >= x1 || y0 >= y1) return out;
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFinish();
+    int cw = x1 - x0, ch = y1 - y0;
+    std::vector<uint8_t> rows(static_cast<size_t>(cw) * ch * 4);
+    // GL's rows run bottom to top.
+    glReadPixels(x0, static_cast<GLint>(height_) - y1, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
+    for (int y = 0; y < ch; ++y) {
+      const uint8_t* src = rows.data() + static_cast<size_t>(ch - 1 - y) * cw * 4;
+      uint8_t* dst = out.data() + (static_cast<size_t>(y0 - top + y) * w + (x0 - left)) * 4;
+      std::memcpy(dst, src, static_cast<size_t>(cw) * 4);
+    }
+    return out;
+  }
+
+  void window_size(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
+
+ protected:
+  void do_clear_depth(float z) override {
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glDepthMask(GL_TRUE);
+    glClearDepth(z);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDepthMask(state_.render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  }
+
+  void do_draw(const DrawCall& c) override {
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    push_states();
+    const uint32_t fvf = state_.fvf;
+    const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
+    push_transforms(pretransformed);
+
+    const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride;
+    size_t at = 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(c.stride), base);
+    at += pretransformed ? 16 : 12;
+    if (fvf & FVF_NORMAL) {
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, static_cast<GLsizei>(c.stride), base + at);
+      at += 12;
+    } else {
+      glDisableClientState(GL_NORMAL_ARRAY);
+      glNormal3f(0, 0, 0);
+    }
+    if (fvf & FVF_DIFFUSE) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(c.stride), base + at);
+      at += 4;
+    } else {
+      glDisableClientState(GL_COLOR_ARRAY);
+      glColor4f(1, 1, 1, 1);
+    }
+    if (fvf & FVF_TEX1) {
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(c.stride), base + at);
+    } else {
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoord2f(0, 0);
+    }
+    // Lighting needs normals and does not apply to pretransformed vertices.
+    if (pretransformed) glDisable(GL_LIGHTING);
+    bool colour_material = state_.render[RS_COLORVERTEX] && (fvf & FVF_DIFFUSE) &&
+                           state_.render[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1;
+    if (colour_material) {
+      glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+      glEnable(GL_COLOR_MATERIAL);
+    } else {
+      glDisable(GL_COLOR_MATERIAL);
+    }
+    push_material(colour_material);
+
+    GLenum mode = c.type == PT_LINELIST       ? GL_LINES
+                  : c.type == PT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
+                                               : GL_TRIANGLES;
+    if (c.indices)
+      glDrawElements(mode, static_cast<GLsizei>(c.vertex_count), GL_UNSIGNED_SHORT, c.indices);
+    else
+      glDrawArrays(mode, 0, static_cast<GLsizei>(c.vertex_count));
+  }
+
+ private:
+  void upload_ramp() {
+    // Three rows of 256 texels: red, green, blue.
+    std::vector<uint8_t> texels(256 * 3 * 4, 255);
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < 256; ++i) {
+        uint8_t v = static_cast<uint8_t>((gamma_[ch][i] + 128u) / 257u);
+        uint8_t* t = &texels[(ch * 256 + i) * 4];
+        t[0] = t[1] = t[2] = v;
+      }
+    glBindTexture(GL_TEXTURE_2D, ramp_texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 texels.data());
+    ramp_seen_ = gamma_;
+    ramp_dirty_ = false;
+  }
+
+  GLuint build_program() {
+    auto compile = [](GLenum kind, const char* text) {
+      GLuint s = glCreateShader(kind);
+      glShaderSource(s, 1, &text, nullptr);
+      glCompileShader(s);
+      GLint ok = 0;
+      glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+      if (!ok) {
+        glDeleteShader(s);
+        return 0u;
+      }
+      return s;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, PRESENT_VS);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, PRESENT_FS);
+    if (!vs || !fs) return 0;
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(p);
+      return 0;
+    }
+    glUseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "frame"), 0);
+    glUniform1i(glGetUniformLocation(p, "ramp"), 1);
+    glUseProgram(0);
+    return p;
+  }
+
+  void push_states() {
+    const auto& r = state_.render;
+    if (r[RS_ZENABLE]) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glDepthMask(r[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glDepthFunc(gl_cmp(r[RS_ZFUNC]));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (r[RS_ALPHABLENDENABLE]) glEnable(GL_BLEND);
+    else glDisable(GL_BLEND);
+    glBlendFunc(gl_blend(r[RS_SRCBLEND]), gl_blend(r[RS_DESTBLEND]));
+    glBlendEquation(gl_blend_op(r[RS_BLENDOP]));
+    if (r[RS_ALPHATESTENABLE]) {
+      glEnable(GL_ALPHA_TEST);
+      // The comparison is of 8-bit values: place the reference between steps.
+      float ref = static_cast<float>(r[RS_ALPHAREF] & 0xFF);
+      switch (r[RS_ALPHAFUNC]) {
+        case CMP_GREATEREQUAL: glAlphaFunc(GL_GEQUAL, (ref - 0.5f) / 255.0f); break;
+        case CMP_GREATER: glAlphaFunc(GL_GEQUAL, (ref + 0.5f) / 255.0f); break;
+        case CMP_LESS: glAlphaFunc(GL_LESS, (ref - 0.5f) / 255.0f); break;
+        case CMP_LESSEQUAL: glAlphaFunc(GL_LESS, (ref + 0.5f) / 255.0f); break;
+        default: glAlphaFunc(gl_cmp(r[RS_ALPHAFUNC]), ref / 255.0f); break;
+      }
+    } else {
+      glDisable(GL_ALPHA_TEST);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, r[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                                     : r[RS_FILLMODE] == FILL_POINT   ? GL_POINT
+                                                                      : GL_FILL);
+    // The front face stays counter-clockwise: clockwise culling removes what
+    // appears clockwise on screen.
+    if (r[RS_CULLMODE] == CULL_CW) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    } else if (r[RS_CULLMODE] == CULL_CCW) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
+    glDisable(GL_STENCIL_TEST);
+    for (int i = 0; i < 6; ++i) {
+      if (r[RS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_PLANE0 + i);
+      else glDisable(GL_CLIP_PLANE0 + i);
+    }
+    glDisable(GL_FOG);
+    glShadeModel(r[RS_SHADEMODE] == SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    uint32_t cw = r[RS_COLORWRITEENABLE];
+    glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE,
+                cw & 4 ? GL_TRUE : GL_FALSE, cw & 8 ? GL_TRUE : GL_FALSE);
+    if (r[RS_DITHERENABLE]) glEnable(GL_DITHER);
+    else glDisable(GL_DITHER);
+    if (r[RS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE);
+    else glDisable(GL_NORMALIZE);
+    float ambient[4];
+    color4(r[RS_AMBIENT], ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    if (r[RS_LIGHTING]) glEnable(GL_LIGHTING);
+    else glDisable(GL_LIGHTING);
+
+    // Texture unit 0 and its combiners; unit 1 stays off.
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, state_.texture ? state_.texture->id : null_texture_);
+    const auto& s = state_.sampler;
+    bool mip = s[SAMP_MIPFILTER] != TEXF_NONE;
+    bool lin_min = s[SAMP_MINFILTER] == TEXF_LINEAR;
+    GLint min = !mip ? (lin_min ? GL_LINEAR : GL_NEAREST)
+                : s[SAMP_MIPFILTER] == TEXF_LINEAR
+                    ? (lin_min ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
+                    : (lin_min ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                    s[SAMP_MAGFILTER] == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_address(s[SAMP_ADDRESSU]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_address(s[SAMP_ADDRESSV]));
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    const auto& st = state_.stage[0];
+    bool colour_off = st[TSS_COLOROP] == TOP_DISABLE;
+    set_combiner(false, st[TSS_COLOROP], st[TSS_COLORARG1], st[TSS_COLORARG2], false);
+    set_combiner(true, st[TSS_ALPHAOP], st[TSS_ALPHAARG1], st[TSS_ALPHAARG2], colour_off);
+  }
+
+  void push_transforms(bool pretransformed) {
+    glMatrixMode(GL_PROJECTION);
+    if (pretransformed) {
+      glLoadIdentity();
+      // Pixel centres at whole coordinates, y down, z is the depth.
+      glOrtho(-0.5, width_ - 0.5, height_ - 0.5, -0.5, 0.0, -1.0);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      return;
+    }
+    // Depth from 0..1 to GL's -1..1: z' = 2z - w.
+    Matrix16 p = state_.transform[TS_PROJECTION];
+    for (int row = 0; row < 4; ++row) p[row * 4 + 2] = 2.0f * p[row * 4 + 2] - p[row * 4 + 3];
+    glLoadMatrixf(p.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(state_.transform[TS_VIEW].data());
+    // Lights live in world space: they are sent under the view alone.
+    for (int i = 0; i < 2; ++i) {
+      GLenum l = GL_LIGHT0 + i;
+      if (!state_.light_enabled[i]) {
+        glDisable(l);
+        continue;
+      }
+      const Light& li = state_.lights[i];
+      float v[4];
+      color4(li.diffuse, v);
+      glLightfv(l, GL_DIFFUSE, v);
+      color4(li.ambient, v);
+      glLightfv(l, GL_AMBIENT, v);
+      if (state_.render[RS_SPECULARENABLE]) color4(li.specular, v);
+      else v[0] = v[1] = v[2] = v[3] = 0;
+      glLightfv(l, GL_SPECULAR, v);
+      if (li.type == LIGHT_DIRECTIONAL) {
+        float pos[4] = {-li.direction.x, -li.direction.y, -li.direction.z, 0};
+        glLightfv(l, GL_POSITION, pos);
+        glLightf(l, GL_CONSTANT_ATTENUATION, 1);
+        glLightf(l, GL_LINEAR_ATTENUATION, 0);
+        glLightf(l, GL_QUADRATIC_ATTENUATION, 0);
+      } else {
+        float pos[4] = {li.position.x, li.position.y, li.position.z, 1};
+        glLightfv(l, GL_POSITION, pos);
+        glLightf(l, GL_CONSTANT_ATTENUATION, li.attenuation0 > 0 ? li.attenuation0 : 1);
+        glLightf(l, GL_LINEAR_ATTENUATION, li.attenuation1);
+        glLightf(l, GL_QUADRATIC_ATTENUATION, li.attenuation2);
+      }
+      glLightf(l, GL_SPOT_CUTOFF, 180);
+      glEnable(l);
+    }
+    glMultMatrixf(state_.transform[TS_WORLD].data());
+  }
+
+  void push_material(bool colour_material) {
+    const GpuMaterial& m = state_.material;
+    float v[4];
+    if (!colour_material) {
+      color4(m.diffuse, v);
+      glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, v);
+    }
+    color4(m.ambient, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
+    if (state_.render[RS_SPECULARENABLE]) color4(m.specular, v);
+    else v[0] = v[1] = v[2] = v[3] = 0;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, v);
+    color4(m.emissive, v);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, v);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
+  }
+
+  SDL_Window* window_;
+  bool own_window_;
+  SDL_GLContext context_ = nullptr;
+  GLuint fbo_ = 0, colour_ = 0, depth_ = 0, null_texture_ = 0, ramp_texture_ = 0;
+  GLuint program_ = 0;
+  bool ramp_dirty_ = true;
+  std::array<std::array<uint16_t, 256>, 3> ramp_seen_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_t height,
+                                         std::string* error) {
+  if (!window || !window->sdl || width == 0 || height == 0) {
+    if (error) *error = "No window to draw in";
+    return nullptr;
+  }
+  auto d = std::make_unique<GlDevice>(window->sdl, false, width, height);
+  if (!d->init(error)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
+                                                std::string* error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* w = SDL_CreateWindow("gpu", 0, 0, static_cast<int>(width),
+                                   static_cast<int>(height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!w) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  auto d = std::make_unique<GlDevice>(w, true, width, height);
+  if (!d->init(error)) return nullptr;
+  return d;
+}
+
+void gl_window_size(const Device& device, int* width, int* height) {
+  *width = *height = 0;
+  if (auto* g = dynamic_cast<const GlDevice*>(&device)) g->window_size(width, height);
+}
+
+}  // namespace plt
+
+namespace plt {
+bool desktop_size(int* width, int* height) {
+  *width = *height = 0;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  return true;
+}
+}  // namespace plt

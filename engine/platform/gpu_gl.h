@@ -1,0 +1,33 @@
+#pragma once
+// The drawing device over OpenGL's compatibility profile. The back buffer is
+// an offscreen buffer of the display mode's size; present scales it into the
+// window and applies the gamma ramp on the way, so reads of the back buffer
+// never carry gamma.
+
+#include <memory>
+#include <string>
+
+#include "engine/platform/gpu_device.h"
+
+namespace plt {
+
+struct Window;
+
+// A device drawing for `window` (created with SDL_WINDOW_OPENGL). Null and an
+// error text when no context can be made.
+std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_t height,
+                                         std::string* error);
+
+// A device on a hidden window of its own (tests and tools).
+std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
+                                                std::string* error);
+
+// The window's size as the device presents into it (0 when unknown).
+void gl_window_size(const Device& device, int* width, int* height);
+
+}  // namespace plt
+
+namespace plt {
+// The desktop's size; false when no display is known.
+bool desktop_size(int* width, int* height);
+}  // namespace plt

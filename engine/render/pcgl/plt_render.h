@@ -1,0 +1,128 @@
+#pragma once
+// The platform renderer: the drawing device, the shared state blocks, two
+// directional lights, the projection, the sprite batch, the two fonts and
+// the particle vertex ring.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/platform/gpu_device.h"
+#include "engine/render/render.h"
+
+class BitmapFont;
+
+// The renderer's shared dynamic vertex buffer of screen-facing quads.
+struct VertexRing {
+  uint32_t position = 512;
+  uint32_t batch = 128;
+  uint32_t capacity = 512;
+  uint32_t kept[2] = {0, 2048};
+  std::unique_ptr<plt::GpuBuffer> buffer;  // capacity x 144 bytes
+};
+
+// The sprite drawer: a pixel-space quad of the picture's size times the
+// scale, rotated about the centre and moved by the translation, modulated by
+// the colour. It saves and restores the states it sets.
+class SpriteBatch {
+ public:
+  void init(plt::Device& device);
+  void release() { block.reset(); saved.reset(); }
+  void draw(plt::Device& device, const plt::GpuTexture* texture, float scale_x, float scale_y,
+            float centre_x, float centre_y, float rotation, float x, float y, uint32_t colour);
+
+ private:
+  std::unique_ptr<plt::StateBlock> block;
+  std::unique_ptr<plt::StateBlock> saved;
+};
+
+// The five display modes.
+struct DisplayMode {
+  int32_t width, height;
+};
+extern const DisplayMode DISPLAY_MODES[5];
+
+// The full-screen choice: the configured mode when the desktop offers it,
+// else 640 x 480. Returns the index of the chosen mode.
+int32_t choose_fullscreen_mode(int32_t configured_index, int32_t desktop_width,
+                               int32_t desktop_height);
+
+// The windowed choice: the window's outer size and the recorded index
+// (unchanged when the desktop width is not one of the five).
+struct WindowedMode {
+  int32_t width, height, left, top, index;
+};
+WindowedMode choose_windowed_mode(int32_t configured_index, int32_t recorded_index,
+                                  int32_t desktop_width, int32_t desktop_height, int32_t frame_x,
+                                  int32_t frame_y, int32_t caption);
+
+class PltRenderer : public Renderer {
+ public:
+  // The device on the main window at the configured display mode; failure
+  // to make one is fatal.
+  PltRenderer();
+  // Over a device made by the caller (tests, tools).
+  explicit PltRenderer(std::unique_ptr<plt::Device> device);
+  ~PltRenderer() override;
+
+  const Matrix4& get_matrix(int32_t type) override;
+  void update_matrices() override;
+  void set_fov(float degrees) override;
+  RenderObject* create_render_object(int32_t type) override;
+  Texture* get_framebuffer_texture() override { return nullptr; }
+  Texture* create_texture() override;
+  Sprite* create_sprite(const char* name, float x, float y) override;
+  Sprite* create_sprite_for_texture(Texture* texture, float x, float y) override;
+
+  void set_light_ambient(uint32_t index, float r, float g, float b);
+  int set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy,
+                            float dz);
+  void enable_light(uint32_t index);
+  void disable_light(uint32_t index);
+  void apply_unlit_states();
+  void apply_lit_states();
+  bool toggle_wireframe();
+  bool is_wireframe() const { return wireframe != 0; }
+  uint32_t get_refresh_rate() const;
+  int begin_scene();
+  int end_scene();
+  void handle_window_resize(int32_t width, int32_t height);
+  void set_projection_for_size(int32_t width, int32_t height);
+  void setup_projection();
+  void update_projection();
+
+  plt::Device* device = nullptr;
+  plt::Caps device_caps;
+  std::string device_description;
+  float near_factor = 0.9f;
+  float far_plane = 3000.0f;
+  BitmapFont* small_font = nullptr;
+  BitmapFont* font = nullptr;
+  plt::GpuMaterial default_material;
+  SpriteBatch sprite_batch;
+  plt::Light lights[2];
+  VertexRing* vertex_ring = nullptr;
+  float fov = 60.0f;
+  uint8_t wireframe = 0;
+  plt::Matrix16 projection{};
+  std::unique_ptr<plt::StateBlock> unlit_states;
+  std::unique_ptr<plt::StateBlock> lit_states;
+  uint32_t z_enable = 1;
+
+ private:
+  void create_common();
+  void initialize_device_objects();
+  void restore_device_objects();
+  void invalidate_device_objects();
+  void record_states(bool lighting);
+  std::unique_ptr<plt::Device> owned_device;
+  bool font_added = false;
+};
+
+// The depth buffer to 1.0; the colour buffer is left as it is.
+void clear_depth_buffer();
+// The depth-range pair: stored, read by no draw.
+void set_depth_range(float near_value, float far_value);
+extern float depth_range[2];
+
+constexpr const char* FONT_RESOURCE = "fonts\\WEBSTER_.ttf";

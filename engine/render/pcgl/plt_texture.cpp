@@ -1,0 +1,108 @@
+#include "engine/render/pcgl/plt_texture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/file/file_system.h"
+#include "engine/platform/dds.h"
+#include "engine/platform/host_path.h"
+#include "engine/platform/image_io.h"
+#include "engine/platform/message_box.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/system/base/engine.h"
+
+namespace {
+
+constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // invalid data
+constexpr int NOT_FOUND = static_cast<int>(0x88760B54u);
+
+std::vector<std::vector<uint8_t>> mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
+  // A full chain by 2x2 box filtering, as pictures load with every level.
+  std::vector<std::vector<uint8_t>> levels;
+  levels.push_back(std::move(level0));
+  while (w > 1 || h > 1) {
+    uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    const auto& src = levels.back();
+    std::vector<uint8_t> dst(size_t{nw} * nh * 4);
+    for (uint32_t y = 0; y < nh; ++y)
+      for (uint32_t x = 0; x < nw; ++x)
+        for (int c = 0; c < 4; ++c) {
+          uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+          uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+          uint32_t s = src[(size_t{y0} * w + x0) * 4 + c] + src[(size_t{y0} * w + x1) * 4 + c] +
+                       src[(size_t{y1} * w + x0) * 4 + c] + src[(size_t{y1} * w + x1) * 4 + c];
+          dst[(size_t{y} * nw + x) * 4 + c] = static_cast<uint8_t>((s + 2) / 4);
+        }
+    levels.push_back(std::move(dst));
+    w = nw;
+    h = nh;
+  }
+  return levels;
+}
+
+bool file_exists(const std::string& path) {
+  std::FILE* f = std::fopen(plt::host_path(path).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+plt::Device* texture_device() {
+  auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
+  return r ? r->device : nullptr;
+}
+
+PltTexture::PltTexture() = default;
+PltTexture::~PltTexture() = default;
+
+void PltTexture::release() { gpu.reset(); }
+
+std::string PltTexture::base_path(const char* top, const char* name) {
+  std::string path = top ? top : "";
+  path += "textures\\";
+  path += name ? name : "";
+  path += "_0.";
+  return path;
+}
+
+bool PltTexture::load(const char* name) {
+  const char* top = Engine::file_system ? Engine::file_system->top_path() : nullptr;
+  std::string base = base_path(top, name);
+  plt::Device* device = texture_device();
+  int hr[3] = {NOT_FOUND, NOT_FOUND, NOT_FOUND};
+  gpu.reset();
+
+  std::string path = base + "dds";
+  if (file_exists(path)) {
+    plt::DdsImage dds;
+    hr[0] = LOAD_FAILED;
+    if (device && plt::load_dds(path, dds)) {
+      gpu = device->create_texture(dds.width, dds.height, dds.levels);
+      if (gpu) return true;
+    }
+  }
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    path = base + (attempt == 1 ? "tga" : "bmp");
+    if (!file_exists(path)) continue;
+    hr[attempt] = LOAD_FAILED;
+    plt::Image img;
+    if (!plt::load_image(path, img) || !device) continue;
+    // A BMP is loaded opaque by the reader; a TGA keeps its alpha.
+    uint32_t w = static_cast<uint32_t>(img.width), h = static_cast<uint32_t>(img.height);
+    gpu = device->create_texture(w, h, mip_chain(w, h, std::move(img.rgba)));
+    if (gpu) return true;
+  }
+
+  gpu.reset();
+  if (!texture_load_quiet) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Unable to find or load texture %s. hr = 0x%08X hr2 = 0x%08X hr3 = 0x%08X",
+                  path.c_str(), static_cast<unsigned>(hr[0]), static_cast<unsigned>(hr[1]),
+                  static_cast<unsigned>(hr[2]));
+    plt::message_box(nullptr, text, "Texture Load Error", plt::MessageBoxKind::warning);
+  }
+  return false;
+}

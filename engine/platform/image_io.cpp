@@ -37,6 +37,10 @@ namespace {
 
 // Largest picture accepted, in pixels a side.
 constexpr int max_side = 16384;
+// No BMP or TGA packs more pixels into a byte than this (a run-length packet
+// of 8-bit pixels: 2 bytes for 128 pixels), so a header that claims more
+// pixels than the bytes can hold is refused before anything is allocated.
+constexpr size_t max_pixels_per_byte = 128;
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -75,6 +79,7 @@ bool decode_image(const uint8_t* data, size_t size, Image& out) {
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
     if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;
+    if (size_t(w) * size_t(h) > size * max_pixels_per_byte) return false;
     stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
     if (!px) return false;
     if (w <= 0 || h <= 0 || w > max_side || h > max_side) {

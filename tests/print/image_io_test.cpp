@@ -85,6 +85,9 @@ TEST(ImageIo, DamagedPicturesFail) {
     std::vector<uint8_t> bmp;
     ASSERT_TRUE(plt::encode_bmp24(4, 4, px.data(), 0, bmp));
     auto tga = tga_2x1();
+    auto huge = tga;  // claims 16000 x 16000 pixels in 26 bytes
+    huge[12] = huge[14] = 0x80;
+    huge[13] = huge[15] = 0x3E;
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -93,6 +96,7 @@ TEST(ImageIo, DamagedPicturesFail) {
         {"one byte", {'B'}},
         {"bmp header only", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 20)},
         {"tga header only", std::vector<uint8_t>(tga.begin(), tga.begin() + 10)},
+        {"more pixels than bytes", huge},
     };
     for (auto& c : cases) {
         plt::Image img;
@@ -117,4 +121,39 @@ TEST(ImageIo, FilesByWindowsStyleName) {
     EXPECT_EQ(img.height, 2);
     EXPECT_FALSE(plt::load_image((dir / "missing.bmp").string(), img));
     fs::remove_all(dir);
+}
+
+TEST(ImageIo, PalettedBmpReadsThroughItsColourTable) {
+    // 2x2, 8 bits a pixel, two palette entries, bottom-up rows padded to 4.
+    std::vector<uint8_t> b = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
+                              40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,
+                              0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              2, 0, 0, 0, 0, 0, 0, 0,
+                              0xFF, 0, 0, 0,     // entry 0: blue (B G R x)
+                              0, 0, 0xFF, 0,     // entry 1: red
+                              1, 0, 0, 0,        // bottom row: red, blue
+                              0, 1, 0, 0};       // top row: blue, red
+    b[2] = uint8_t(b.size());
+    plt::Image img;
+    ASSERT_TRUE(plt::decode_image(b.data(), b.size(), img));
+    ASSERT_EQ(img.width, 2);
+    const std::vector<uint8_t> want = {0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};
+    EXPECT_EQ(img.rgba, want);
+}
+
+TEST(ImageIo, EveryCutOfAValidFileIsHandled) {
+    auto px = checker(5, 3);
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(plt::encode_bmp24(5, 3, px.data(), 0, bmp));
+    for (const auto& file : {bmp, tga_2x1()}) {
+        for (size_t n = 0; n < file.size(); ++n) {
+            std::vector<uint8_t> cut(file.begin(), file.begin() + long(n));
+            plt::Image img;
+            if (plt::decode_image(cut.data(), cut.size(), img)) {
+                EXPECT_EQ(img.rgba.size(), size_t(img.width) * img.height * 4) << n;
+            } else {
+                EXPECT_TRUE(img.rgba.empty()) << n;
+            }
+        }
+    }
 }

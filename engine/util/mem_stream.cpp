@@ -3,9 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "engine/file/file.h"
-#include "engine/file/file_system.h"
-#include "engine/system/base/engine.h"
 
 MemStream::MemStream(void* base, std::uint32_t size, bool owns) { attach(base, size, owns); }
 
@@ -90,16 +87,4 @@ void MemStream::rewind() {
 
 std::uint32_t mem_stream_read_bytes(MemStream& stream, void* destination, std::uint32_t n) {
   return stream.read(destination, 1, n) == 1 ? n : 0;
-}
-
-bool load_file_to_stream(const char* path, MemStream& stream) {
-  FileSystem* fs = Engine::file_system;
-  if (!fs || !path) return false;
-  File* file = fs->open(path, "rb");
-  if (!file) return false;
-  bool ok = false;
-  const std::uint32_t size = file->size();
-  if (stream.allocate(size)) ok = size == 0 || file->read(stream.buffer(), size) == size;
-  fs->close(file);
-  return ok;
 }

@@ -52,7 +52,8 @@ class MemStream {
 // n when n bytes were available and copied, else 0.
 std::uint32_t mem_stream_read_bytes(MemStream& stream, void* destination, std::uint32_t n);
 
-// Reads the whole file (through Engine::file_system, mode "rb") into a new
+// Reads the whole file (through Engine::file_system, mode "rb"; built with the
+// file layer, fw_file) into a new
 // owned buffer of the stream. False for a missing file, a failed allocation or
 // a short read; the stream then holds whatever was allocated.
 bool load_file_to_stream(const char* path, MemStream& stream);

@@ -13,7 +13,8 @@ char* copy_string_bounded(char* destination, std::size_t capacity, const char* s
 // n characters through tolower; no terminator is added.
 void copy_lowercase(char* destination, const char* source, std::size_t n);
 
-// Reads count elements through File::read, then reverses the byte order of
+// Reads count elements through File::read (built with the file layer, fw_file),
+// then reverses the byte order of
 // each whole element read, as 32-bit words from its start followed by one
 // 16-bit half-word when two or three bytes remain (a last odd byte stays).
 // Returns element_size times the number of whole elements read.

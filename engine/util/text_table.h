@@ -1,5 +1,6 @@
 #pragma once
-// Whitespace-separated text tables: one row of numbers and quoted names a
+// Whitespace-separated text tables (read through the file layer and built with
+// it, fw_file): one row of numbers and quoted names a
 // line, '#' comments, at most TEXT_TABLE_MAX_ROWS rows.
 
 #include <cstdint>

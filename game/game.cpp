@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "engine/input/input.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
@@ -22,7 +23,7 @@ void update_game_frame() {
     frame_now = game_context.clock->tick();
     frame_step = game_context.clock->step;
   }
-  // [input] The input area adds: if (Engine::input) Engine::input->poll();
+  if (Engine::input) Engine::input->poll();
   if (game_context.screen_state <= SCREEN_LAST) {
     // The screen of screen_state runs here.
   }

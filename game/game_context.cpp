@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
 
@@ -12,8 +13,8 @@ bool GameContext::init(Camera* camera) {
   clock = nullptr;
   initialised = 0;
   replay_mode = 0;
-  // [heap] From here on every allocation and release is charged to heap_bytes:
-  //   mem_heap.push_category(&heap_bytes);
+  // From here on every allocation and release is charged to heap_bytes.
+  mem_heap.push_category(&heap_bytes);
   heap_bytes = 0;
   reserved = 0;
   clock = new (std::nothrow) GameClock;

@@ -1,5 +1,6 @@
 #include "engine/system/program.h"
 
+#include "engine/memory/mem_heap.h"
 #include "engine/platform/console.h"
 #include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
@@ -106,7 +107,7 @@ int program_main(int, char**) {
   run_main_loop();
   game_shutdown();
   platform_system.deinit();
-  // [heap] mem_heap.shutdown(heap_pool);
+  mem_heap.shutdown(heap_pool);
   plt::console_write("Fernwick deinit-- >>\n ");
   plt::destroy_window(main_window);
   main_window = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/memory/mem_heap.h"
 #include "engine/platform/clock.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"
@@ -27,6 +28,7 @@ class GameFrame : public ::testing::Test {
     FakeTime::ms = 1000;
     plt::set_clock_source(&fake_source);
     in_game_frame = 0;
+    heap_create_if_absent();
     game_init();
   }
   void TearDown() override {
@@ -72,6 +74,16 @@ TEST_F(GameFrame, ShutdownReleasesTheClockAndAllowsANewInit) {
   EXPECT_EQ(game_context.initialised, 0);
   EXPECT_EQ(game_context.replay_mode, 0);
   EXPECT_TRUE(game_context.init(nullptr));
+}
+
+TEST_F(GameFrame, HeapUseAfterInitIsChargedToTheContext) {
+  game_context.heap_bytes = 0;
+  void* p = mem_heap.alloc(100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(game_context.heap_bytes, static_cast<std::int32_t>(mem_heap.usable_size(p)));
+  EXPECT_GE(game_context.heap_bytes, 100);
+  mem_heap.free(p);
+  EXPECT_EQ(game_context.heap_bytes, 0);
 }
 
 }  // namespace

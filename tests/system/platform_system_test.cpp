@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/pcgl/plt_system.h"
 
 namespace {
 
 TEST(PlatformSystem, StartAndShutdownWriteTheirLinesInOrder) {
+  heap_create_if_absent();  // its own start-up lines come first
   ::testing::internal::CaptureStdout();
   Engine::init();
   platform_system.deinit();
@@ -31,6 +33,8 @@ TEST(PlatformSystem, StartAndShutdownWriteTheirLinesInOrder) {
 TEST(PlatformSystem, DeinitLeavesEveryPointerButTheAnimEventsNull) {
   ::testing::internal::CaptureStdout();
   Engine::init();
+  EXPECT_NE(Engine::file_system, nullptr);
+  EXPECT_NE(Engine::input, nullptr);
   AnimEventDispatcher* events = Engine::anim_events;
   platform_system.deinit();
   ::testing::internal::GetCapturedStdout();

@@ -45,6 +45,7 @@ struct EngineConfig {
 };
 
 inline plt::Window* main_window = nullptr;
+inline void* app_instance = nullptr;  // no instance handle here; kept for the input devices
 inline std::uint32_t frame_counter = 0;
 inline std::uint8_t in_game_frame = 0;
 inline std::uint8_t quit_requested = 0;

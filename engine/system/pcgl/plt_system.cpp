@@ -6,6 +6,8 @@
 #include "engine/system/base/engine.h"
 
 // Each singleton's area adds its include here.
+#include "engine/file/file_system.h"
+#include "engine/input/pcgl/plt_input.h"
 
 PltSystem platform_system;
 
@@ -18,11 +20,11 @@ void PltSystem::init() {
   // the pointer null and the next object is still made.
 
   // [file system]
-  //   Engine::file_system = new (std::nothrow) PltFileSystem;
+  Engine::file_system = new (std::nothrow) PltFileSystem;
   // [renderer]
   //   Engine::renderer = new (std::nothrow) PltRenderer;
   // [input]
-  //   Engine::input = new (std::nothrow) PltInput(main_window);
+  Engine::input = new (std::nothrow) PltInput(app_instance, main_window);
   // [particles]
   //   Engine::particles = new (std::nothrow) ParticleManager;
   // [decals]
@@ -49,9 +51,11 @@ void PltSystem::deinit() {
   Engine::particles = nullptr;
   // [renderer]     delete Engine::renderer;
   Engine::renderer = nullptr;
-  // [input]        delete Engine::input;
+  // [input]
+  delete Engine::input;
   Engine::input = nullptr;
-  // [file system]  delete Engine::file_system;
+  // [file system]
+  delete Engine::file_system;
   Engine::file_system = nullptr;
 
   plt::console_write(">>>>\n");

@@ -100,7 +100,14 @@ void show_window(Window* window) {
   if (window->sdl) {
     SDL_ShowWindow(window->sdl);
     SDL_RaiseWindow(window->sdl);
+    SDL_GL_GetDrawableSize(window->sdl, &window->width, &window->height);
   }
+  // Showing a window tells its procedure its size, as a resize does.
+  Message m;
+  m.kind = MessageKind::size;
+  m.width = window->width;
+  m.height = window->height;
+  send_message(window, m);
 }
 
 void close_window(Window* window) {

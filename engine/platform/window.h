@@ -52,6 +52,7 @@ void shutdown_video();
 Window* create_window(const char* title, int draw_width, int draw_height, WindowProc proc);
 // A window with no SDL window behind it, for tests: messages still flow.
 Window* create_headless_window(int draw_width, int draw_height, WindowProc proc);
+// Shows the window and sends its procedure a size message.
 void show_window(Window* window);
 // What closing does (DestroyWindow): the window is hidden and its procedure
 // gets the destroy message at once. The SDL window itself stays, so a GL

@@ -37,6 +37,8 @@ struct TickCase {
   float total;                            // total after the last tick
 };
 
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
 class GameClockTicks : public GameClockTest, public ::testing::WithParamInterface<TickCase> {};
 
 TEST_P(GameClockTicks, StepIsClampedAndTotalSumsTheSteps) {

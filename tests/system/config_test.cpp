@@ -18,6 +18,8 @@ struct ConfigCase {
   int height;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadConfig : public ::testing::TestWithParam<ConfigCase> {
  protected:
   void SetUp() override {

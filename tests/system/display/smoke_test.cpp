@@ -18,16 +18,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool window_listed(const char* title) {
-  std::FILE* p = popen("xwininfo -root -tree 2>/dev/null", "r");
-  if (!p) return false;
+std::string run(const char* command) {
   std::string all;
+  std::FILE* p = popen(command, "r");
+  if (!p) return all;
   char buf[4096];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) all.append(buf, n);
   pclose(p);
-  return all.find(std::string("\"") + title + "\"") != std::string::npos;
+  return all;
 }
+
+// The window is on the screen, mapped, at the size of the whole screen.
+bool window_shown() {
+  std::string info = run("xwininfo -name 'Hoofbeat!' 2>/dev/null");
+  std::string screen = run("xwininfo -root 2>/dev/null");
+  auto width = [](const std::string& s) {
+    std::size_t at = s.find("Width:");
+    return at == std::string::npos ? std::string() : s.substr(at, s.find('\n', at) - at);
+  };
+  return info.find("IsViewable") != std::string::npos && !width(info).empty() && width(info) == width(screen);
+}
+
+bool window_exists() { return run("xwininfo -root -tree 2>/dev/null").find("\"Hoofbeat!\"") != std::string::npos; }
 
 // Reads what is there until the text appears, the pipe closes or time runs out.
 bool read_until(int fd, std::string& out, const std::string& text, std::chrono::seconds limit) {
@@ -55,7 +68,9 @@ struct Child {
   }
 };
 
-TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm) {
+class Program : public ::testing::TestWithParam<int> {};
+
+TEST_P(Program, StartsShowsItsWindowAndEndsCleanlyOnASignal) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
   char tmpl[] = "/tmp/hoofbeat_smoke_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -84,12 +99,12 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm) {
 
   bool shown = false;
   for (auto end = Clock::now() + std::chrono::seconds(30); !shown && Clock::now() < end;) {
-    shown = window_listed("Hoofbeat!");
+    shown = window_shown();
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(shown);
 
-  ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+  ASSERT_EQ(kill(child.pid, GetParam()), 0);
   EXPECT_TRUE(read_until(fds[0], out, "Fernwick deinit-- >>", std::chrono::seconds(30))) << out;
 
   int status = 0;
@@ -103,8 +118,22 @@ TEST(Program, StartsShowsItsWindowAndEndsCleanlyOnSigterm) {
   close(fds[0]);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_FALSE(window_listed("Hoofbeat!"));
+  EXPECT_FALSE(window_exists());
+
+  // Start-up and shutdown lines in their order.
+  std::size_t at = 0;
+  for (const char* line : {"Fernwick init-- >>\n ", "---<\n", "initializing PCDX system\n", ">>>>\n",
+                           "de-initializing PC DX system\n", "Fernwick deinit-- >>\n "}) {
+    std::size_t found = out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << out;
+    if (found != std::string::npos) at = found + 1;
+  }
   std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, Program, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "sigterm" : "sigint");
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 // Each singleton's area adds its include here.
 #include "engine/file/file_system.h"
 #include "engine/input/pcgl/plt_input.h"
+#include "engine/system/debug_menu.h"
 
 PltSystem platform_system;
 
@@ -32,7 +33,7 @@ void PltSystem::init() {
   // [trails]
   //   Engine::trails = new (std::nothrow) TrailSystem;
   // [debug menus]
-  //   Engine::debug_menus = new (std::nothrow) DebugMenuStack;
+  Engine::debug_menus = new (std::nothrow) DebugMenuStack;
 
   System::init();
 }
@@ -41,7 +42,8 @@ void PltSystem::deinit() {
   System::deinit();
 
   // In this order, each only when set, each pointer null afterwards.
-  // [debug menus]  delete Engine::debug_menus;
+  // [debug menus]
+  delete Engine::debug_menus;
   Engine::debug_menus = nullptr;
   // [trails]       delete Engine::trails;
   Engine::trails = nullptr;

@@ -79,6 +79,12 @@ TEST_F(SoundManagerTest, LoadedSlotPlaysOnceOrLooping) {
 
   EXPECT_EQ(sm->play_at_full_volume(5), 0);
   EXPECT_EQ(sm->buffer(5)->volume(), 0);
+
+  // Levels beyond the ends play at the ends.
+  sm->play(5, -20000);
+  EXPECT_EQ(sm->buffer(5)->volume(), -10000);
+  sm->play(5, 700);
+  EXPECT_EQ(sm->buffer(5)->volume(), 0);
 }
 
 TEST_F(SoundManagerTest, EmptyMissingDamagedAndOutOfRangeSlotsAreRefused) {
@@ -147,6 +153,7 @@ TEST_F(SoundManagerTest, LevelsAreTheMeanAndSilentBelowTheQuietestLevel) {
       {-3001, -1000, -2000, 2001},
       {0, -9900, -4950, -9900},
       {0, -10000, -10000, -10000},  // a mean of -5000 is silent
+      {300, 300, 0, 0},             // above full volume: full volume
   };
   sm->load("Tone", 0);
   sm->load("Tone", 12);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "engine/input/pcgl/plt_input.h"
@@ -182,6 +183,20 @@ TEST_F(PltInputTest, MouseMotionButtonsAndReacquire) {
   in.poll();
   EXPECT_EQ(mouse.acquire_calls, before + 1);
   EXPECT_EQ(in.mouse_x(), 4.0f);
+}
+
+TEST(KnownPads, ProductGuidsHoldVendorAndProduct) {
+  // {11288631-0000-0000-0000-504944564944} and {40202222-...} as bytes.
+  const std::uint8_t want[2][16] = {
+      {0x31, 0x86, 0x28, 0x11, 0, 0, 0, 0, 0, 0, 'P', 'I', 'D', 'V', 'I', 'D'},
+      {0x22, 0x22, 0x20, 0x40, 0, 0, 0, 0, 0, 0, 'P', 'I', 'D', 'V', 'I', 'D'},
+  };
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(std::memcmp(KNOWN_PADS[i].product_guid, want[i], 16), 0) << i;
+    std::uint8_t made[16];
+    plt::make_product_guid(i == 0 ? MODEL0_VENDOR : MODEL1_VENDOR, i == 0 ? MODEL0_PRODUCT : MODEL1_PRODUCT, made);
+    EXPECT_EQ(std::memcmp(made, want[i], 16), 0) << i;
+  }
 }
 
 TEST_F(PltInputTest, PadsOfKnownModelsFillTheSlotsInOrder) {

@@ -20,6 +20,7 @@ bool valid_slot(int slot) { return slot >= 0 && slot < MAXSTREAMS; }
 std::int32_t mean_level(std::int32_t left, std::int32_t right) {
   std::int64_t mean = (std::int64_t(left) + std::int64_t(right)) / 2;
   if (mean < QUIETEST_LEVEL) return plt::VOLUME_MIN;
+  if (mean > plt::VOLUME_MAX) return plt::VOLUME_MAX;
   return std::int32_t(mean);
 }
 
@@ -103,7 +104,8 @@ int PltSoundManager::start(int slot, std::int32_t level, bool looping) {
   PltSound* s = sound(slot);
   if (!s) return -1;
   if (paused || muted) return slot;
-  s->buffer->set_volume(level);
+  // Levels outside the device's range are taken as its nearest end.
+  s->buffer->set_volume(level < plt::VOLUME_MIN ? plt::VOLUME_MIN : level > plt::VOLUME_MAX ? plt::VOLUME_MAX : level);
   s->buffer->set_pan(0);
   s->buffer->play(looping);
   return slot;

@@ -67,7 +67,7 @@ class PltSoundManager final : public SoundManager {
 };
 
 // The level and pan that a pair of left and right levels give: the mean
-// truncated toward zero, silence below -4950; pan 0 for equal levels, else
+// truncated toward zero, silence below -4950, at most 0; pan 0 for equal levels, else
 // the difference toward the louder side.
 std::int32_t mean_level(std::int32_t left, std::int32_t right);
 std::int32_t level_pan(std::int32_t left, std::int32_t right);

@@ -1,14 +1,16 @@
 #include "game/game.h"
 
 #include "engine/input/input.h"
+#include "engine/math/random.h"
+#include "engine/platform/clock.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 
 void game_init() {
-  // Each step below waits for the area that provides it:
-  // random seed from the tick count; the wait cursor; run times cleared;
-  // the chase camera, placed and made active.
+  random_seed(plt::tick_count());
+  // Each step below waits for the area that provides it: the wait cursor;
+  // run times cleared; the chase camera, placed and made active.
   game_context.init(nullptr);
   // read_settings; the title music when EngineConfig::music_enabled;
   // the other ten cameras; the two scene sets with the first logo's scene;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
@@ -18,9 +19,8 @@ bool GameContext::init(Camera* camera) {
   heap_bytes = 0;
   reserved = 0;
   clock = new (std::nothrow) GameClock;
-  // [sound] The sound area adds:
-  //   sound = new (std::nothrow) PltSoundManager;
-  //   if (sound) sound->init(main_window);
+  sound = new (std::nothrow) PltSoundManager;
+  if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
   // [saves] The season record is cleared here: save_data zeroed, current
@@ -30,7 +30,7 @@ bool GameContext::init(Camera* camera) {
 }
 
 void GameContext::shutdown() {
-  // [sound] delete sound;
+  delete sound;
   sound = nullptr;
   if (clock) {
     clock->release();

@@ -12,7 +12,9 @@ class Sprite {
   Sprite();  // only the alpha is set (to 0)
   Sprite(const char* name, float x, float y);
   Sprite(Texture* texture, float x, float y);
-  ~Sprite();  // deletes the texture
+  // Deletes the texture. Virtual, so deleting a platform sprite through
+  // this class is well defined; the platform sprite adds nothing to free.
+  virtual ~Sprite();
 
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;

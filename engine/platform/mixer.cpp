@@ -29,6 +29,7 @@ void SoundBuffer::play(bool looping) {
 void SoundBuffer::stop() {
   std::lock_guard<std::mutex> g(mixer_.lock_);
   playing_ = false;
+  position_ = 0.0;
 }
 
 bool SoundBuffer::is_playing() const {

@@ -32,7 +32,7 @@ class SoundBuffer {
   // Starts playing from the current position; a playing buffer keeps its
   // position and takes the new looping flag.
   void play(bool looping);
-  // Stops where it is; the next play goes on from there.
+  // Stops and goes back to the start.
   void stop();
   bool is_playing() const;
   bool is_looping() const;

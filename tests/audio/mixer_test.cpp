@@ -117,7 +117,7 @@ TEST(Mixer, OutOfRangeVolumeAndPanAreRefused) {
   EXPECT_EQ(b->pan(), 100);
 }
 
-TEST(Mixer, StopKeepsThePositionAndStereoKeepsItsChannels) {
+TEST(Mixer, StopRewindsAndStereoKeepsItsChannels) {
   plt::Mixer m(44100);
   auto s = std::make_shared<plt::PcmSound>();
   s->rate = 44100;
@@ -128,16 +128,22 @@ TEST(Mixer, StopKeepsThePositionAndStereoKeepsItsChannels) {
   }
   auto b = m.create_buffer(s);
   b->play(false);
-  mix(m, 3);
+  auto out = mix(m, 3);
+  EXPECT_FLOAT_EQ(out[4], 0.2f);
+  EXPECT_FLOAT_EQ(out[5], -0.2f);
+  // Playing a playing buffer again goes on where it is.
+  b->play(false);
+  out = mix(m, 1);
+  EXPECT_FLOAT_EQ(out[0], 0.3f);
+  EXPECT_FLOAT_EQ(out[1], -0.3f);
   b->stop();
-  auto out = mix(m, 2);
+  out = mix(m, 2);
   EXPECT_EQ(out, std::vector<float>(4, 0.0f));
   b->play(false);
   out = mix(m, 2);
-  EXPECT_FLOAT_EQ(out[0], 0.3f);
-  EXPECT_FLOAT_EQ(out[1], -0.3f);
-  EXPECT_FLOAT_EQ(out[2], 0.4f);
-  EXPECT_FLOAT_EQ(out[3], -0.4f);
+  EXPECT_FLOAT_EQ(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[2], 0.1f);
+  EXPECT_FLOAT_EQ(out[3], -0.1f);
 }
 
 TEST(Mixer, SoundsAddUpAndClip) {

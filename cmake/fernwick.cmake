@@ -69,7 +69,7 @@ function(fw_test_target name area srcs label)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ENVIRONMENT "SDL_AUDIODRIVER=dummy;FW_MESSAGE_BOX=print")
+    PROPERTIES LABELS ${label} ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "FW_MESSAGE_BOX=set:print")
 endfunction()
 
 # tests/<area>/**.cpp -> test_<area> (label unit); files under a display/

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/platform/host_path.h"
 
@@ -76,7 +77,10 @@ uint32_t cp1252_to_unicode(uint8_t c) {
 bool add_font_resource(const std::string& name) {
   FT_Library lib = library();
   if (!lib) return false;
-  std::string path = host_path(name);
+  // Kept absolute, so later changes of the current folder do not lose it.
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(host_path(name), ec).string();
+  if (ec) return false;
   FT_Face face = nullptr;
   if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return false;
   AppFont f{name, path, face->family_name ? face->family_name : ""};

@@ -19,7 +19,7 @@ class GameContext {
 
   GameClock* clock = nullptr;
   PltSoundManager* sound = nullptr;
-  std::uint32_t screen_state = SCREEN_LOGO_1;
+  std::uint32_t screen_state = 0;  // set by init
   std::int32_t heap_bytes = 0;
   std::uint32_t reserved = 0;
   std::uint8_t initialised = 0;

@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
                                  "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx1640X480\n", 0, 640, 480}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
+TEST(ReadConfigCut, EveryCutOfAValidFileReadsAsItsWholeLines) {
+  auto dir = std::filesystem::temp_directory_path() / "read_config_cut";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / "config.ini").string();
+  const std::string whole = "640X480\n1600X1200\n";
+  for (std::size_t len = 0; len <= whole.size(); ++len) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(whole.data(), 1, len, f);
+    std::fclose(f);
+    EngineConfig::window_width = 1;
+    EngineConfig::window_height = 1;
+    read_config(path.c_str());
+    // A line counts only once its newline is there.
+    int expected = len < 8 ? 1 : len < whole.size() ? 0 : 4;
+    EXPECT_EQ(EngineConfig::resolution_index, expected) << "cut at " << len;
+    EXPECT_EQ(EngineConfig::window_width, expected == 1 ? 1 : RESOLUTION_TABLE[expected].width) << "cut at " << len;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ReadConfigFlags, ClearsTheDeveloperFlagOnlyWhenTheFileOpens) {
   auto dir = std::filesystem::temp_directory_path() / "read_config_flags";
   std::filesystem::create_directories(dir);

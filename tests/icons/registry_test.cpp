@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -140,4 +141,35 @@ TEST(RegistryFile, LivesUnderTheUsersConfigFolder) {
     }
     if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(Registry, EveryCutOfTheFileReadsAsAPrefix) {
+    plt::RegKey k = 0;
+    ASSERT_EQ(plt::reg_create_key("Software\\A", RW, k), 0);
+    plt::reg_set_value(k, "one", "1 1");
+    plt::reg_set_value(k, "tw\to", "2\\2");
+    plt::reg_close_key(k);
+    ASSERT_EQ(plt::reg_create_key("Software\\B", RW, k), 0);
+    plt::reg_set_value(k, "three", "3 3");
+    plt::reg_close_key(k);
+    std::ifstream in(dir_ / "registry", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    using V = std::vector<std::pair<std::string, std::string>>;
+    const V a_full = {{"one", "1 1"}, {"tw\to", "2\\2"}};
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        {
+            std::ofstream out(dir_ / "registry", std::ios::binary | std::ios::trunc);
+            out << whole.substr(0, n);
+        }
+        if (plt::reg_open_key("Software\\A", plt::REG_KEY_READ, k) != plt::REG_ERROR_SUCCESS) continue;
+        V got = all_values(k);
+        plt::reg_close_key(k);
+        ASSERT_LE(got.size(), a_full.size()) << n;
+        for (size_t i = 0; i < got.size(); ++i) {
+            // A value cut inside its data keeps what is left of it.
+            EXPECT_EQ(got[i].first, a_full[i].first) << n;
+            EXPECT_EQ(a_full[i].second.rfind(got[i].second, 0), 0u) << n;
+        }
+    }
 }

@@ -19,11 +19,15 @@ Matrix3 rotation(const Quaternion& q, float s) {
                    s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y));
 }
 
-// Below this |sin a| the two quaternions are opposite up to rounding.
-constexpr float OPPOSITE_SIN = 1e-6f;
+// Past a right angle and below this |sin a|, p and q are (nearly) one
+// rotation written with opposite signs: the angle from acos is too coarse
+// there for the long arc's weights (about 1/sin a each) to mean anything.
+constexpr float NEAR_OPPOSITE_SIN = 1e-2f;
 
-// Opposite quaternions are the same rotation: interpolate towards -q, the
-// shorter (empty) arc, and keep the result unit length.
+bool near_opposite(float a, float sin_a) { return a > HALF_PI && std::fabs(sin_a) < NEAR_OPPOSITE_SIN; }
+
+// Interpolate towards -q instead, along the short arc of at most about a
+// degree, and keep the result unit length.
 void slerp_opposite(Quaternion& out, float t, const Quaternion& p, const Quaternion& q) {
     Quaternion r = p * (1.0f - t) - q * t;
     float n = r.norm();
@@ -261,7 +265,7 @@ void Quaternion::slerp(Quaternion& out, const Quaternion& p, const Quaternion& q
         out = q;
         return;
     }
-    if (std::fabs(sa) < OPPOSITE_SIN) {
+    if (near_opposite(a, sa)) {
         slerp_opposite(out, t, p, q);
         return;
     }
@@ -277,7 +281,7 @@ void Quaternion::slerp(Quaternion& out, float t, const Quaternion& p, const Quat
         return;
     }
     float sa = std::sin(a);
-    if (std::fabs(sa) < OPPOSITE_SIN) {
+    if (near_opposite(a, sa)) {
         slerp_opposite(out, t, p, q);
         return;
     }
@@ -293,7 +297,7 @@ void Quaternion::slerp_extra_spins(Quaternion& out, float t, const Quaternion& p
         return;
     }
     float sa = std::sin(a);
-    if (std::fabs(sa) < OPPOSITE_SIN) {
+    if (near_opposite(a, sa)) {
         slerp_opposite(out, t, p, q);
         return;
     }

@@ -2,17 +2,25 @@
 
 #include <string>
 
+#include "engine/animation/anim_events.h"
 #include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/pcgl/plt_system.h"
 
 namespace {
 
+// Nothing deletes the dispatcher in the program; each test here does.
+void drop_anim_events() {
+  delete Engine::anim_events;
+  Engine::anim_events = nullptr;
+}
+
 TEST(PlatformSystem, StartAndShutdownWriteTheirLinesInOrder) {
   heap_create_if_absent();  // its own start-up lines come first
   ::testing::internal::CaptureStdout();
   Engine::init();
   platform_system.deinit();
+  drop_anim_events();
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
             "Fernwick init-- >>\n "
@@ -24,6 +32,7 @@ TEST(PlatformSystem, StartAndShutdownWriteTheirLinesInOrder) {
   ::testing::internal::CaptureStdout();
   Engine::init();
   Engine::deinit();
+  drop_anim_events();
   out = ::testing::internal::GetCapturedStdout();
   const std::string tail = ">>>>\nde-initializing PC DX system\nFernwick deinit-- >>\n ";
   ASSERT_GE(out.size(), tail.size());
@@ -45,7 +54,9 @@ TEST(PlatformSystem, DeinitLeavesEveryPointerButTheAnimEventsNull) {
   EXPECT_EQ(Engine::trails, nullptr);
   EXPECT_EQ(Engine::decals, nullptr);
   EXPECT_EQ(Engine::debug_menus, nullptr);
+  EXPECT_NE(events, nullptr);
   EXPECT_EQ(Engine::anim_events, events);
+  drop_anim_events();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The game's global allocation and release operators, over the engine heap.
 // The heap is created on the first allocation. A lock keeps the heap whole
-// when a platform library allocates from a thread of its own. After the heap
+// when a platform library allocates from a thread of its own; it is recursive
+// because a fatal report exits from inside the heap, and the exit handlers
+// release memory on the same thread. After the heap
 // is shut down (static objects destroyed at exit), allocations come from
 // malloc and releases of heap blocks are ignored.
 
@@ -12,10 +14,10 @@
 
 namespace {
 
-std::mutex heap_lock;
+constinit std::recursive_mutex heap_lock;
 
 void* heap_new(std::size_t n) {
-  std::lock_guard<std::mutex> guard(heap_lock);
+  std::lock_guard<std::recursive_mutex> guard(heap_lock);
   if (mem_heap.is_shut_down()) return std::malloc(n ? n : 1);
   heap_create_if_absent();
   return mem_heap.alloc(n);
@@ -31,7 +33,7 @@ void* heap_new_aligned(std::size_t n, std::align_val_t align) {
 
 void heap_delete(void* p) {
   if (!p) return;
-  std::lock_guard<std::mutex> guard(heap_lock);
+  std::lock_guard<std::recursive_mutex> guard(heap_lock);
   if (!mem_heap.contains(p) && (mem_heap.is_shut_down() || !mem_heap.pool())) {
     std::free(p);
     return;

@@ -21,11 +21,6 @@ std::uint32_t usable(const MemNode_t* n) { return n->size_word & HEAP_SIZE_MASK;
   std::exit(-1);
 }
 
-[[noreturn]] void invalid_ptr() {
-  plt::console_write("Trying to free an invalid ptr\n");
-  std::exit(-1);
-}
-
 // Shuts the process heap down once more at exit, after every static object
 // built before this file's initialisation is gone.
 struct HeapExitGuard {
@@ -50,13 +45,18 @@ MemNode_t* MemHeap::head() const {
   return node(first);
 }
 
+// Ends the process. The heap stops first, so the releases made by the exit
+// handlers are ignored rather than reported again.
+void MemHeap::fail(const char* message) const {
+  shut_down_ = true;
+  plt::console_write(message);
+  std::exit(-1);
+}
+
 // A header must lie wholly inside the pool, past the head word.
 void MemHeap::check_node(const MemNode_t* n) const {
   std::uint32_t off = offset_of(n);
-  if (off < sizeof(std::uint32_t) || off > pool_size_ - HEADER) {
-    plt::console_write("FATAL: Heap corrupt, node outside the heap\n");
-    std::exit(-1);
-  }
+  if (off < sizeof(std::uint32_t) || off > pool_size_ - HEADER) fail("FATAL: Heap corrupt, node outside the heap\n");
 }
 
 void* MemHeap::init(void* pool, std::size_t size) {
@@ -136,7 +136,7 @@ void* MemHeap::alloc(std::size_t n) {
 
 void MemHeap::free(void* p) {
   if (!p || shut_down_) return;
-  if (!contains(p)) invalid_ptr();
+  if (!contains(p)) fail("Trying to free an invalid ptr\n");
   auto* h = reinterpret_cast<MemNode_t*>(static_cast<unsigned char*>(p) - HEADER);
   MemNode_t* b = head();
   while (b && b != h) {
@@ -144,7 +144,7 @@ void MemHeap::free(void* p) {
     b = node(b->next);
   }
   // Not a block of this heap, or a block that is already free.
-  if (!b || !is_allocated(h)) invalid_ptr();
+  if (!b || !is_allocated(h)) fail("Trying to free an invalid ptr\n");
   sub_from_category(static_cast<std::int32_t>(usable(h)));
 
   MemNode_t* prev = node(h->prev);
@@ -170,7 +170,7 @@ std::uint32_t MemHeap::usable_size(const void* p) const {
 
 void* MemHeap::realloc(void* p, std::size_t n) {
   if (!p || n == 0) return p;
-  if (!shut_down_ && !contains(p)) invalid_ptr();
+  if (!shut_down_ && !contains(p)) fail("Trying to free an invalid ptr\n");
   const std::uint32_t old_size = usable_size(p);
   if (old_size >= n) return p;
   void* q = alloc(n);
@@ -223,10 +223,7 @@ void MemHeap::verify() const {
     MemNode_t* next = node(b->next);
     if (next) {
       check_node(next);
-      if (next->prev != offset_of(b)) {
-        plt::console_write("FATAL: Heap not correct, linked list not linked forward & backwards\n");
-        std::exit(-1);
-      }
+      if (next->prev != offset_of(b)) fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
     }
     ++nodes;
     if (is_allocated(b)) {
@@ -250,10 +247,7 @@ void MemHeap::dump() const {
       MemNode_t* next = node(b->next);
       if (next) {
         check_node(next);
-        if (next->prev != offset_of(b)) {
-          plt::console_write("FATAL: Heap not correct, linked list not linked forward & backwards\n");
-          std::exit(-1);
-        }
+        if (next->prev != offset_of(b)) fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
       }
       ++position;
       if (is_allocated(b) != want_allocated) continue;

@@ -70,10 +70,11 @@ class MemHeap {
   MemNode_t* head() const;
   std::int32_t* current_counter() const;
   void check_node(const MemNode_t* n) const;
+  [[noreturn]] void fail(const char* message) const;
 
   unsigned char* pool_ = nullptr;
   std::uint32_t pool_size_ = 0;
-  bool shut_down_ = false;
+  mutable bool shut_down_ = false;
 };
 
 // The one heap of the process and its pool (null until the heap exists).

@@ -307,6 +307,14 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
+    if (keep_presented_) {
+      glFinish();
+      presented_w_ = ww;
+      presented_h_ = wh;
+      presented_.assign(static_cast<size_t>(ww) * wh * 4, 0);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, presented_.data());
+    }
     SDL_GL_SwapWindow(window_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
@@ -338,6 +346,9 @@ class GlDevice : public Device {
   }
 
   void window_size(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
+  bool keep_presented_ = false;
+  std::vector<uint8_t> presented_;
+  int presented_w_ = 0, presented_h_ = 0;
 
  protected:
   void do_clear_depth(float z) override {
@@ -651,6 +662,24 @@ std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
   auto d = std::make_unique<GlDevice>(w, true, width, height);
   if (!d->init(error)) return nullptr;
   return d;
+}
+
+void gl_keep_presented(Device& device, bool on) {
+  if (auto* g = dynamic_cast<GlDevice*>(&device)) g->keep_presented_ = on;
+}
+
+std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height) {
+  *width = *height = 0;
+  auto* g = dynamic_cast<const GlDevice*>(&device);
+  if (!g) return {};
+  *width = g->presented_w_;
+  *height = g->presented_h_;
+  // GL's rows run bottom to top.
+  std::vector<uint8_t> out(g->presented_.size());
+  size_t row = static_cast<size_t>(*width) * 4;
+  for (int y = 0; y < *height; ++y)
+    std::copy_n(g->presented_.data() + (*height - 1 - y) * row, row, out.data() + y * row);
+  return out;
 }
 
 void gl_window_size(const Device& device, int* width, int* height) {

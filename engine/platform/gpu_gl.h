@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/gpu_device.h"
 
@@ -21,6 +22,11 @@ std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_
 // A device on a hidden window of its own (tests and tools).
 std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
                                                 std::string* error);
+
+// Keeps a copy of what each present puts in the window (tests), and
+// returns the last one as RGBA8 rows top to bottom.
+void gl_keep_presented(Device& device, bool on);
+std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height);
 
 // The window's size as the device presents into it (0 when unknown).
 void gl_window_size(const Device& device, int* width, int* height);

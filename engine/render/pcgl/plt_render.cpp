@@ -382,6 +382,20 @@ void PltRenderer::update_projection() {
   if (device) device->set_transform(TS_PROJECTION, projection);
 }
 
+plt::Matrix16 device_matrix(const Matrix4& m) {
+  plt::Matrix16 out;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out[r * 4 + c] = m.m[r][c];
+  return out;
+}
+
+void PltRenderer::load_draw_transform() { load_draw_transform(get_matrix(RENDER_MATRIX_WORLD)); }
+
+void PltRenderer::load_draw_transform(const Matrix4& world) {
+  if (!device) return;
+  device->set_transform(TS_VIEW, device_matrix(draw_transform(get_matrix(RENDER_MATRIX_CAMERA), world)));
+}
+
 void clear_depth_buffer() {
   auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
   if (r && r->device) r->device->clear_depth(1.0f);

@@ -90,6 +90,10 @@ class PltRenderer : public Renderer {
   void set_projection_for_size(int32_t width, int32_t height);
   void setup_projection();
   void update_projection();
+  // The draw transform of the current camera and world matrices, given to
+  // the device as its view transform.
+  void load_draw_transform();
+  void load_draw_transform(const Matrix4& world);
 
   plt::Device* device = nullptr;
   plt::Caps device_caps;
@@ -118,6 +122,9 @@ class PltRenderer : public Renderer {
   std::unique_ptr<plt::Device> owned_device;
   bool font_added = false;
 };
+
+// A matrix in the device's layout (16 floats, row by row).
+plt::Matrix16 device_matrix(const Matrix4& m);
 
 // The depth buffer to 1.0; the colour buffer is left as it is.
 void clear_depth_buffer();

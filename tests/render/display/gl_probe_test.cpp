@@ -1,0 +1,259 @@
+// Pixel probes of what the GL device really draws (llvmpipe under Xvfb).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/platform/gpu_gl.h"
+#include "engine/platform/image_io.h"
+#include "engine/render/bitmap_font.h"
+#include "engine/render/pcgl/plt_sprite.h"
+#include "../render_fixture.h"
+
+using namespace plt;
+
+namespace {
+
+struct V {
+  float x, y, z;  // engine space, Z up
+  float nx, ny, nz;
+  uint32_t colour;
+  float u, v;
+};
+
+class GlProbe : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.install_font());
+    std::string error;
+    auto d = create_hidden_gl_device(W, H, &error);
+    ASSERT_NE(d, nullptr) << error;
+    engine = std::make_unique<render_test::Engine3>(std::move(d));
+    r = engine->renderer;
+    render_matrices.reset();
+    r->load_draw_transform();
+  }
+  void TearDown() override { engine.reset(); }
+
+  std::unique_ptr<GpuTexture> solid(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca) {
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+      px[i] = cr;
+      px[i + 1] = cg;
+      px[i + 2] = cb;
+      px[i + 3] = ca;
+    }
+    std::vector<std::vector<uint8_t>> levels = {px, std::vector<uint8_t>(px.begin(), px.begin() + 16),
+                                                std::vector<uint8_t>(px.begin(), px.begin() + 4)};
+    return r->device->create_texture(4, 4, levels);
+  }
+
+  // A square facing the camera at engine x = -5 covering the centre of the
+  // view: half side s, counter-clockwise on screen unless `reversed`.
+  void square(float s, uint32_t colour, bool lit, bool reversed = false, float depth = -5) {
+    V q[6];
+    const float c[6][2] = {{-s, -s}, {s, -s}, {-s, s}, {-s, s}, {s, -s}, {s, s}};
+    for (int i = 0; i < 6; ++i) {
+      int k = reversed ? 5 - i : i;
+      q[i] = {depth, c[k][0], c[k][1], 1, 0, 0, colour, 0.5f, 0.5f};
+    }
+    Device& d = *r->device;
+    d.set_fvf(lit ? (FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1) : (FVF_XYZ | FVF_DIFFUSE | FVF_TEX1));
+    if (lit) {
+      ASSERT_EQ(d.draw_primitive_up(PT_TRIANGLELIST, 2, q, sizeof(V)), GPU_OK);
+    } else {
+      uint8_t packed[6 * 24];
+      for (int i = 0; i < 6; ++i) {
+        std::memcpy(packed + i * 24, &q[i].x, 12);
+        std::memcpy(packed + i * 24 + 12, &q[i].colour, 12);
+      }
+      ASSERT_EQ(d.draw_primitive_up(PT_TRIANGLELIST, 2, packed, 24), GPU_OK);
+    }
+  }
+
+  std::vector<uint8_t> pixel(int x, int y) { return r->device->read_back_buffer(x, y, 1, 1); }
+
+  static constexpr uint32_t W = 64, H = 64;
+  render_test::TempTree tree;
+  std::unique_ptr<render_test::Engine3> engine;
+  PltRenderer* r = nullptr;
+};
+
+void expect_rgb(const std::vector<uint8_t>& p, int cr, int cg, int cb, int tol, const char* what) {
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_NEAR(p[0], cr, tol) << what;
+  EXPECT_NEAR(p[1], cg, tol) << what;
+  EXPECT_NEAR(p[2], cb, tol) << what;
+}
+
+TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
+  auto tex = solid(200, 100, 50, 255);
+  auto grey = solid(128, 128, 128, 255);
+  auto opaque_red = solid(255, 0, 0, 255);
+  auto half_red = solid(255, 0, 0, 128);
+  auto alpha7 = solid(0, 255, 0, 7);
+  auto alpha8 = solid(0, 255, 0, 8);
+  struct Case {
+    const char* what;
+    const GpuTexture* under;  // drawn first, opaque, when set
+    const GpuTexture* texture;
+    bool lit;
+    bool blend;
+    int cr, cg, cb;
+  } cases[] = {
+      {"unlit modulate-2x", nullptr, tex.get(), false, true, 201, 100, 50},
+      {"lit", nullptr, grey.get(), true, true, 147, 147, 147},
+      {"alpha 7 discarded", opaque_red.get(), alpha7.get(), false, false, 255, 0, 0},
+      {"alpha 8 kept", opaque_red.get(), alpha8.get(), false, false, 0, 255, 0},
+      {"blended", solid(0, 0, 255, 255).release(), half_red.get(), false, true, 128, 0, 127},
+  };
+  for (const Case& c : cases) {
+    if (c.under) {
+      r->apply_unlit_states();
+      r->device->set_texture(0, c.under);
+      r->device->set_render_state(RS_ALPHABLENDENABLE, 0);
+      square(10, 0xFF808080, false);
+    }
+    r->set_directional_light(0, 0.4f, 0.4f, 0.4f, -1, 0, 0);
+    if (c.lit) {
+      r->apply_lit_states();
+      r->enable_light(0);
+    } else {
+      r->apply_unlit_states();
+      r->disable_light(0);
+    }
+    r->device->set_texture(0, c.texture);
+    if (!c.blend) r->device->set_render_state(RS_ALPHABLENDENABLE, 0);
+    r->device->clear_depth(1.0f);
+    square(10, 0xFF808080, c.lit);
+    expect_rgb(pixel(32, 32), c.cr, c.cg, c.cb, 4, c.what);
+  }
+  delete cases[4].under;
+}
+
+TEST_F(GlProbe, CullingFollowsTheAxisChange) {
+  auto white = solid(255, 255, 255, 255);
+  auto black = solid(0, 0, 0, 255);
+  r->apply_unlit_states();
+  r->device->set_render_state(RS_ZENABLE, 0);
+  r->device->set_texture(0, black.get());
+  r->device->set_render_state(RS_CULLMODE, CULL_NONE);
+  square(10, 0xFF808080, false);
+  r->apply_unlit_states();
+  r->device->set_render_state(RS_ZENABLE, 0);
+  r->device->set_texture(0, white.get());
+  square(3, 0xFF808080, false, /*reversed=*/true);  // clockwise on screen: culled
+  expect_rgb(pixel(32, 32), 0, 0, 0, 2, "clockwise culled");
+  square(3, 0xFF808080, false);
+  expect_rgb(pixel(32, 32), 255, 255, 255, 2, "counter-clockwise kept");
+  // Engine +z is up on screen: a square above the centre lands in the top half.
+  r->device->set_texture(0, black.get());
+  square(10, 0xFF808080, false);
+  V up[3] = {{-5, -1, 1, 1, 0, 0, 0xFF808080, 0, 0}, {-5, 1, 1, 1, 0, 0, 0xFF808080, 0, 0},
+             {-5, 0, 2.5f, 1, 0, 0, 0xFF808080, 0, 0}};
+  uint8_t packed[3 * 24];
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(packed + i * 24, &up[i].x, 12);
+    std::memcpy(packed + i * 24 + 12, &up[i].colour, 12);
+  }
+  r->device->set_texture(0, white.get());
+  r->device->draw_primitive_up(PT_TRIANGLELIST, 1, packed, 24);
+  expect_rgb(pixel(32, 32 - 12), 255, 255, 255, 2, "above");
+  expect_rgb(pixel(32, 32 + 12), 0, 0, 0, 2, "below");
+}
+
+TEST_F(GlProbe, DepthClearWorksAfterDepthWritesWereTurnedOff) {
+  auto red = solid(255, 0, 0, 255);
+  auto green = solid(0, 255, 0, 255);
+  r->apply_unlit_states();
+  r->device->set_texture(0, red.get());
+  square(10, 0xFF808080, false, false, -2);  // near, depth written
+  r->device->set_render_state(RS_ZWRITEENABLE, 0);
+  clear_depth_buffer();
+  r->device->set_render_state(RS_ZWRITEENABLE, 1);
+  r->device->set_texture(0, green.get());
+  square(10, 0xFF808080, false, false, -8);  // far: passes only against a cleared buffer
+  expect_rgb(pixel(32, 32), 0, 255, 0, 2, "far quad after the clear");
+}
+
+TEST_F(GlProbe, SpriteLandsAtItsFractionOfTheViewport) {
+  tree.mkdir("textures");
+  ASSERT_TRUE(assetkit::write_file("textures/dot_0.bmp",
+                                   assetkit::encode_bmp(assetkit::solid_picture(16, 16, 250, 240, 10, 0))));
+  Sprite* s = r->create_sprite("dot", 0.25f, 0.25f);
+  ASSERT_EQ(s->texture_size[0], 16u);
+  EXPECT_EQ(s->draw(), 0);
+  // Covers pixels 8..23 both ways; the BMP's alpha is opaque.
+  expect_rgb(pixel(8, 8), 250, 240, 10, 2, "top-left texel");
+  expect_rgb(pixel(23, 23), 250, 240, 10, 2, "bottom-right texel");
+  expect_rgb(pixel(24, 16), 0, 0, 0, 2, "right of it");
+  expect_rgb(pixel(7, 16), 0, 0, 0, 2, "left of it");
+  delete s;
+}
+
+TEST_F(GlProbe, ShadowedTextLiesOverItsShadow) {
+  auto grey = solid(100, 100, 100, 255);
+  r->apply_unlit_states();
+  r->device->set_texture(0, grey.get());
+  square(10, 0xFF808080, false);  // background 200 grey
+  r->font->draw_text_shadowed(-0.9f, -0.6f, 0, 0.4f, 0.4f, 0xFFFFFFFF, "HI", 0, 0.08f, 0.08f);
+  auto px = r->device->read_back_buffer(0, 0, W, H);
+  int text = 0, shadow = 0;
+  double tx = 0, sx = 0;
+  for (uint32_t i = 0; i < W * H; ++i) {
+    int v = px[i * 4];
+    if (v > 240) {
+      ++text;
+      tx += i % W;
+    } else if (v < 150) {
+      ++shadow;
+      sx += i % W;
+    }
+  }
+  EXPECT_GT(text, 20);
+  EXPECT_GT(shadow, 20);
+  EXPECT_GT(sx / shadow, tx / text);  // the shadow is offset to the right
+}
+
+TEST_F(GlProbe, GammaAppliedAtPresentButAbsentFromTheBackBuffer) {
+  auto grey = solid(128, 128, 128, 255);
+  r->apply_unlit_states();
+  r->device->set_texture(0, grey.get());
+  square(10, 0xFF808080, false);
+  uint16_t ramp[256];
+  for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>((255 - i) * 257);
+  r->device->set_gamma_ramp(ramp, ramp, ramp);
+  gl_keep_presented(*r->device, true);
+  r->device->present();
+  int w = 0, h = 0;
+  auto shown = gl_presented(*r->device, &w, &h);
+  ASSERT_GT(w, 0);
+  const uint8_t* centre = &shown[(static_cast<size_t>(h / 2) * w + w / 2) * 4];
+  EXPECT_NEAR(centre[0], 255 - 128, 3);
+  expect_rgb(pixel(32, 32), 128, 128, 128, 2, "back buffer keeps the frame");
+  // An identity ramp leaves the picture; the colour buffer is not cleared.
+  for (int i = 0; i < 256; ++i) ramp[i] = static_cast<uint16_t>(i * 257);
+  r->device->set_gamma_ramp(ramp, ramp, ramp);
+  r->device->present();
+  shown = gl_presented(*r->device, &w, &h);
+  EXPECT_NEAR(shown[(static_cast<size_t>(h / 2) * w + w / 2) * 4], 128, 3);
+  expect_rgb(pixel(32, 32), 128, 128, 128, 2, "after present");
+}
+
+TEST_F(GlProbe, ReadsOutsideTheBackBufferAreBlack) {
+  auto white = solid(255, 255, 255, 255);
+  r->apply_unlit_states();
+  r->device->set_texture(0, white.get());
+  square(10, 0xFF808080, false);
+  auto px = r->device->read_back_buffer(-2, 60, 4, 8);
+  ASSERT_EQ(px.size(), 4u * 8 * 4);
+  EXPECT_EQ(px[0], 0);                  // (-2, 60): outside
+  EXPECT_EQ(px[(0 * 4 + 2) * 4], 255);  // (0, 60): inside
+  EXPECT_EQ(px[(7 * 4 + 2) * 4], 0);    // (0, 67): below
+  EXPECT_EQ(px[3], 255);
+}
+
+}  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/platform/signals.h"
 #include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/game_entry.h"
@@ -116,6 +119,25 @@ TEST_F(MainLoop, EveryMessageAfterTheQuitRequestPostsTheQuitMessage) {
   EXPECT_FALSE(pump_messages());  // nothing handled, nothing posted
   plt::post_message(message(plt::MessageKind::paint));
   EXPECT_TRUE(pump_messages());
+}
+
+TEST_F(MainLoop, TerminationSignalsCloseTheWindow) {
+  plt::install_termination_signals();
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    Engine::quit = 0;
+    frames = 0;
+    plt::show_window(main_window);
+    on_frame = [sig](int n) {
+      if (n == 2) std::raise(sig);
+    };
+    run_main_loop();
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(Engine::quit, 1);
+    EXPECT_FALSE(main_window->visible);
+  }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

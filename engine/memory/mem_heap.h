@@ -48,6 +48,8 @@ class MemHeap {
   void verify() const;
   void dump() const;
 
+  // Allocations and releases charge the current counter with the block's
+  // usable size, not the request: a 100-byte request adds 112.
   void add_to_category(std::int32_t n);
   void sub_from_category(std::int32_t n);
   // Makes counter the current category (index - 1, counter in that slot).

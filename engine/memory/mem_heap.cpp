@@ -38,8 +38,10 @@ std::uint32_t MemHeap::offset_of(const MemNode_t* n) const {
   return n ? static_cast<std::uint32_t>(reinterpret_cast<const unsigned char*>(n) - pool_) : 0;
 }
 
+// The list as the walks see it: none once the heap is shut down, when the head
+// block's size word no longer describes memory.
 MemNode_t* MemHeap::head() const {
-  if (!pool_) return nullptr;
+  if (!pool_ || shut_down_) return nullptr;
   std::uint32_t first;
   std::memcpy(&first, pool_, sizeof first);
   return node(first);
@@ -194,7 +196,9 @@ std::size_t MemHeap::copy(void* destination, const void* source, std::size_t n) 
 
 void MemHeap::shutdown(void* pool) {
   if (!pool_ || pool != pool_) return;
-  if (MemNode_t* h = head()) {
+  std::uint32_t first;
+  std::memcpy(&first, pool_, sizeof first);
+  if (MemNode_t* h = node(first)) {
     h->prev = 0;
     h->next = 0;
     h->size_word = 0xFFFFFFFF;

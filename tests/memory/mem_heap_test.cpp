@@ -270,6 +270,11 @@ TEST_F(HeapTest, AfterShutdownAllocationsFailAndReleasesAreIgnored) {
   heap.free(p);
   heap.free(buffer + 4000);
   GetCapturedStdout();
+  EXPECT_EQ(heap.free_bytes(), 0u);  // no longer an impossible 0x0FFFFFFF
+  EXPECT_EQ(verify_line(heap), "Number of nodes: 0, allocated:0 (0), free: 0 (0)\n");
+  std::uint32_t head_size;
+  std::memcpy(&head_size, buffer + 112 + 8, 4);
+  EXPECT_EQ(head_size, 0xFFFFFFFFu);
 }
 
 TEST_F(HeapTest, RandomSequenceKeepsBlocksApartAndTheListWhole) {

@@ -181,6 +181,27 @@ TEST(AnimDefLoad, MissingOrUnsafeAnimationFailsTheSet) {
   EXPECT_EQ(load_animation_set("absent.anim_def"), nullptr);
 }
 
+TEST(AnimDefLoad, EveryRecordIsTriedAfterAFailure) {
+  animtest::AssetFolder folder;
+  AnimDefFile f;
+  f.records = {record("idle", 1), record("walk", 2), record("trot", 3)};
+  folder.write("set.anim_def", write_anim_def(f));
+  folder.write("walk.AB3", write_ab3(AnimFileHeader{}, {animtest::node("root", "", {{0, 0, 0}}, 2)}));
+  struct CountingFileSystem : PltFileSystem {
+    File* open(const char* name, const char* mode) override {
+      opened.push_back(name);
+      return PltFileSystem::open(name, mode);
+    }
+    std::vector<std::string> opened;
+  } counting;
+  counting.push_path();
+  counting.set_top_path(folder.fs.top_path());
+  Engine::file_system = &counting;
+  EXPECT_EQ(load_animation_set("set.anim_def"), nullptr);
+  EXPECT_EQ(counting.opened.size(), 4u);  // the set and its three animations
+  Engine::file_system = &folder.fs;
+}
+
 TEST(AnimDefLoad, LoadInPushesAndPopsTheFolder) {
   animtest::AssetFolder folder;
   std::filesystem::create_directory(folder.dir + "/horse");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -41,17 +42,28 @@ std::string lower(std::string s) {
   return s;
 }
 
+// A configuration of our own, freed at exit.
+FcConfig* font_config() {
+  static FcConfig* config = [] {
+    FcConfig* c = FcInitLoadConfigAndFonts();
+    if (c) std::atexit([] { FcConfigDestroy(font_config()); });
+    return c;
+  }();
+  return config;
+}
+
 // Fontconfig's best match for a family, or "" when it knows none.
 std::string fontconfig_match(const char* family, bool bold, bool italic) {
-  if (!FcInit()) return {};
+  FcConfig* config = font_config();
+  if (!config) return {};
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(config, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
+  FcPattern* match = FcFontMatch(config, pat, &result);
   std::string path;
   if (match) {
     FcChar8* file = nullptr;

@@ -160,7 +160,7 @@ std::vector<uint8_t> encode_dds(const Picture& p, DdsFormat f, bool mips) {
 bool write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(plt::host_path(name).c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
 }
 

@@ -372,6 +372,7 @@ void Matrix4::invert_affine() {
     r.scale_rows(inv.k);
     r.rotate(inv.u);
     r.rotate(inv.q);
+    if (inv.f < 0.0f) r.scale_3x3(-1.0f);  // a mirror: the parts carry its sign in f
     r.m[0][3] += inv.t.x;
     r.m[1][3] += inv.t.y;
     r.m[2][3] += inv.t.z;

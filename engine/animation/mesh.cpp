@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "engine/render/material.h"
 
 namespace {
 
@@ -170,6 +173,14 @@ void Mesh::bind_materials(const char* const* names, int count) {
       }
     }
   }
+}
+
+void Mesh::bind_materials(Material* const* list, int count) {
+  std::vector<const char*> names(count > 0 ? static_cast<std::size_t>(count) : 0u, nullptr);
+  for (int k = 0; k < count; ++k)
+    if (list[k])
+      names[static_cast<std::size_t>(k)] = list[k]->get_name();
+  bind_materials(names.data(), count);
 }
 
 void Mesh::compute_normals() {

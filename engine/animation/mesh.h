@@ -10,6 +10,7 @@
 #include "engine/math/vector3.h"
 #include "engine/util/linked_list.h"
 
+class Material;
 class MemStream;
 
 constexpr std::uint32_t MESH_FILE_MAGIC = 0x01020304u;
@@ -104,6 +105,8 @@ class Mesh {
   // name (cut at its first ".") against the given names, null entries
   // skipped.
   void bind_materials(const char* const* names, int count);
+  // The same against a render object's material list.
+  void bind_materials(Material* const* list, int count);
   void compute_normals();
   int find_skeleton_node(const char* name) const;
   bool find_attachment(std::uint32_t kind, MeshAttachment& out) const;

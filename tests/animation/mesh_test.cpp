@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "engine/animation/mesh.h"
+#include "engine/render/material.h"
 #include "tests/animation/anim_fixtures.h"
 #include "tools/assetkit/mesh_writer.h"
 
@@ -273,4 +274,17 @@ TEST(MeshAttach, NodeNamesMapToKinds) {
   EXPECT_EQ(attach_node_type("Tail"), 13u);
   EXPECT_EQ(attach_node_type("Attach__hat"), 14u);
   EXPECT_EQ(attach_node_type("head"), 0u);
+}
+
+TEST(MeshBind, MatchesARenderObjectMaterialList) {
+  MeshFileData m = triangle();
+  Mesh mesh;
+  ASSERT_TRUE(read(m, mesh));
+  Material hat, other;
+  hat.set_name("hat01");
+  other.set_name("hat01.dds");
+  Material* list[] = {nullptr, &other, &hat, &hat};
+  mesh.bind_materials(list, 4);
+  EXPECT_EQ(mesh.submeshes[0].material, 2);
+  EXPECT_STREQ(mesh.materials[0].name, "hat01");
 }

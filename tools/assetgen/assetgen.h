@@ -1,0 +1,28 @@
+#pragma once
+// Shared declarations of the asset generator: the tree is built by parts
+// (pictures, sounds, models, ...) into a root folder, every file by its
+// Windows-style name relative to that root.
+
+#include <string>
+#include <vector>
+
+// Host path of `name` ("textures\\barrel.tga") under `root`, with its folders
+// created. The name's letter case is kept exactly.
+std::string asset_path(const std::string& root, const std::string& name);
+
+// Writes bytes to `name` under `root`; a failure stops the generator.
+void write_asset(const std::string& root, const std::string& name, const std::vector<unsigned char>& bytes);
+
+// Pictures, sounds, the font, the folders and the particle dictionary.
+void generate_pictures(const std::string& root);
+void generate_sounds(const std::string& root);
+void generate_font(const std::string& root);
+void generate_folders(const std::string& root);
+void generate_particles(const std::string& root);
+
+// Worlds with their ".materials", skinned meshes, animation sets and animations.
+void generate_models(const std::string& root);
+
+// Contact sheets (PNG) written into out_dir from the tree under root.
+void preview_pictures(const std::string& root, const std::string& out_dir);
+void preview_models(const std::string& root, const std::string& out_dir);

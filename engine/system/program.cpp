@@ -3,6 +3,7 @@
 #include "engine/memory/mem_heap.h"
 #include "engine/platform/console.h"
 #include "engine/platform/window.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/config.h"
 #include "engine/system/game_entry.h"
@@ -13,18 +14,19 @@ namespace {
 bool in_blank = false;
 std::uint32_t blank_count = 0;
 
-// [renderer] The render area wires these three to PltRenderer.
+// [renderer] Wired to PltRenderer.
 void clear_depth(Renderer* renderer) {
-  (void)renderer;  // clear_depth_buffer (depth 1.0, colour kept) when the device exists
+  (void)renderer;
+  clear_depth_buffer();  // depth 1.0, colour kept
 }
 
 void present(Renderer* renderer) {
-  (void)renderer;  // the device's present; its result is ignored
+  auto* r = dynamic_cast<PltRenderer*>(renderer);
+  if (r && r->device) r->device->present();  // its result is ignored
 }
 
 void window_resized(int width, int height) {
-  (void)width;  // handle_window_resize(width, height)
-  (void)height;
+  if (auto* r = dynamic_cast<PltRenderer*>(Engine::renderer)) r->handle_window_resize(width, height);
 }
 
 }  // namespace

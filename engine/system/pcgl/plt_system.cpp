@@ -8,6 +8,7 @@
 // Each singleton's area adds its include here.
 #include "engine/file/file_system.h"
 #include "engine/input/pcgl/plt_input.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/debug_menu.h"
 
 PltSystem platform_system;
@@ -22,8 +23,8 @@ void PltSystem::init() {
 
   // [file system]
   Engine::file_system = new (std::nothrow) PltFileSystem;
-  // [renderer]
-  //   Engine::renderer = new (std::nothrow) PltRenderer;
+  // [renderer] It draws for the main window; without one (unit tests) none.
+  if (main_window) Engine::renderer = new (std::nothrow) PltRenderer;
   // [input]
   Engine::input = new (std::nothrow) PltInput(app_instance, main_window);
   // [particles]
@@ -51,7 +52,8 @@ void PltSystem::deinit() {
   Engine::decals = nullptr;
   // [particles]    Engine::particles->deinit(); delete Engine::particles;
   Engine::particles = nullptr;
-  // [renderer]     delete Engine::renderer;
+  // [renderer]
+  delete Engine::renderer;
   Engine::renderer = nullptr;
   // [input]
   delete Engine::input;

@@ -237,7 +237,12 @@ void Matrix3::bidiagonalize(Matrix3& a, Matrix3& l, Matrix3& r) {
     }
 }
 
-void Matrix3::golub_kahan_step(Matrix3& a, Matrix3& l, Matrix3& r) {
+namespace {
+
+// One implicit QR step on the upper bidiagonal a. The engine's step starts
+// its first rotation from (a00 - mu, a01); the textbook start
+// (a00^2 - mu, a00 a01) is kept for inputs on which that never settles.
+void bidiagonal_step(Matrix3& a, Matrix3& l, Matrix3& r, bool textbook_shift) {
     float t11 = a.m[0][1] * a.m[0][1] + a.m[1][1] * a.m[1][1];
     float t22 = a.m[1][2] * a.m[1][2] + a.m[2][2] * a.m[2][2];
     float t12 = a.m[1][1] * a.m[1][2];
@@ -249,13 +254,21 @@ void Matrix3::golub_kahan_step(Matrix3& a, Matrix3& l, Matrix3& r) {
 
     auto turn = [](float y, float z, float& cs, float& sn) {
         float len = std::sqrt(y * y + z * z);
+        if (len == 0.0f) {  // nothing to turn: leave the pair
+            cs = 1.0f;
+            sn = 0.0f;
+            return len;
+        }
         sn = z / len;
         cs = -y / len;
         return len;
     };
     float cs, sn, len;
 
-    turn(a.m[0][0] - mu, a.m[0][1], cs, sn);
+    if (textbook_shift)
+        turn(a.m[0][0] * a.m[0][0] - mu, a.m[0][0] * a.m[0][1], cs, sn);
+    else
+        turn(a.m[0][0] - mu, a.m[0][1], cs, sn);
     rotate_columns(a, 0, 1, cs, sn);
     rotate_rows(r, 0, 1, cs, sn);
 
@@ -278,12 +291,17 @@ void Matrix3::golub_kahan_step(Matrix3& a, Matrix3& l, Matrix3& r) {
     a.m[2][1] = 0.0f;
 }
 
+}  // namespace
+
+void Matrix3::golub_kahan_step(Matrix3& a, Matrix3& l, Matrix3& r) { bidiagonal_step(a, l, r, false); }
+
 void Matrix3::singular_value_decomposition(Matrix3& l, Vector3& s, Matrix3& r) const {
     Matrix3 a = *this;
     bidiagonalize(a, l, r);
-    // Without convergence the current diagonal stands.
     s = Vector3(a.m[0][0], a.m[1][1], a.m[2][2]);
-    for (int iter = 0; iter < 32; ++iter) {
+    // 32 of the engine's steps; when those leave the matrix unsplit, up to 32
+    // textbook steps more, and at worst the diagonal as it stands.
+    for (int iter = 0; iter < 64; ++iter) {
         bool test1 = std::fabs(a.m[0][1]) <= 1e-4f * (std::fabs(a.m[0][0]) + std::fabs(a.m[1][1]));
         bool test2 = std::fabs(a.m[1][2]) <= 1e-4f * (std::fabs(a.m[1][1]) + std::fabs(a.m[2][2]));
         if (test1 && test2) {
@@ -300,7 +318,7 @@ void Matrix3::singular_value_decomposition(Matrix3& l, Vector3& s, Matrix3& r) c
             s.z = a.m[2][2];
             break;
         }
-        golub_kahan_step(a, l, r);
+        bidiagonal_step(a, l, r, iter >= 32);
         s = Vector3(a.m[0][0], a.m[1][1], a.m[2][2]);
     }
     for (int i = 0; i < 3; ++i) {
@@ -338,12 +356,12 @@ float Matrix3::spectral_norm() const {
 float Matrix3::max_cubic_root(const float coeff[3]) {
     float c0 = coeff[0], c1 = coeff[1], c2 = coeff[2];
     if (c2 * c2 - 3.0f * c1 <= 1e-6f) return -c2 * 0.33333334f;
-    float x = 1.0f;
-    if (1.0f + c2 + c1 + c0 < 0.0f) {
-        x = std::fabs(c0);
-        if (1.0f + std::fabs(c1) > x) x = 1.0f + std::fabs(c1);
-        if (1.0f + std::fabs(c2) > x) x = 1.0f + std::fabs(c2);
-    }
+    // Newton from above the largest root, where the cubic rises and is
+    // convex, runs down to that root. Starting at 1 whenever the cubic is
+    // not negative there would settle on whichever root lies nearest 1.
+    float x = std::fabs(c0);
+    if (1.0f + std::fabs(c1) > x) x = 1.0f + std::fabs(c1);
+    if (1.0f + std::fabs(c2) > x) x = 1.0f + std::fabs(c2);
     for (int i = 0; i < 16; ++i) {
         float p = x * (x * (x + c2) + c1) + c0;
         if (std::fabs(p) <= 1e-6f) break;

@@ -1,5 +1,22 @@
 #include "engine/render/render_factory.h"
 
-// The render object classes are added here as they are built: box, world,
-// humanoid, morph and line strip, with the platform world and humanoid.
-RenderObject* make_render_object(int32_t, bool) { return nullptr; }
+#include <new>
+
+#include "engine/render/pcgl/plt_renderobject_world.h"
+#include "engine/render/renderobject_box.h"
+#include "engine/render/renderobject_linestrip.h"
+#include "engine/render/renderobject_morph.h"
+#include "engine/render/renderobject_world.h"
+
+// The humanoid (type 2) is added here with its classes.
+RenderObject* make_render_object(int32_t type, bool platform) {
+  switch (type) {
+    case 0: return new (std::nothrow) RenderObjectBox;
+    case 1:
+      if (platform) return new (std::nothrow) PltRenderObjectWorld;
+      return new (std::nothrow) RenderObjectWorld;
+    case 3: return new (std::nothrow) RenderObjectMorph;
+    case 4: return new (std::nothrow) RenderObjectLineStrip;
+    default: return nullptr;
+  }
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/math/matrix4.h"
+#include "engine/math/vector3.h"
 #include "engine/render/rmatrix.h"
 
 class RenderObject;
@@ -54,6 +55,10 @@ class Renderer {
 Matrix4 draw_transform(const Matrix4& camera, const Matrix4& world);
 // The axis change A = from_euler_yzx(HALF_PI, -PI, HALF_PI).
 const Matrix4& axis_change();
+
+// One triangle at the point without a material: corners p, p + (s, -s, s)
+// and p + (-s, -s, -s), all in the colour (four floats 0..255).
+void draw_marker(const Vector3& point, float size, const float colour[4]);
 
 class FadeTimer {
  public:

@@ -285,6 +285,29 @@ TEST_F(RendererStates, WorldViewIsDerivedOnceAfterAChange) {
   EXPECT_EQ(render_matrices.is_dirty(), 1);
 }
 
+TEST_F(RendererStates, MarkerIsOneTriangleAroundThePoint) {
+  Matrix4 moved;
+  moved.set_translation(5, 5, 5);
+  engine.renderer->set_matrix(RENDER_MATRIX_WORLD, moved);
+  const float colour[4] = {255, 0, 0, 255};
+  draw_marker(Vector3(1, 2, 3), 0.5f, colour);
+  EXPECT_EQ(engine.renderer->get_matrix(RENDER_MATRIX_WORLD), Matrix4());
+  ASSERT_EQ(dev().draws.size(), 1u);
+  const DrawRecord& d = dev().draws[0];
+  ASSERT_EQ(d.vertex_count, 3u);
+  const float want[3][3] = {{1, 2, 3}, {1.5f, 1.5f, 3.5f}, {0.5f, 1.5f, 2.5f}};
+  for (int i = 0; i < 3; ++i) {
+    float p[3];
+    uint32_t c;
+    std::memcpy(p, d.vertices.data() + i * d.stride, 12);
+    std::memcpy(&c, d.vertices.data() + i * d.stride + 12, 4);
+    EXPECT_EQ(p[0], want[i][0]) << i;
+    EXPECT_EQ(p[1], want[i][1]) << i;
+    EXPECT_EQ(p[2], want[i][2]) << i;
+    EXPECT_EQ(c, 0xFFFF0000u) << i;
+  }
+}
+
 TEST(DisplayModes, FullScreenChoice) {
   struct Case {
     int configured, desktop_w, desktop_h, chosen;

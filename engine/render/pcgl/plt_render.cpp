@@ -7,6 +7,7 @@
 #include "engine/math/math_util.h"
 #include "engine/platform/font_raster.h"
 #include "engine/platform/gpu_gl.h"
+#include "engine/platform/window.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/pcgl/plt_sprite.h"
 #include "engine/render/pcgl/plt_texture.h"
@@ -146,6 +147,8 @@ PltRenderer::PltRenderer() {
   owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
                                   static_cast<uint32_t>(mode.height), &error);
   if (!owned_device) fatal_error("render/pcgl/plt_render", 1, "DirectX Creation failed");
+  main_window->draw_width = mode.width;  // what the window's pixels map onto
+  main_window->draw_height = mode.height;
   device = owned_device.get();
   initialize_device_objects();
   setup_projection();

@@ -109,6 +109,7 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
       {"alpha 7 discarded", opaque_red.get(), alpha7.get(), false, false, 255, 0, 0},
       {"alpha 8 kept", opaque_red.get(), alpha8.get(), false, false, 0, 255, 0},
       {"blended", solid(0, 0, 255, 255).release(), half_red.get(), false, true, 128, 0, 127},
+      {"no picture samples white", nullptr, nullptr, false, true, 255, 255, 255},
   };
   for (const Case& c : cases) {
     if (c.under) {

@@ -3,6 +3,7 @@
 #include "engine/input/input.h"
 #include "engine/math/matrix4.h"
 #include "engine/memory/block_pool.h"
+#include "engine/render/immediate.h"
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
 
@@ -20,8 +21,6 @@ struct Layout {
 constexpr Layout FONT_LAYOUT = {-0.5f, 0.2f, -0.075f, 0.05f};
 constexpr Layout SCREEN_LAYOUT = {64.0f, 64.0f, 12.0f, 12.0f};
 
-void renderer_debug_text(const char*, std::uint32_t, std::uint32_t) {}
-
 DebugScreenText g_screen_text = nullptr;
 
 void draw_line(DebugMenuFont* font, float x, float y, std::uint32_t colour, const char* text) {
@@ -37,7 +36,7 @@ void draw_line(DebugMenuFont* font, float x, float y, std::uint32_t colour, cons
         return;
     }
     // Screen text is white whatever the colour.
-    (g_screen_text ? g_screen_text : renderer_debug_text)(text, std::uint32_t(x), std::uint32_t(y));
+    (g_screen_text ? g_screen_text : draw_debug_text)(text, std::uint32_t(x), std::uint32_t(y));
 }
 
 void set_text(DebugMenuItem* item, const char* format, ...) __attribute__((format(printf, 2, 3)));

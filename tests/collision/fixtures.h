@@ -7,6 +7,7 @@
 #include "engine/math/vector4.h"
 #include "tools/assetkit/collision_kdtree_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -101,6 +102,40 @@ inline float brute_nearest(const std::vector<CollisionTriangle>& tris, bool ray,
     const bool hit = ray ? isect_ray_tri_hit(f.v0, f.e1, f.e2, o, d, nullptr, &r)
                          : isect_seg_tri_hit(f.v0, f.e1, f.e2, o, d, nullptr, &r);
     if (hit && (best < 0.0f || r < best)) best = r;
+  }
+  return best;
+}
+
+// Squared distance from p to the triangle (a, b, c), in double precision.
+inline double ref_point_triangle(const Vector4& p, const Vector4& a, const Vector4& b,
+                                 const Vector4& c) {
+  struct V {
+    double x, y, z;
+    V operator-(const V& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    V operator+(const V& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    V operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const V& o) const { return x * o.x + y * o.y + z * o.z; }
+  };
+  auto v = [](const Vector4& q) { return V{q.x, q.y, q.z}; };
+  const V P0 = v(p), A = v(a), E0 = v(b) - A, E1 = v(c) - A;
+  auto seg = [&](const V& o, const V& d) {
+    const double dd = d.dot(d);
+    double r = dd == 0 ? 0 : (P0 - o).dot(d) / dd;
+    r = r < 0 ? 0 : (r > 1 ? 1 : r);
+    const V w = P0 - (o + d * r);
+    return w.dot(w);
+  };
+  double best = std::min(std::min(seg(A, E0), seg(A, E1)), seg(A + E0, E1 - E0));
+  const V n{E0.y * E1.z - E0.z * E1.y, E0.z * E1.x - E0.x * E1.z, E0.x * E1.y - E0.y * E1.x};
+  const double nn = n.dot(n);
+  if (nn > 0) {
+    const V w = P0 - A;
+    const double e = E0.dot(E0), f = E1.dot(E1), g = E0.dot(E1), h = e * f - g * g;
+    const double s = (w.dot(E0) * f - w.dot(E1) * g) / h, t = (w.dot(E1) * e - w.dot(E0) * g) / h;
+    if (s >= 0 && t >= 0 && s + t <= 1) {
+      const double height = w.dot(n);
+      best = std::min(best, height * height / nn);
+    }
   }
   return best;
 }

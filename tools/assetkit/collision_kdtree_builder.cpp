@@ -4,6 +4,8 @@
 #include "engine/util/kdtree_code.h"
 #include "engine/util/mem_stream.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +33,7 @@ struct Builder {
   std::vector<Box> bounds;  // per face, with the margin
   KDTreeBuildOptions options;
   std::uint32_t nodes = 0, leaves = 0, stored = 0;
+  std::uint32_t depth_limit = 0;
 
   Box bound_of(const std::vector<std::uint32_t>& ids) const {
     Box b = bounds[ids[0]];
@@ -50,7 +53,7 @@ struct Builder {
     float best_cost = static_cast<float>(n) * node->box.area();
     int best_axis = -1;
     float best_plane = 0.0f;
-    if (n > options.max_leaf_faces && depth < options.max_depth) {
+    if (n > options.max_leaf_faces && depth < depth_limit) {
       constexpr int BINS = 16;
       for (int k = 0; k < 3; ++k) {
         const float lo = node->box.lo[k], hi = node->box.hi[k];
@@ -62,7 +65,9 @@ struct Builder {
             if (bounds[id].lo[k] <= p) ++nl;
             if (bounds[id].hi[k] >= p) ++nr;
           }
-          if (nl == 0 || nr == 0 || (nl == n && nr == n)) continue;
+          // Each side must lose faces, or faces shared by both sides (a vertex
+          // fan around the plane) would split without end.
+          if (nl == 0 || nr == 0 || nl == n || nr == n) continue;
           Box l = node->box, r = node->box;
           l.hi[k] = p;
           r.lo[k] = p;
@@ -141,6 +146,9 @@ bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStre
     b.bounds.push_back(box);
     ids[i] = static_cast<std::uint32_t>(i);
   }
+  // The usual kd-tree depth bound, 8 + 1.3 log2(n), within the cap.
+  const double bound = 8.0 + 1.3 * std::log2(static_cast<double>(triangles.size()));
+  b.depth_limit = std::min<std::uint32_t>(options.max_depth, static_cast<std::uint32_t>(bound));
   std::unique_ptr<BuildNode> root = b.build(std::move(ids), 0);
 
   const std::uint64_t size = std::uint64_t{b.stored} * 44 + std::uint64_t{b.nodes} * 36 +

@@ -4,10 +4,7 @@
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 
-Sprite::Sprite() {
-  for (float& c : colour) c = 0;
-  colour[3] = 0;
-}
+Sprite::Sprite() { colour[3] = 0; }
 
 void Sprite::init_defaults(float ax, float ay) {
   x = ax;

@@ -252,6 +252,8 @@ TEST_F(RendererStates, ProjectionFieldOfViewAndWireframe) {
     return p[14] / p[10];
   };
   EXPECT_NEAR(near_of(), 0.9f, 1e-4f);
+  EXPECT_EQ(EngineConfig::client_width, 800);
+  EXPECT_EQ(EngineConfig::client_height, 600);
   Matrix16 before = dev().get_transform(TS_PROJECTION);
   r.set_fov(60);
   EXPECT_EQ(dev().get_transform(TS_PROJECTION), before);
@@ -259,11 +261,12 @@ TEST_F(RendererStates, ProjectionFieldOfViewAndWireframe) {
   EXPECT_NEAR(near_of(), 1.8f, 1e-4f);
   r.set_fov(0);  // refused: the near plane would be infinite
   EXPECT_EQ(r.fov, 30.0f);
-  // Aspect from the mode's size.
+  // Aspect from the mode's size, even after the window reports another.
+  EngineConfig::client_width = 1920;
+  EngineConfig::client_height = 1080;
+  r.update_projection();
   const Matrix16& p = dev().get_transform(TS_PROJECTION);
   EXPECT_NEAR(p[5] / p[0], 800.0f / 600.0f, 1e-5f);
-  EXPECT_EQ(EngineConfig::client_width, 800);
-  EXPECT_EQ(EngineConfig::client_height, 600);
   EXPECT_TRUE(r.toggle_wireframe());
   EXPECT_FALSE(r.toggle_wireframe());
   EXPECT_EQ(r.get_refresh_rate(), 60u);

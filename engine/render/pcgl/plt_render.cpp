@@ -374,12 +374,15 @@ void PltRenderer::setup_projection() {
 }
 
 void PltRenderer::update_projection() {
-  float cw = static_cast<float>(EngineConfig::client_width);
-  float ch = static_cast<float>(EngineConfig::client_height);
+  // The client area is the back buffer of the display mode, whatever size
+  // the window itself has.
+  float cw = device ? static_cast<float>(device->back_buffer_width())
+                    : static_cast<float>(EngineConfig::client_width);
+  float ch = device ? static_cast<float>(device->back_buffer_height())
+                    : static_cast<float>(EngineConfig::client_height);
   if (ch <= 0.0f || cw <= 0.0f) {
-    // A window without height: the back buffer gives the aspect.
-    cw = device ? static_cast<float>(device->back_buffer_width()) : 4.0f;
-    ch = device ? static_cast<float>(device->back_buffer_height()) : 3.0f;
+    cw = 4.0f;
+    ch = 3.0f;
   }
   projection = perspective_fov_rh(fov * DEG_TO_RAD, cw / ch, near_factor / fov * 60.0f, far_plane);
   if (device) device->set_transform(TS_PROJECTION, projection);

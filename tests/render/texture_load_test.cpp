@@ -81,8 +81,8 @@ TEST_F(TextureLoad, MissingPictureQuietOrWithItsMessage) {
   EXPECT_FALSE(loud.load("half"));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Texture Load Error"), std::string::npos) << out;
-  EXPECT_NE(out.find("Unable to find or load texture data\\textures\\half_0.bmp. hr = 0x88760B54 "
-                     "hr2 = 0x88760B54 hr3 = 0x88760B59"),
+  EXPECT_NE(out.find("Unable to find or load texture data\\textures\\half_0.bmp. hr = 0x80070002 "
+                     "hr2 = 0x80070002 hr3 = 0x88760B59"),
             std::string::npos)
       << out;
 }
@@ -194,7 +194,7 @@ TEST_F(TextureLoad, CutPicturesNeverLoadPartly) {
                {"bmp", assetkit::encode_bmp(p)}};
   texture_load_quiet = 1;
   for (const Case& c : cases) {
-    for (size_t n = 0; n < c.bytes.size(); n += 3) {
+    for (size_t n = 0; n < c.bytes.size(); ++n) {
       std::string name = std::string("textures/cut_0.") + c.ext;
       write(name, std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + n));
       PltTexture t;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // invalid data
-constexpr int NOT_FOUND = static_cast<int>(0x88760B54u);
+constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // not a picture it can read
+constexpr int NOT_FOUND = static_cast<int>(0x80070002u);  // file not found
 
 std::vector<std::vector<uint8_t>> mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
   // A full chain by 2x2 box filtering, as pictures load with every level.

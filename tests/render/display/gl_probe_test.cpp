@@ -103,6 +103,7 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
     bool lit;
     bool blend;
     int cr, cg, cb;
+    uint32_t colour = 0xFF808080;
   } cases[] = {
       {"unlit modulate-2x", nullptr, tex.get(), false, true, 201, 100, 50},
       {"lit", nullptr, grey.get(), true, true, 147, 147, 147},
@@ -110,6 +111,7 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
       {"alpha 8 kept", opaque_red.get(), alpha8.get(), false, false, 0, 255, 0},
       {"blended", solid(0, 0, 255, 255).release(), half_red.get(), false, true, 128, 0, 127},
       {"no picture samples white", nullptr, nullptr, false, true, 255, 255, 255},
+      {"vertex colour is ARGB", nullptr, nullptr, false, true, 128, 0, 0, 0xFF400000},
   };
   for (const Case& c : cases) {
     if (c.under) {
@@ -129,7 +131,7 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
     r->device->set_texture(0, c.texture);
     if (!c.blend) r->device->set_render_state(RS_ALPHABLENDENABLE, 0);
     r->device->clear_depth(1.0f);
-    square(10, 0xFF808080, c.lit);
+    square(10, c.colour, c.lit);
     expect_rgb(pixel(32, 32), c.cr, c.cg, c.cb, 4, c.what);
   }
   delete cases[4].under;

@@ -13,6 +13,9 @@ std::string asset_path(const std::string& root, const std::string& name);
 // Writes bytes to `name` under `root`; a failure stops the generator.
 void write_asset(const std::string& root, const std::string& name, const std::vector<unsigned char>& bytes);
 
+// Every name written so far, in order.
+const std::vector<std::string>& written_assets();
+
 // Pictures, sounds, the font, the folders and the particle dictionary.
 void generate_pictures(const std::string& root);
 void generate_sounds(const std::string& root);

@@ -1,0 +1,3 @@
+#include "tools/assetgen/assetgen.h"
+void generate_pictures(const std::string&) {}
+void preview_pictures(const std::string&, const std::string&) {}

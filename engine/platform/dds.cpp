@@ -136,11 +136,12 @@ bool decode_dds(const uint8_t* data, size_t size, DdsImage& out) {
   for (uint32_t level = 0; level < mips; ++level) {
     uint32_t w = width >> level ? width >> level : 1;
     uint32_t lh = height >> level ? height >> level : 1;
-    std::vector<uint8_t> px(size_t{w} * lh * 4);
+    std::vector<uint8_t> px;
     if (kind == RGB) {
       size_t bpp = bits / 8;
       size_t need = size_t{w} * lh * bpp;
-      if (need > size - at) return false;
+      if (need > size - at) return false;  // checked before anything is allocated
+      px.resize(size_t{w} * lh * 4);
       const uint8_t* src = data + at;
       for (size_t i = 0; i < size_t{w} * lh; ++i) {
         uint32_t p = src[i * bpp] | uint32_t{src[i * bpp + 1]} << 8 | uint32_t{src[i * bpp + 2]} << 16;
@@ -156,6 +157,7 @@ bool decode_dds(const uint8_t* data, size_t size, DdsImage& out) {
       size_t bw = (w + 3) / 4, bh = (lh + 3) / 4;
       size_t need = bw * bh * block;
       if (need > size - at) return false;
+      px.resize(size_t{w} * lh * 4);
       const uint8_t* src = data + at;
       for (size_t by = 0; by < bh; ++by)
         for (size_t bx = 0; bx < bw; ++bx) {

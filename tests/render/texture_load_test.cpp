@@ -146,6 +146,11 @@ TEST(DdsReader, RefusesBadHeaders) {
       {"header size", patch(4, 100)},
       {"zero height", patch(12, 0)},
       {"huge width", patch(16, 1u << 30)},
+      {"more than the file holds", [&] {
+         auto b = patch(16, 16384);  // 16384 x 16384 from a few bytes
+         for (int i = 0; i < 4; ++i) b[12 + i] = static_cast<uint8_t>(16384u >> (8 * i));
+         return b;
+       }()},
       {"too many levels", patch(28, 9)},
       {"other four-cc", [&] { auto b = patch(80, 0x4); b[84] = 'A'; return b; }()},
       {"16-bit", patch(88, 16)},

@@ -239,14 +239,6 @@ int Bitmap::width() const { return impl_->surface ? cairo_image_surface_get_widt
 
 int Bitmap::height() const { return impl_->surface ? cairo_image_surface_get_height(impl_->surface) : 0; }
 
-std::uint32_t Bitmap::pixel(int x, int y) const {
-    if (!impl_->surface || x < 0 || y < 0 || x >= width() || y >= height()) return 0;
-    cairo_surface_flush(impl_->surface);
-    const unsigned char* data = cairo_image_surface_get_data(impl_->surface);
-    const int stride = cairo_image_surface_get_stride(impl_->surface);
-    return reinterpret_cast<const std::uint32_t*>(data + size_t(y) * size_t(stride))[x];
-}
-
 void Bitmap::select_font(const std::string& face, int height) {
     impl_->face = face;
     impl_->font_size = 0.0;

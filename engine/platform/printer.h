@@ -78,8 +78,6 @@ public:
     bool loaded() const;
     int width() const;
     int height() const;
-    // The pixel at (x, y) as 0xAARRGGBB; 0 outside the picture.
-    std::uint32_t pixel(int x, int y) const;
 
     // The font for text_out: a face name resolved through fontconfig, with a
     // cell height (ascent + descent) in pixels.

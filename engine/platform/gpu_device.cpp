@@ -363,7 +363,6 @@ void RecordingDevice::do_draw(const DrawCall& c) {
 
 void RecordingDevice::do_clear_depth(float) {
   ++depth_clears;
-  depth_write_forced_at_clear = true;
 }
 
 }  // namespace plt

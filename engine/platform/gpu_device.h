@@ -359,7 +359,6 @@ class RecordingDevice : public Device {
   std::vector<DrawRecord> draws;
   uint32_t depth_clears = 0;
   uint32_t presents = 0;
-  bool depth_write_forced_at_clear = false;
   uint32_t textures_created = 0;
 
  protected:

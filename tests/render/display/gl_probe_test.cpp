@@ -14,6 +14,7 @@
 #include "../render_fixture.h"
 
 using namespace plt;
+using assetkit::Picture;
 
 namespace {
 
@@ -96,6 +97,8 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
   auto half_red = solid(255, 0, 0, 128);
   auto alpha7 = solid(0, 255, 0, 7);
   auto alpha8 = solid(0, 255, 0, 8);
+  std::vector<uint8_t> one_texel = {60, 120, 90, 255};
+  auto one_level = r->device->create_texture(1, 1, {one_texel});
   struct Case {
     const char* what;
     const GpuTexture* under;  // drawn first, opaque, when set
@@ -112,6 +115,7 @@ TEST_F(GlProbe, ShadedQuadsThroughTheBlocks) {
       {"blended", solid(0, 0, 255, 255).release(), half_red.get(), false, true, 128, 0, 127},
       {"no picture samples white", nullptr, nullptr, false, true, 255, 255, 255},
       {"vertex colour is ARGB", nullptr, nullptr, false, true, 128, 0, 0, 0xFF400000},
+      {"one level under a mip filter", nullptr, one_level.get(), false, true, 60, 120, 90},
   };
   for (const Case& c : cases) {
     if (c.under) {
@@ -184,16 +188,22 @@ TEST_F(GlProbe, DepthClearWorksAfterDepthWritesWereTurnedOff) {
 
 TEST_F(GlProbe, SpriteLandsAtItsFractionOfTheViewport) {
   tree.mkdir("textures");
-  ASSERT_TRUE(assetkit::write_file("textures/dot_0.bmp",
-                                   assetkit::encode_bmp(assetkit::solid_picture(16, 16, 250, 240, 10, 0))));
+  // Top half yellow, bottom half cyan: the first row of a picture is its top.
+  Picture pic = assetkit::solid_picture(16, 16, 250, 240, 10, 0);
+  for (int i = 16 * 8; i < 16 * 16; ++i) {
+    pic.rgba[i * 4] = 10;
+    pic.rgba[i * 4 + 2] = 250;
+  }
+  ASSERT_TRUE(assetkit::write_file("textures/dot_0.bmp", assetkit::encode_bmp(pic)));
   Sprite* s = r->create_sprite("dot", 0.25f, 0.25f);
   ASSERT_EQ(s->texture_size[0], 16u);
   EXPECT_EQ(s->draw(), 0);
   // Covers pixels 8..23 both ways; the BMP's alpha is opaque.
   expect_rgb(pixel(8, 8), 250, 240, 10, 2, "top-left texel");
-  expect_rgb(pixel(23, 23), 250, 240, 10, 2, "bottom-right texel");
+  expect_rgb(pixel(23, 23), 10, 240, 250, 2, "bottom-right texel");
   expect_rgb(pixel(24, 16), 0, 0, 0, 2, "right of it");
   expect_rgb(pixel(7, 16), 0, 0, 0, 2, "left of it");
+  expect_rgb(pixel(16, 7), 0, 0, 0, 2, "above it");
   delete s;
 }
 

@@ -115,6 +115,8 @@ TEST(PolarDecomposition, FactorsEveryRank) {
         {"rank 2", (Eigen::Matrix3d() << 1, 2, 3, 4, 5, 6, 5, 7, 9).finished(), 0},
         {"rank 1", Eigen::Vector3d(1, -2, 3) * Eigen::Vector3d(0.5, 1, -1).transpose(), 0},
         {"rank 1 on an axis", Eigen::Vector3d(2, 0, 0).asDiagonal(), 0},
+        {"squashed flat", rot(0, 1, 1, 0.4) * Eigen::Vector3d(1, 2, 1e-6).asDiagonal(), 1},
+        {"squashed to a line", rot(2, 1, 0, 1.1) * Eigen::Vector3d(1e-7, 3, 1e-7).asDiagonal(), 1},
         // The iterate converges on the orthogonal factor, so its determinant is 1.
         {"rotated stretch", rot(1, 0, 1, 0.8) * Eigen::Vector3d(1, 2, 4).asDiagonal(), 1},
     };

@@ -29,6 +29,7 @@ TEST(WrapAngle, TakesOneStepEachWayAndSnapsNearZero) {
         {1.0f, 1.0f},            {7.0f, 7.0f - TWO_PI},     {13.0f, 13.0f - TWO_PI},
         {-1.0f, -1.0f + TWO_PI}, {-7.0f, -7.0f + TWO_PI},   {TWO_PI, TWO_PI},
         {0.00001f, 0.00001f},    {-0.00001f, -0.00001f + TWO_PI},
+        {TWO_PI + 0.5f, (TWO_PI + 0.5f) - TWO_PI}, {TWO_PI - 0.5f, TWO_PI - 0.5f},
     };
     for (const Case& c : cases) {
         float a = c.in;

@@ -91,9 +91,9 @@ Picture solid_picture(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) 
 }
 
 std::vector<uint8_t> encode_tga(const Picture& p, int bits) {
-  std::vector<uint8_t> o;
-  const uint8_t head[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  o.insert(o.end(), head, head + 12);
+  // Uncompressed true colour, no identifier, no colour map, origin (0, 0).
+  std::vector<uint8_t> o = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  o.reserve(18 + size_t(p.width) * p.height * 4);
   put16(o, static_cast<uint32_t>(p.width));
   put16(o, static_cast<uint32_t>(p.height));
   o.push_back(static_cast<uint8_t>(bits));

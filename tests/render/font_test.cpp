@@ -70,6 +70,15 @@ TEST_F(Fonts, BundledFontIsAddedForTheRendererAndRemovedAfter) {
   EXPECT_TRUE(!after || after->file().find(tree.root.string()) == std::string::npos);
 }
 
+TEST_F(Fonts, FaceNamesResolveThroughFontconfig) {
+  // "Arial" has a metric-compatible face among the installed fonts.
+  auto arial = plt::FontRaster::open("Arial", 13, false, false);
+  ASSERT_NE(arial, nullptr);
+  EXPECT_EQ(arial->family(), "Liberation Sans");
+  EXPECT_EQ(arial->line_height(), 15);  // ascent 12 + descent 3 at 13 pixels
+  EXPECT_EQ(plt::FontRaster::open("Arial", 0, false, false), nullptr);
+}
+
 TEST_F(Fonts, ExtentsFollowTheFontsAdvances) {
   auto r = raster();
   int a = 0, b = 0, line = 0;

@@ -172,6 +172,33 @@ TEST_F(GlProbe, CullingFollowsTheAxisChange) {
   expect_rgb(pixel(32, 32 + 12), 0, 0, 0, 2, "below");
 }
 
+TEST_F(GlProbe, IndexedDrawsReadTheirBuffers) {
+  auto white = solid(255, 255, 255, 255);
+  // Four corners of a square at x = -5; the second triangle pair is drawn
+  // from index 6 on with a base vertex of 1.
+  const float corners[5][2] = {{0, 0}, {-10, -10}, {10, -10}, {-10, 10}, {10, 10}};
+  auto vb = r->device->create_buffer(5 * 24);
+  for (int i = 0; i < 5; ++i) {
+    float p[3] = {-5, corners[i][0], corners[i][1]};
+    uint32_t colour = i == 0 ? 0 : 0xFF804020;
+    float uv[2] = {0.5f, 0.5f};
+    uint8_t* v = vb->lock(i * 24, 24);
+    std::memcpy(v, p, 12);
+    std::memcpy(v + 12, &colour, 4);
+    std::memcpy(v + 16, uv, 8);
+  }
+  const uint16_t idx[12] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 1, 3};
+  auto ib = r->device->create_buffer(sizeof idx);
+  std::memcpy(ib->lock(0, sizeof idx), idx, sizeof idx);
+  r->apply_unlit_states();
+  r->device->set_texture(0, white.get());
+  r->device->set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+  r->device->set_stream_source(vb.get(), 0, 24);
+  r->device->set_indices(ib.get());
+  ASSERT_EQ(r->device->draw_indexed_primitive(PT_TRIANGLELIST, 1, 0, 4, 6, 2), GPU_OK);
+  expect_rgb(pixel(32, 32), 255, 128, 64, 3, "indexed square");
+}
+
 TEST_F(GlProbe, DepthClearWorksAfterDepthWritesWereTurnedOff) {
   auto red = solid(255, 0, 0, 255);
   auto green = solid(0, 255, 0, 255);

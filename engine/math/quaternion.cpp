@@ -231,10 +231,9 @@ Quaternion Quaternion::exp() const {
     float s = std::sin(a);
     Quaternion r(x, y, z, std::cos(a));
     if (std::fabs(s) >= 0.001f) {
-        float k = s / a;
-        r.x = x * k;
-        r.y = y * k;
-        r.z = z * k;
+        r.x = x * s / a;
+        r.y = y * s / a;
+        r.z = z * s / a;
     }
     return r;
 }
@@ -243,10 +242,7 @@ Quaternion Quaternion::log() const {
     if (std::fabs(w) < 1.0f) {
         float a = safe_acos(w);
         float s = std::sin(a);
-        if (std::fabs(s) >= 0.001f) {
-            float k = a / s;
-            return Quaternion(x * k, y * k, z * k, 0.0f);
-        }
+        if (std::fabs(s) >= 0.001f) return Quaternion(x * a / s, y * a / s, z * a / s, 0.0f);
     }
     return Quaternion(x, y, z, 0.0f);
 }

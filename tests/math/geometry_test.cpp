@@ -4,7 +4,7 @@
 
 #include "engine/math/geometry.h"
 
-TEST(Geometry, BoxCornersFollowTheFixedOrder) {
+TEST(GeometryHelpers, BoxCornersFollowTheFixedOrder) {
     const float signs[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     Vector4 centre(10, 20, 30, 1), half(1, 2, 3, 0);
@@ -37,7 +37,7 @@ TEST(Geometry, BoxCornersFollowTheFixedOrder) {
     EXPECT_EQ(mx[2], 33.0f);
 }
 
-TEST(Geometry, TriangleEdgesAndNormal) {
+TEST(GeometryHelpers, TriangleEdgesAndNormal) {
     Vector4 v0(1, 1, 0, 1), v1(3, 1, 0, 1), v2(1, 4, 0, 1), e1, e2, b1, b2;
     tri_edges(v0, v1, v2, e1, e2);
     EXPECT_EQ(e1, Vector4(2, 0, 0, 1));

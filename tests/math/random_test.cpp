@@ -55,12 +55,12 @@ void load_first_output(uint32_t value) {
 }  // namespace
 
 // Runs first in this executable: nothing has seeded the generator yet.
-TEST(Random, UnseededStartsFromTheDefaultSeed) {
+TEST(RandomStream, UnseededStartsFromTheDefaultSeed) {
     std::mt19937 ref = reference(seeded_state(RANDOM_DEFAULT_SEED));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(random_next(), ref()) << i;
 }
 
-TEST(Random, MatchesTheStandardGeneratorAcrossSeveralTwists) {
+TEST(RandomStream, MatchesTheStandardGeneratorAcrossSeveralTwists) {
     for (uint32_t seed : {0u, 1u, 4357u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
         random_seed(seed);
         std::mt19937 ref = reference(seeded_state(seed));
@@ -68,14 +68,14 @@ TEST(Random, MatchesTheStandardGeneratorAcrossSeveralTwists) {
     }
 }
 
-TEST(Random, LoadStateRestartsTheSequence) {
+TEST(RandomStream, LoadStateRestartsTheSequence) {
     std::vector<uint32_t> state = seeded_state(777);
     random_load_state(state.data());
     std::mt19937 ref = reference(state);
     for (int i = 0; i < 700; ++i) ASSERT_EQ(random_next(), ref()) << i;
 }
 
-TEST(Random, UnitRoundsTheExactProductOnce) {
+TEST(RandomStream, UnitRoundsTheExactProductOnce) {
     struct Case {
         uint32_t next;
         float unit;
@@ -97,7 +97,7 @@ TEST(Random, UnitRoundsTheExactProductOnce) {
     }
 }
 
-TEST(Random, RangeOfOneValueIsThatValue) {
+TEST(RandomStream, RangeOfOneValueIsThatValue) {
     random_seed(99);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(random_range(2.0f, 2.0f), 2.0f);
 }

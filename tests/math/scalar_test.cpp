@@ -61,7 +61,7 @@ TEST(MathAtan2, AgreesWithTheLibraryUpToATurnExceptOnTheYAxis) {
         }
 }
 
-TEST(PlainWrappers, MatchTheLibrary) {
+TEST(ScalarWrappers, MatchTheLibrary) {
     EXPECT_EQ(math_sqrt(2.0f), std::sqrt(2.0f));
     EXPECT_EQ(math_abs(-3.5f), 3.5f);
     EXPECT_FLOAT_EQ(math_inv_sqrt(4.0f), 0.5f);
@@ -70,7 +70,7 @@ TEST(PlainWrappers, MatchTheLibrary) {
     EXPECT_TRUE(std::isnan(math_acos(1.5f)));  // unclamped
 }
 
-TEST(Clamp, LowFirstThenHigh) {
+TEST(ScalarClamp, LowFirstThenHigh) {
     struct Case {
         float v, lo, hi, out;
     } cases[] = {{-1, 0, 1, 0}, {2, 0, 1, 1}, {0.5f, 0, 1, 0.5f}, {0.5f, 1, 0, 0}};

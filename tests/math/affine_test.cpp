@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/math/affine.h"
 #include "engine/math/cubic_segment.h"
@@ -47,6 +49,19 @@ const AffineCase AFFINE_CASES[] = {
     {"mirrored stretch", rot(2, 0, 1, 0.3) * Eigen::Vector3d(-2, 1, 0.5).asDiagonal(), -1},
     {"point reflection", -Eigen::Matrix3d::Identity(), -1},
 };
+
+// The 24 rotations that map the coordinate axes onto themselves.
+std::vector<Eigen::Matrix3d> cube_rotations() {
+    std::vector<Eigen::Matrix3d> out;
+    const int perms[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& p : perms)
+        for (int signs = 0; signs < 8; ++signs) {
+            Eigen::Matrix3d g = Eigen::Matrix3d::Zero();
+            for (int r = 0; r < 3; ++r) g(r, p[r]) = (signs >> r) & 1 ? -1 : 1;
+            if (g.determinant() > 0) out.push_back(g);
+        }
+    return out;
+}
 
 }  // namespace
 
@@ -191,10 +206,16 @@ TEST(Snuggle, KeepsTheStretchWhilePermutingTheFrame) {
             std::sort(sorted_in, sorted_in + 3);
             std::sort(sorted_out, sorted_out + 3);
             for (int j = 0; j < 3; ++j) EXPECT_EQ(sorted_in[j], sorted_out[j]);
+            // No turn of the cube's symmetry group brings the frame nearer
+            // the identity (with all factors distinct, one of them is u).
+            double best = 0;
+            for (const Eigen::Matrix3d& g : cube_rotations()) {
+                Eigen::Quaterniond cand = to_eigen(u0) * Eigen::Quaterniond(g);
+                best = std::max(best, std::fabs(cand.w()));
+            }
+            EXPECT_GE(std::fabs(u.w), best - 1e-5);
             if (c.k.x != c.k.y && c.k.y != c.k.z && c.k.x != c.k.z) {
-                // The nearest of the 24 equivalent frames is never more
-                // than 120 degrees from the identity.
-                EXPECT_GE(std::fabs(u.w), 0.5f - 1e-6f);
+                EXPECT_NEAR(std::fabs(u.w), best, 1e-5);
             }
         }
     }

@@ -198,6 +198,11 @@ void Mesh::compute_normals() {
     for (int k = 0; k < 3; ++k) normals[c[k]] += n;
   }
   for (int i = 0; i < num_vertices; ++i) normals[i].normalize(1e-6f);
+  // A vertex sharing an earlier one's position shares its normal too.
+  if (vertex_remap)
+    for (int i = 0; i < num_vertices; ++i)
+      if (vertex_remap[i] != i)
+        normals[i] = normals[vertex_remap[i]];
 }
 
 int Mesh::find_skeleton_node(const char* name) const {

@@ -131,6 +131,24 @@ TEST(MeshFile, NormalsComputedFromFacesWhenAbsent) {
   for (int i = 0; i < 3; ++i) expect_near(mesh.normals[i], Vector3(0, 0, 1));
 }
 
+TEST(MeshFile, ComputedNormalsAreSharedByVerticesAtOnePosition) {
+  MeshFileData m = triangle();
+  m.flags = 0;
+  // Two triangles of a roof over the x axis; vertices 3 and 4 repeat 0 and 1.
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}, {0, 0, 0}, {1, 0, 0}, {0, -1, 1}};
+  m.uvs.assign(6, {0, 0});
+  m.faces = {{0, 1, 2}, {4, 3, 5}};
+  m.face_materials = {0, 0};
+  m.influences.assign(6, {{0, 0, 0, 0, 1}});
+  Mesh mesh;
+  ASSERT_TRUE(read(m, mesh));
+  EXPECT_EQ(mesh.vertex_remap[3], 0);
+  expect_near(mesh.normals[0], Vector3(0, 0, 1));
+  expect_near(mesh.normals[3], Vector3(0, 0, 1));
+  expect_near(mesh.normals[4], mesh.normals[1]);
+  expect_near(mesh.normals[2], Vector3(0, -0.70710677f, 0.70710677f));
+}
+
 TEST(MeshFile, BindMatricesCarryOffsetsIntoTheBoneFrame) {
   MeshFileData m = triangle();
   m.flags |= ABM_FLAG_BIND_MATRICES;

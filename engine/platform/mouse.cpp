@@ -40,8 +40,16 @@ class SdlMouse final : public MouseSource {
       SDL_GetWindowPosition(window->sdl, &left, &top);
       SDL_GetWindowSize(window->sdl, &w, &h);
     }
-    if (x) *x = gx - left;
-    if (y) *y = gy - top;
+    // Positions are given in the display mode's pixels, as the frame is
+    // scaled from the mode into the window.
+    int mx = gx - left;
+    int my = gy - top;
+    if (window && w > 0 && h > 0 && window->draw_width > 0 && window->draw_height > 0) {
+      mx = static_cast<int>(static_cast<long long>(mx) * window->draw_width / w);
+      my = static_cast<int>(static_cast<long long>(my) * window->draw_height / h);
+    }
+    if (x) *x = mx;
+    if (y) *y = my;
     if (!window || !window->sdl) return false;
     return gx >= left && gx <= left + w && gy >= top && gy <= top + h;
   }

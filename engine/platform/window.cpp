@@ -18,6 +18,15 @@ bool quit_posted = false;
 // There is one window; every SDL window event belongs to it.
 Window* owner_of(Uint32) { return main_win; }
 
+// The client area the program sees is the display mode it draws at; the
+// window's own pixels only matter when the frame is scaled into it.
+void client_size(const Window* window, int* w, int* h) {
+  if (window->draw_width > 0 && window->draw_height > 0) {
+    *w = window->draw_width;
+    *h = window->draw_height;
+  }
+}
+
 bool translate(const SDL_Event& e, Message* out) {
   *out = Message{};
   if (e.type == SDL_QUIT) {
@@ -37,6 +46,7 @@ bool translate(const SDL_Event& e, Message* out) {
         out->window->width = out->width;
         out->window->height = out->height;
       }
+      if (out->window) client_size(out->window, &out->width, &out->height);
       return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED: out->kind = MessageKind::focus_gained; return true;
     case SDL_WINDOWEVENT_FOCUS_LOST: out->kind = MessageKind::focus_lost; return true;
@@ -107,6 +117,7 @@ void show_window(Window* window) {
   m.kind = MessageKind::size;
   m.width = window->width;
   m.height = window->height;
+  client_size(window, &m.width, &m.height);
   send_message(window, m);
 }
 

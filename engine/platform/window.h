@@ -18,7 +18,7 @@ enum class MessageKind {
   null_message,  // sent by the program; does nothing by itself
   close,         // the user (or SIGINT/SIGTERM) asks the window to close
   destroy,       // the window is going away
-  size,          // width/height: the new client size in pixels
+  size,          // width/height: the new client size (the display mode's size)
   focus_gained,
   focus_lost,
   paint,

@@ -50,8 +50,11 @@ TEST(Window, CoversTheDesktopAndPassesItsEventsOn) {
   plt::show_window(w);
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received[0].kind, plt::MessageKind::size);
-  EXPECT_EQ(received[0].width, desktop.w);
-  EXPECT_EQ(received[0].height, desktop.h);
+  // The window covers the desktop; the client size the program sees is the mode.
+  EXPECT_EQ(w->width, desktop.w);
+  EXPECT_EQ(w->height, desktop.h);
+  EXPECT_EQ(received[0].width, 1024);
+  EXPECT_EQ(received[0].height, 768);
 
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

@@ -23,6 +23,21 @@ void generate_font(const std::string& root);
 void generate_folders(const std::string& root);
 void generate_particles(const std::string& root);
 
+// The parts of generate_pictures.
+void generate_interface_pictures(const std::string& root);
+void generate_texture_pictures(const std::string& root);
+
+// Looks for the material textures of worlds and meshes.
+enum class Surface {
+  grass, dirt, sand, wood, planks, white_paint, red_paint, bark, leaves, flowers, sky, hills, stone, metal,
+  hay, leather, cloth, paper, glow, plain
+};
+// Writes "<folder>textures\\<material>_0.tga" under root (folder is "" or ends
+// in a backslash), a tileable 256 x 256 picture of the surface; `rgb`
+// (0xRRGGBB, 0 for the surface's own colour) tints it.
+void write_surface_texture(const std::string& root, const std::string& folder, const std::string& material,
+                           Surface kind, unsigned rgb = 0);
+
 // Worlds with their ".materials", skinned meshes, animation sets and animations.
 void generate_models(const std::string& root);
 

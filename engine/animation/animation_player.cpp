@@ -444,6 +444,10 @@ void AnimationPlayer::skin() {
   if (!channels[0].animation || !mesh || !mesh->skin || !skinned_vertices)
     return;
   const int nv = std::min(mesh->num_vertices, capacity);
+  // R(Q) of every node once: the same matrix rotate_vector would build.
+  Matrix3 rotations[MAX_ANIMATION_NODES];
+  const int rotated = std::min<int>(node_count, MAX_ANIMATION_NODES);
+  for (int b = 0; b < rotated; ++b) model_poses[b].rotation.to_matrix3(rotations[b]);
   for (int i = 0; i < nv; ++i) {
     if (mesh->vertex_remap) {
       const int r = mesh->vertex_remap[i];
@@ -459,13 +463,13 @@ void AnimationPlayer::skin() {
       if (joint < 0 || joint >= node_count)
         continue;
       const int b = node_remap[joint];
-      if (b < 0 || b >= node_count)
+      if (b < 0 || b >= rotated)
         continue;
       const NodePose& pose = model_poses[b];
       const Vector3& s = node_scales[b];
       const Vector3& o = inf.offset[k];
       const Vector3 v(o.x * s.x + pose.position.x, o.y * s.y + pose.position.y, o.z * s.z + pose.position.z);
-      sum += pose.rotation.rotate_vector(v) * inf.weight[k];
+      sum += (rotations[b] * v) * inf.weight[k];
     }
     skinned_vertices[i] = Vector4(sum.x, sum.y, sum.z, 1.0f);
   }

@@ -161,6 +161,18 @@ TEST(PolarDecomposition, FactorsEveryRank) {
     EXPECT_EQ(upper(s), Eigen::Matrix3d::Zero());
 }
 
+TEST(PolarDecomposition, NonFiniteInputEndsTheIteration) {
+    for (float bad : {std::nanf(""), INFINITY, 1e30f}) {
+        Matrix4 m = affine(rot(1, 2, 0, 0.5));
+        m.m[1][2] = bad;
+        Matrix4 q, s;
+        m.polar_decompose(q, s);  // returns instead of spinning
+        AffineParts p;
+        m.decompose_affine(p);
+        SUCCEED();
+    }
+}
+
 TEST(SpectralDecomposition, MatchesTheReferenceEigenvalues) {
     TestRandom rnd(32);
     for (int i = 0; i < 30; ++i) {

@@ -22,7 +22,7 @@ void record_delivery(void* listener, AnimEventPayload* payload, const char* name
   deliveries.push_back({listener, *payload, name});
 }
 
-class Dispatcher : public testing::Test {
+class AnimEventDispatch : public testing::Test {
  protected:
   void SetUp() override { deliveries.clear(); }
   bool pool_empty() const { return d.payload_pool->first() == nullptr; }
@@ -32,7 +32,7 @@ class Dispatcher : public testing::Test {
 
 }  // namespace
 
-TEST_F(Dispatcher, UnhandledIdQueuesNothing) {
+TEST_F(AnimEventDispatch, UnhandledIdQueuesNothing) {
   d.register_handler(&a, 1, record_delivery, "one");
   AnimEventPayload* p = d.alloc_payload(sizeof(AnimEventPayload));
   EXPECT_EQ(d.post(nullptr, 2, p), 0);
@@ -43,7 +43,7 @@ TEST_F(Dispatcher, UnhandledIdQueuesNothing) {
   EXPECT_TRUE(pool_empty());
 }
 
-TEST_F(Dispatcher, SharedIdReachesEveryListenerOnce) {
+TEST_F(AnimEventDispatch, SharedIdReachesEveryListenerOnce) {
   d.register_handler(&a, 5, record_delivery, "from a");
   d.register_handler(&b, 5, record_delivery, "from b");
   AnimEventPayload* p = d.alloc_payload(sizeof(AnimEventPayload));
@@ -59,7 +59,7 @@ TEST_F(Dispatcher, SharedIdReachesEveryListenerOnce) {
   EXPECT_TRUE(pool_empty());
 }
 
-TEST_F(Dispatcher, RegisterReplacesAndUnregisterRemovesTheEntry) {
+TEST_F(AnimEventDispatch, RegisterReplacesAndUnregisterRemovesTheEntry) {
   d.register_handler(&a, 5, record_delivery, "first");
   d.register_handler(&a, 5, record_delivery, "second");
   EXPECT_EQ(d.handler_count, 2);
@@ -83,7 +83,7 @@ TEST_F(Dispatcher, RegisterReplacesAndUnregisterRemovesTheEntry) {
   EXPECT_TRUE(pool_empty());
 }
 
-TEST_F(Dispatcher, HandlerMayUnregisterItsListenerDuringDelivery) {
+TEST_F(AnimEventDispatch, HandlerMayUnregisterItsListenerDuringDelivery) {
   static AnimEventDispatcher* current;
   current = &d;
   d.register_handler(
@@ -100,7 +100,7 @@ TEST_F(Dispatcher, HandlerMayUnregisterItsListenerDuringDelivery) {
   EXPECT_TRUE(pool_empty());
 }
 
-TEST_F(Dispatcher, FreeAllPayloadsEmptiesQueuesAndPool) {
+TEST_F(AnimEventDispatch, FreeAllPayloadsEmptiesQueuesAndPool) {
   d.register_handler(&a, 5, record_delivery, "x");
   d.post_to(&a, 5, d.alloc_payload(0));
   d.alloc_payload(0);
@@ -110,7 +110,7 @@ TEST_F(Dispatcher, FreeAllPayloadsEmptiesQueuesAndPool) {
   EXPECT_TRUE(deliveries.empty());
 }
 
-TEST_F(Dispatcher, PlayerPostsEventsItsChannelsPass) {
+TEST_F(AnimEventDispatch, PlayerPostsEventsItsChannelsPass) {
   AnimEventDispatcher* saved = Engine::anim_events;
   Engine::anim_events = &d;
   d.register_handler(&a, 40, record_delivery, "step");
@@ -136,7 +136,7 @@ TEST_F(Dispatcher, PlayerPostsEventsItsChannelsPass) {
   Engine::anim_events = saved;
 }
 
-TEST(Transformer, StackHoldsThirtyTwoProducts) {
+TEST(TransformerStack, StackHoldsThirtyTwoProducts) {
   Transformer t;
   Matrix4 step;
   step.set_translation(1, 0, 0);
@@ -154,7 +154,7 @@ TEST(Transformer, StackHoldsThirtyTwoProducts) {
   EXPECT_EQ(t.top, nullptr);
 }
 
-TEST(Transformer, QuaternionAndPivotPushes) {
+TEST(TransformerStack, QuaternionAndPivotPushes) {
   Transformer t;
   t.push_quaternion(Quaternion::IDENTITY, Vector3(1, 2, 3));
   expect_near(Vector3(t.top->matrix.m[0][3], t.top->matrix.m[1][3], t.top->matrix.m[2][3]), Vector3(1, 2, 3));
@@ -170,7 +170,7 @@ TEST(Transformer, QuaternionAndPivotPushes) {
   EXPECT_FLOAT_EQ(t.top->matrix.m[2][3], 5.0f);
 }
 
-TEST(Transformer, BakedChildMatricesFollowTheParent) {
+TEST(TransformerStack, BakedChildMatricesFollowTheParent) {
   auto anim = animtest::make_animation(
       {animtest::node("root", "", {{0, 0, 0}}, 2), animtest::node("leg", "root", {{0, 0, 0}}, 2)});
   Matrix4 root_local[2], leg_local[2];

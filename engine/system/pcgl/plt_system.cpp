@@ -8,7 +8,10 @@
 // Each singleton's area adds its include here.
 #include "engine/file/file_system.h"
 #include "engine/input/pcgl/plt_input.h"
+#include "engine/particles/particle_manager.h"
+#include "engine/render/decal.h"
 #include "engine/render/pcgl/plt_render.h"
+#include "engine/render/trail.h"
 #include "engine/system/debug_menu.h"
 
 PltSystem platform_system;
@@ -28,11 +31,11 @@ void PltSystem::init() {
   // [input]
   Engine::input = new (std::nothrow) PltInput(app_instance, main_window);
   // [particles]
-  //   Engine::particles = new (std::nothrow) ParticleManager;
+  Engine::particles = new (std::nothrow) ParticleManager;
   // [decals]
-  //   Engine::decals = new (std::nothrow) DecalManager;
+  Engine::decals = new (std::nothrow) DecalManager;
   // [trails]
-  //   Engine::trails = new (std::nothrow) TrailSystem;
+  Engine::trails = new (std::nothrow) TrailSystem;
   // [debug menus]
   Engine::debug_menus = new (std::nothrow) DebugMenuStack;
 
@@ -46,11 +49,15 @@ void PltSystem::deinit() {
   // [debug menus]
   delete Engine::debug_menus;
   Engine::debug_menus = nullptr;
-  // [trails]       delete Engine::trails;
+  // [trails]
+  delete Engine::trails;
   Engine::trails = nullptr;
-  // [decals]       delete Engine::decals;
+  // [decals]
+  delete Engine::decals;
   Engine::decals = nullptr;
-  // [particles]    Engine::particles->deinit(); delete Engine::particles;
+  // [particles]
+  if (Engine::particles) Engine::particles->deinit();
+  delete Engine::particles;
   Engine::particles = nullptr;
   // [renderer]
   delete Engine::renderer;

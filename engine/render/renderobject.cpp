@@ -20,6 +20,21 @@ uint32_t read_u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
+// A name stays inside the textures folder: not absolute, no drive, and no
+// ".." component.
+bool name_stays_inside(const std::string& name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  if (name.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("\\/", start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 RenderObject::RenderObject()
@@ -136,6 +151,8 @@ bool parse_material_list(const uint8_t* bytes, uint32_t size, std::vector<std::s
     if (!end) return false;
     names->emplace_back(reinterpret_cast<const char*>(record),
                         static_cast<const uint8_t*>(end) - record);
+    // The name becomes a texture path: it may not lead out of the folder.
+    if (!name_stays_inside(names->back())) return false;
   }
   return true;
 }

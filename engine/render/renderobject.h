@@ -65,7 +65,9 @@ class RenderObject {
 
 // The names of a material list held in memory, in file order (an empty
 // string for an empty record). False when the bytes are not a whole list:
-// a count whose records run past the end, or a record without a NUL.
+// a count whose records run past the end, a record without a NUL, or a name
+// that would lead its texture out of the list's folder (absolute, with a
+// drive, or with a ".." component).
 bool parse_material_list(const uint8_t* bytes, uint32_t size, std::vector<std::string>* names);
 
 // The folder part of a path: up to and including its last backslash; empty

@@ -137,6 +137,19 @@ TEST(MaterialList, EveryCutAndEveryDamageIsRefused) {
     EXPECT_FALSE(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got))
         << c.what;
   }
+  // Names become texture paths beside the list.
+  struct Name {
+    const char* name;
+    bool kept;
+  } names[] = {{"..\\..\\etc\\x", false}, {"a\\..\\b", false}, {"a/../b", false}, {"..", false},
+               {"\\abs", false},         {"/abs", false},         {"c:x", false},     {"sub\\wood", true},
+               {"..wood", true},           {"wood..", true}};
+  for (const Name& n : names) {
+    std::vector<uint8_t> bytes = assetkit::encode_materials({"grass", n.name}, true);
+    std::vector<std::string> got;
+    EXPECT_EQ(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got), n.kept)
+        << n.name;
+  }
   // A name of 79 bytes fills its record and is read whole.
   std::string longest(79, 'n');
   std::vector<uint8_t> bytes = assetkit::encode_materials({longest}, true);

@@ -142,9 +142,8 @@ void draw_triangle_strip_buffer(const GpuBuffer* buffer, const Material* m, uint
   const Matrix16 view = current_draw_transform(*r);
   r->apply_unlit_states();
   r->disable_light(0);
-  if (!m && depth_writes_off(m)) d.set_render_state(RS_ZWRITEENABLE, 0);
   set_stage(d, m, TOP_SELECTARG1);
-  if (m && depth_writes_off(m)) d.set_render_state(RS_ZWRITEENABLE, 0);
+  if (depth_writes_off(m)) d.set_render_state(RS_ZWRITEENABLE, 0);
   draw_in_scene(d, view, buffer, 24, FVF_COLOURED, PT_TRIANGLESTRIP, n);
 }
 

@@ -211,6 +211,27 @@ TEST_F(Immediate, RectangleIsFourLinesThroughTheMiddleHeight) {
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(f32_at(d.vertices, i * 16 + k * 4), expected[i][k]) << i << k;
 }
 
+TEST_F(Immediate, CallerBuffersDrawWithTheMaterialRules) {
+  mode1.set_draw_mode(MATERIAL_DRAW_NO_DEPTH_WRITE);
+  GpuBuffer vertices(6 * 24);
+  renderer->toggle_wireframe();
+  draw_triangle_list_buffer(&vertices, nullptr, 2);
+  renderer->toggle_wireframe();
+  draw_triangle_list_buffer(&vertices, &mode1, 2);
+  draw_triangle_strip_buffer(&vertices, &mode1, 4);
+  const auto& d = rec().draws;
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0].state.render[RS_FILLMODE], FILL_WIREFRAME);
+  EXPECT_EQ(d[0].state.stage[0][TSS_COLOROP], TOP_SELECTARG2);
+  EXPECT_EQ(d[0].state.render[RS_ZWRITEENABLE], 1u);
+  EXPECT_EQ(d[1].state.render[RS_FILLMODE], FILL_SOLID);
+  EXPECT_EQ(d[1].state.render[RS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(d[2].type, PT_TRIANGLESTRIP);
+  EXPECT_EQ(d[2].primitive_count, 4u);
+  EXPECT_EQ(d[2].state.render[RS_ZWRITEENABLE], 0u);
+  EXPECT_EQ(d[2].state.transform[TS_VIEW], view);
+}
+
 TEST_F(Immediate, StripsOfFewerThanThreeVerticesDrawNothing) {
   draw_triangle_strip(strip().data(), nullptr, 2);
   draw_triangle_strip(strip().data(), nullptr, 0);

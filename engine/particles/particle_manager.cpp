@@ -81,8 +81,11 @@ void add4(Vector4& a, const Vector4& b, float s) {
   a.w += b.w * s;
 }
 
+// trunc(c x 255), low 8 bits; a colour that is not a number draws as 0.
 uint32_t colour_byte(float c) {
-  return static_cast<uint32_t>(static_cast<int32_t>(std::trunc(c * 255.0f))) & 0xFFu;
+  const float v = std::trunc(c * 255.0f);
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return 0;
+  return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu;
 }
 
 }  // namespace

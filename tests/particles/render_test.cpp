@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/math/math_util.h"
@@ -139,4 +140,26 @@ TEST_F(ParticleDraw, DeviceStatesOfTheParticlePass) {
   EXPECT_EQ(s.sampler[SAMP_ADDRESSU], TADDRESS_CLAMP);
   EXPECT_EQ(s.sampler[SAMP_MINFILTER], TEXF_LINEAR);
   EXPECT_EQ(s.fvf, FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+}
+
+TEST_F(ParticleDraw, ColourBytesKeepTheirLowEightBits) {
+  struct Case {
+    Vector4 colour;  // r, g, b, a
+    uint32_t argb;
+  };
+  const Case cases[] = {
+      {Vector4(1, 0, 0, 1), 0xFFFF0000u},
+      {Vector4(2, 0.5f, 0, 0), 0x00FE7F00u},  // 510 keeps 0xFE
+      {Vector4(NAN, 0, INFINITY, 0.25f), 0x3F000000u},
+  };
+  ParticleEmitter* e = m.spawn_emitter(&od->d, Vector4(0, 0, 0, 0));
+  e->burst(1);
+  Particle* p = particles_of(e)[0];
+  for (const Case& c : cases) {
+    p->colour = c.colour;
+    m.render();
+    uint32_t argb;
+    std::memcpy(&argb, dev().draws.back().vertices.data() + 12, 4);
+    EXPECT_EQ(argb, c.argb);
+  }
 }

@@ -25,7 +25,7 @@ struct Rect {
 const Rect R_WIDE{0.0176, 0.0, 0.1074, 0.1953}, R_BIG{0.0146, 0.0055, 0.1104, 0.193},
     R_SLOT{0.0, 0.0, 0.1055, 0.6344}, R_YES{0.0088, 0.0188, 0.0557, 0.0805},
     R_STALL_BACK{0.0098, 0.0125, 0.0557, 0.0883}, R_SLOT_BACK{0.0078, 0.0469, 0.0605, 0.15},
-    R_OK{0.0, 0.0141, 0.0537, 0.0875}, R_PAUSE_A{0.0234, 0.0094, 0.1035, 0.1867},
+    R_OKAY{0.0, 0.0141, 0.0537, 0.0875}, R_PAUSE_A{0.0234, 0.0094, 0.1035, 0.1867},
     R_PAUSE_B{0.0273, 0.0094, 0.1094, 0.1867}, R_NO{0.0088, 0.0047, 0.0547, 0.0477},
     R_EVENT{-0.0605, -0.1156, 0.0635, 0.2344}, R_EVENT_MID{-0.0605, 0.0, 0.0635, 0.35},
     R_EVENT_BACK{0.0, 0.0437, 0.0566, 0.1484}, R_BACK{0.0107, 0.0156, 0.0547, 0.0859},
@@ -341,7 +341,7 @@ std::vector<Menu> button_menus() {
 // The name entry panel: a field where the typed name is drawn, and "OK".
 void change_name(const std::string& root) {
   Menu m{"ChangeName", 0.5, 0.38, 1024, 512, Align::centre, "Enter a Name", {340, 215, 600, 385}, 262,
-         {{"ok", "OK", 0.5, 0.523, R_OK}}};
+         {{"ok", "OK", 0.5, 0.523, R_OKAY}}};
   Canvas c(m.bg_w, m.bg_h);
   cairo_t* cr = c.cr();
   double ox = 640 - 512, oy = 0.38 * SH - 256;
@@ -399,7 +399,7 @@ void options(const std::string& root) {
       cairo_fill(cr);
     }
   }
-  Item back{"back", "Back", 0.504, 0.712, R_OK};
+  Item back{"back", "Back", 0.504, 0.712, R_OKAY};
   Box bb = item_box(back, Align::centre);
   plate(cr, {bb.x - ox, bb.y - oy, bb.w, bb.h}, "Back", Look::normal, Glyph::none, 3);
   save_tga(root, pic_name(folder, folder), c);
@@ -481,11 +481,11 @@ void slot_menu(const std::string& root, const char* folder, const char* title) {
   Canvas on(1024, 128);
   cairo_t* o = on.cr();
   double top = 64 - h / 2;
-  rounded(o, 2, top + 1, w - 4, h - 2, 13);
+  rounded(o, 3, top + 3, w - 6, h - 6, 13);
   set(o, GOLD, 0.18);
   cairo_fill_preserve(o);
   set(o, GOLD);
-  cairo_set_line_width(o, 4);
+  cairo_set_line_width(o, 6);
   cairo_stroke(o);
   rounded(o, 8, top + 7, w - 16, h - 14, 9);
   set(o, hex(0xFFF1C0), 0.6);

@@ -492,22 +492,22 @@ Buf barn_dance() {  // a quick reel for fiddle over boom-chick
 Buf ambience(uint64_t seed, double seconds, int birds, double wind) {
   Rng r(seed);
   Buf loop(size_t(frames(seconds)), 0.0);
-  // Wind: brown-ish noise with a slow swell that repeats within the loop.
-  Buf w(loop.size());
+  // Wind: brown-ish noise with a slow swell that repeats within the loop,
+  // made longer than the loop and folded so the end runs into the start.
+  int blend = frames(0.5);
+  Buf w(loop.size() + size_t(blend));
   for (double& v : w) v = r.signed_();
   lowpass(w, 350);
   lowpass(w, 600);
   for (size_t i = 0; i < w.size(); ++i) {
-    double u = double(i) / double(w.size());
+    double u = double(i) / double(loop.size());
     w[i] *= wind * (0.6 + 0.4 * std::sin(2 * PI * 2 * u) * std::sin(2 * PI * 3 * u + 1));
   }
-  // Blend the ends so the loop point does not click.
-  int blend = frames(0.5);
   for (int i = 0; i < blend; ++i) {
     double a = double(i) / blend;
-    size_t end = w.size() - size_t(blend) + size_t(i);
-    w[size_t(i)] = w[size_t(i)] * a + w[end] * (1 - a);
+    w[size_t(i)] = w[size_t(i)] * a + w[loop.size() + size_t(i)] * (1 - a);
   }
+  w.resize(loop.size());
   normalise(w, wind);
   mix_loop(loop, w, 0);
   // Birds: chirps and short trills.

@@ -18,7 +18,9 @@ void put32(Bytes& b, unsigned v) {
   put16(b, v & 0xFFFF);
   put16(b, v >> 16);
 }
-void tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void tag(Bytes& b, const char* t) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t[i]));
+}
 
 // A file with a hand-made fmt chunk, for formats and faults the writer
 // does not produce.

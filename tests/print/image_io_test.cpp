@@ -23,14 +23,14 @@ std::vector<uint8_t> checker(int w, int h) {
 
 // A 2x1 uncompressed 32-bit TGA, bottom-up, with alpha.
 std::vector<uint8_t> tga_2x1() {
-    std::vector<uint8_t> t(18, 0);
+    std::vector<uint8_t> t(18 + 8, 0);
     t[2] = 2;
     t[12] = 2;
     t[14] = 1;
     t[16] = 32;
     t[17] = 8;
     const uint8_t px[] = {10, 20, 30, 40, 50, 60, 70, 80};  // B G R A
-    t.insert(t.end(), px, px + 8);
+    for (int i = 0; i < 8; ++i) t[18 + i] = px[i];
     return t;
 }
 

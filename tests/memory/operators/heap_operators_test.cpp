@@ -64,9 +64,10 @@ TEST(HeapOperatorsDeathTest, PushedCounterTakesUsableSizes) {
       {
         static std::int32_t counter = 0;
         mem_heap.push_category(&counter);
-        char* p = new char[100];
+        // Direct operator calls: a new-expression whose result is unused may be elided.
+        void* p = ::operator new[](100);
         const bool charged = counter == 112;
-        delete[] p;
+        ::operator delete[](p);
         std::_Exit(charged && counter == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");

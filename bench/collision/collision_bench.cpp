@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -267,8 +271,15 @@ void bench_fernwick(benchmark::State& state, Mesh* m, Kind k) {
     benchmark::DoNotOptimize(run_fernwick(*m, k, qs[i]));
     i = (i + 1) % qs.size();
   }
-  double leaves, faces, hits;
-  visits(*m, k, leaves, faces, hits);
+  // Counted once per mesh and query kind, outside the timing.
+  static std::map<std::pair<const Mesh*, int>, std::array<double, 3>> cache;
+  auto found = cache.find({m, k});
+  if (found == cache.end()) {
+    std::array<double, 3> v{};
+    visits(*m, k, v[0], v[1], v[2]);
+    found = cache.emplace(std::make_pair(m, static_cast<int>(k)), v).first;
+  }
+  const auto [leaves, faces, hits] = found->second;
   state.counters["leaves"] = leaves;
   state.counters["faces"] = faces;
   state.counters["hit_rate"] = hits;
@@ -336,9 +347,16 @@ void bench_bullet(benchmark::State& state, Mesh* m, BulletWorld* w, Kind k) {
     benchmark::DoNotOptimize(run_bullet(*w, k, qs[i]));
     i = (i + 1) % qs.size();
   }
-  std::uint64_t h = 0;
-  for (const Query& q : qs) h += run_bullet(*w, k, q);
-  state.counters["hit_rate"] = double(h) / qs.size();
+  // The hit rate over the first 512 queries (box contacts are slow), once.
+  static std::map<std::pair<const Mesh*, int>, double> cache;
+  auto found = cache.find({m, k});
+  if (found == cache.end()) {
+    const std::size_t n = std::min<std::size_t>(qs.size(), 512);
+    std::uint64_t h = 0;
+    for (std::size_t j = 0; j < n; ++j) h += run_bullet(*w, k, qs[j]);
+    found = cache.emplace(std::make_pair(m, static_cast<int>(k)), double(h) / n).first;
+  }
+  state.counters["hit_rate"] = found->second;
 }
 #endif
 

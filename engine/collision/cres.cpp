@@ -47,7 +47,7 @@ struct Out {
   }
   void name(const char* n) {
     char b[COLLISION_NAME_SIZE] = {};
-    std::strncpy(b, n, COLLISION_NAME_SIZE - 1);
+    std::memcpy(b, n, strnlen(n, COLLISION_NAME_SIZE - 1));
     ok = ok && s.write(b, 1, COLLISION_NAME_SIZE) == 1;
   }
 };

@@ -11,7 +11,7 @@
 CollisionSet* add_collision_set(CollisionResource& resource, const char* name) {
   CollisionSet* set = create_collision_set();
   if (set == nullptr) return nullptr;
-  std::strncpy(set->name, name, COLLISION_NAME_SIZE - 1);
+  std::memcpy(set->name, name, strnlen(name, COLLISION_NAME_SIZE - 1));
   set->id = name_hash(set->name);
   if (!resource.add_set(set)) {
     delete_collision_set(set);
@@ -24,7 +24,7 @@ CollisionPrimitive* add_collision_primitive(CollisionSet& set, CollisionPrimitiv
                                             const char* name, std::int32_t id,
                                             CollisionPrimitive* parent) {
   if (primitive == nullptr) return nullptr;
-  std::strncpy(primitive->name, name, COLLISION_NAME_SIZE - 1);
+  std::memcpy(primitive->name, name, strnlen(name, COLLISION_NAME_SIZE - 1));
   primitive->key = name_hash(primitive->name);
   primitive->id = id;
   if (parent != nullptr && !parent->add_child(primitive)) {

@@ -78,7 +78,8 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   // also bounds the allocation by the input.
   const std::uint64_t announced =
       std::uint64_t{node_count} * KDTREE_RECORD_SIZE + std::uint64_t{face_count} * face_size;
-  if (needed > UINT32_MAX || announced > stream.remaining()) return 0;
+  // A face size of 0 would take a failed read (0 bytes) for a whole face.
+  if (face_size == 0 || needed > UINT32_MAX || announced > stream.remaining()) return 0;
   const std::uint32_t n = static_cast<std::uint32_t>(needed);
 
   if (caller_buffer != nullptr) {

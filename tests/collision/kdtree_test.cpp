@@ -337,6 +337,7 @@ TEST(KDTree, DamagedBlocksAreRefused) {
       {"node count beyond the input", patch32(one_leaf(), 8, 0x10000000)},
       {"face count beyond the input", patch32(one_leaf(), 12, 0xFFFFFFFF)},
       {"face size", patch32(one_leaf(), 16, 40)},
+      {"face size 0 with many faces", patch32(patch32(one_leaf(), 16, 0), 12, 50000000)},
       {"leaf face count zero", patch32(one_leaf(), 80, 0)},
       {"leaf face count beyond the buffer", patch32(one_leaf(), 80, 2)},
       {"leaf face count huge", patch32(one_leaf(), 80, 0xFFFFFFFF)},

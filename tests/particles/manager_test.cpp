@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/math/math_util.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
 #include "tests/particles/particle_fixture.h"
@@ -369,4 +370,30 @@ TEST(ManagerDictionary, FreeingAndDestroyingEffectInstances) {
   EXPECT_EQ(m.effect_table[0].key, 3u);
   EXPECT_EQ(m.find_effect(9), &m.effect_table[1]);
   EXPECT_EQ(m.effect_table[1].emitters[1], &m.emitter_table[0]);
+}
+
+TEST_F(Manager, TurbulenceSwirlsAroundTheAxisBothWays) {
+  for (float t : {100.0f, -100.0f}) {
+    OwnedDescriptor od(&m);
+    od.d.turbulence = t;
+    od.d.turbulence_axis = Vector4(0, 0, 1, 0);
+    od.d.emission_interval = 1000.0f;
+    ParticleEmitter* e = m.spawn_emitter(&od.d, Vector4(0, 0, 0, 0));
+    e->burst(1);
+    m.add_emitter(&od.d);
+    Particle* p = particles_of(e)[0];
+    p->position = Vector4(1, 0, 0, 0);  // one unit out along x
+    const float dt = 0.01f;
+    m.update(dt);
+    // k = |sin(0.5)| signed as the strength; t1 = axis x r = +y, t2 = axis x t1 = -x.
+    float k = std::fabs(fast_sin0(0.5f));
+    if (t < 0) k = -k;
+    EXPECT_NEAR(p->velocity.x, -150 * k * dt * k, 1e-5f) << t;
+    EXPECT_NEAR(p->velocity.y, 150 * k * dt * (1 - k), 1e-5f) << t;
+    EXPECT_EQ(p->velocity.z, 0.0f);
+    EXPECT_NEAR(std::fabs(k), 0.479f, 0.01f);  // the approximation is a sine
+    e->destroy();
+    m.deinit();
+    m.init();
+  }
 }

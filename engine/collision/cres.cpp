@@ -162,10 +162,12 @@ bool cres_read_set(MemStream& payload, CollisionSet* set, std::uint32_t input_re
   set->id = get_u32(p + 64);
   const std::uint32_t primitives = get_u32(p + 68);
   const std::uint32_t roots = get_u32(p + 72);
-  if (primitives == 0 || roots == 0 || roots > primitives ||
-      primitives > input_remaining / MIN_PRIMITIVE_CHUNK)
+  // More primitives than the rest of the file can hold could never be read;
+  // a root count above the primitive count is only reserved up to it.
+  if (primitives == 0 || roots == 0 || primitives > input_remaining / MIN_PRIMITIVE_CHUNK)
     return false;
-  return set->primitives.reserve(primitives) && set->roots.reserve(roots);
+  return set->primitives.reserve(primitives) &&
+         set->roots.reserve(roots < primitives ? roots : primitives);
 }
 
 CollisionPrimitive* cres_primitive_for_chunk(std::uint32_t chunk_type) {
@@ -219,10 +221,11 @@ bool cres_read_primitive(MemStream& payload, CollisionPrimitive* primitive, Coll
   if (!copy_name(primitive->name, p + 16) || !copy_name(primitive->node_name, p + 80)) return false;
   const std::int32_t parent_id = static_cast<std::int32_t>(get_u32(p + 144));
   const std::uint32_t child_count = get_u32(p + 148);
-  if (child_count > set->primitives.capacity()) return false;
   CollisionPrimitive* parent = parent_id == -1 ? nullptr : set->find_primitive_by_id(parent_id);
   if (parent != nullptr && depth_of(parent) + 1 > CRES_MAX_PRIMITIVE_DEPTH) return false;
-  if (!primitive->children.reserve(child_count)) return false;
+  // The children are reserved up to the set's primitive count at most.
+  const std::uint32_t set_size = set->primitives.capacity();
+  if (!primitive->children.reserve(child_count < set_size ? child_count : set_size)) return false;
   bool shape = false;
   switch (primitive->kind) {
     case SHAPE_SPHERE: shape = cres_read_sphere(primitive, payload); break;

@@ -162,11 +162,9 @@ std::vector<Damage> damages() {
   d.push_back({"root count 0", patched(SET + 8 + 72, 0), nullptr});
   d.push_back({"primitive count 0 in the set", patched(SET + 8 + 68, 0), nullptr});
   d.push_back({"more primitives than the file holds", patched(SET + 8 + 68, 0x01000000), nullptr});
-  d.push_back({"more roots than primitives", patched(SET + 8 + 72, 3), nullptr});
   d.push_back({"record kind of another shape", patched(SPHERE + 8, SHAPE_TRANSFORMED_MESH), nullptr});
   d.push_back({"record kind of a segment", patched(BOX + 8, SHAPE_SEGMENT), nullptr});
   d.push_back({"unknown chunk type", patched(BOX, 3), nullptr});
-  d.push_back({"child count beyond the set", patched(SPHERE + 8 + 148, 0xFFFFFFFF), nullptr});
   d.push_back({"chunk size beyond the file", patched(BOX + 4, 0xFFFFFFF0), nullptr});
   d.push_back({"short sphere payload", patched(SPHERE + 4, 160), nullptr});
   Image no_nul = good;
@@ -214,6 +212,18 @@ TEST(CresReader, OrphanParentsBecomeRootsAndLongPayloadsAreSkipped) {
   EXPECT_EQ(box->half_extent.z, 3.0f);
   EXPECT_EQ(box->parent, ok->sets[0]->get_primitive(0));
   destroy_collision_resource(ok);
+
+  // Counts above what the set holds are only reserved up to it.
+  Image counts = image_of(*(r = sphere_and_box()));
+  destroy_collision_resource(r);
+  set_u32(counts, SET + 8 + 72, 0xFFFFFFFF);
+  set_u32(counts, SPHERE + 8 + 148, 0xFFFFFFFF);
+  CollisionResource* big = load(counts);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->sets[0]->roots.capacity(), 2u);
+  EXPECT_EQ(big->sets[0]->get_primitive(0)->children.capacity(), 2u);
+  EXPECT_EQ(big->sets[0]->get_primitive(0)->children.count(), 1u);
+  destroy_collision_resource(big);
 }
 
 TEST(CresReader, EveryCutOfAFileIsRefused) {

@@ -38,9 +38,15 @@ enum class Surface {
 void write_surface_texture(const std::string& root, const std::string& folder, const std::string& material,
                            Surface kind, unsigned rgb = 0);
 
+// The picture of a logo screen (1, 2 or 3; 3 is the game's title), 1024 x 512,
+// written as "<folder>textures\\<material>_0.tga" like a surface texture.
+void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo);
+
 // Worlds with their ".materials", skinned meshes, animation sets and animations.
 void generate_models(const std::string& root);
 
 // Contact sheets (PNG) written into out_dir from the tree under root.
 void preview_pictures(const std::string& root, const std::string& out_dir);
+// Each button menu as it shows on a 1280 x 1024 screen, its first item selected.
+void preview_menu_screens(const std::string& root, const std::string& out_dir);
 void preview_models(const std::string& root, const std::string& out_dir);

@@ -84,4 +84,14 @@ void preview_pictures(const std::string& root, const std::string& out_dir) {
   for (const auto& n : manifest::texture_files()) textures.push_back(n);
   sheet(root, menus, out_dir + "/pictures_interface.png", 256);
   sheet(root, textures, out_dir + "/pictures_textures.png", 128);
+  preview_menu_screens(root, out_dir);
+  // The logo pictures, drawn here for the sheet (the worlds that show them
+  // write their own copies).
+  std::string logos = out_dir + "/logo-pictures";
+  std::vector<std::string> names;
+  for (int i = 1; i <= 3; ++i) {
+    write_logo_texture(logos, "", "logo" + std::to_string(i), i);
+    names.push_back("textures\\logo" + std::to_string(i) + "_0.tga");
+  }
+  sheet(logos, names, out_dir + "/pictures_logos.png", 512);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/image_io.h"
 #include "tools/assetgen/assetgen.h"
 #include "tools/assetgen/pictures_draw.h"
 
@@ -775,4 +776,73 @@ void generate_interface_pictures(const std::string& root) {
   summary_ribbons(root);
   hud(root);
   groom_props(root);
+}
+
+namespace {
+
+// Draws a tree picture onto the screen canvas with its top-left corner at (x, y).
+void blit(cairo_t* cr, const std::string& root, const std::string& name, double x, double y) {
+  plt::Image img;
+  if (!plt::load_image(asset_path(root, name), img)) return;
+  cairo_surface_t* p = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
+  cairo_surface_flush(p);
+  unsigned char* d = cairo_image_surface_get_data(p);
+  int stride = cairo_image_surface_get_stride(p);
+  for (int yy = 0; yy < img.height; ++yy)
+    for (int xx = 0; xx < img.width; ++xx) {
+      const uint8_t* q = &img.rgba[(size_t(yy) * size_t(img.width) + size_t(xx)) * 4];
+      uint32_t a = q[3];
+      *reinterpret_cast<uint32_t*>(d + yy * stride + xx * 4) =
+          (a << 24) | ((q[0] * a / 255) << 16) | ((q[1] * a / 255) << 8) | (q[2] * a / 255);
+    }
+  cairo_surface_mark_dirty(p);
+  cairo_set_source_surface(cr, p, x, y);
+  cairo_paint(cr);
+  cairo_surface_destroy(p);
+}
+
+void sized(const std::string& root, const std::string& name, int& w, int& h) {
+  plt::Image img;
+  w = h = 0;
+  if (plt::load_image(asset_path(root, name), img)) {
+    w = img.width;
+    h = img.height;
+  }
+}
+
+}  // namespace
+
+void preview_menu_screens(const std::string& root, const std::string& out_dir) {
+  for (const Menu& m : button_menus()) {
+    if (!m.bg_w) continue;
+    Canvas c{int(SW), int(SH)};
+    cairo_t* cr = c.cr();
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, SH);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.45, 0.6, 0.75);
+    cairo_pattern_add_color_stop_rgb(g, 0.6, 0.7, 0.75, 0.7);
+    cairo_pattern_add_color_stop_rgb(g, 0.6, 0.45, 0.55, 0.3);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.35, 0.42, 0.22);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    blit(cr, root, pic_name(m.folder, m.folder), m.ax * SW - m.bg_w / 2.0, m.ay * SH - m.bg_h / 2.0);
+    // The first item selected, the disabled ones disabled.
+    for (size_t i = 0; i < m.items.size(); ++i) {
+      const Item& it = m.items[i];
+      if (i != 0 && !it.dis) continue;
+      std::string name = pic_name(m.folder, std::string(it.name) + (i == 0 ? "On" : "Dis"));
+      int w, h;
+      sized(root, name, w, h);
+      double x = m.align == Align::left ? it.x * SW : it.x * SW - w / 2.0;
+      blit(cr, root, name, x, it.y * SH - h / 2.0);
+      if (i == 0 && m.arrows) {
+        for (int k = 0; k < 2; ++k) {
+          std::string a = pic_name(m.folder, k ? "ArrowRight" : "ArrowLeft");
+          sized(root, a, w, h);
+          blit(cr, root, a, (it.x + (k ? 0.128 : -0.128)) * SW - w / 2.0, it.y * SH - h / 2.0);
+        }
+      }
+    }
+    cairo_surface_write_to_png(cairo_get_target(cr), (out_dir + "/screen_" + m.folder + ".png").c_str());
+  }
 }

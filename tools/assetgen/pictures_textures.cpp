@@ -13,6 +13,8 @@ using namespace pic;
 
 namespace {
 
+const Rgb GOLD_TITLE = hex(0xF2C14E);
+
 std::string tex(const std::string& folder, const std::string& name) { return folder + "textures\\" + name + "_0.tga"; }
 
 std::string num(const char* stem, int n) {
@@ -904,6 +906,91 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       cairo_paint(cr);
       c.grain(0.04, 4, seed);
       break;
+  }
+  save_tga(root, tex(folder, material), c);
+}
+
+namespace {
+
+// A running horse in silhouette, facing right, about 2 x 1.4 units from (0, 0).
+void horse_silhouette(cairo_t* cr) {
+  cairo_move_to(cr, 0.30, 0.55);
+  cairo_curve_to(cr, 0.45, 0.40, 0.95, 0.42, 1.25, 0.45);  // back
+  cairo_curve_to(cr, 1.40, 0.30, 1.50, 0.10, 1.62, 0.02);  // neck crest
+  cairo_line_to(cr, 1.66, -0.08);                           // ears
+  cairo_line_to(cr, 1.72, 0.02);
+  cairo_curve_to(cr, 1.85, 0.10, 1.98, 0.22, 2.00, 0.30);  // face
+  cairo_line_to(cr, 1.92, 0.36);
+  cairo_curve_to(cr, 1.80, 0.30, 1.70, 0.32, 1.62, 0.40);  // jaw
+  cairo_curve_to(cr, 1.55, 0.55, 1.48, 0.62, 1.42, 0.72);  // throat
+  cairo_line_to(cr, 1.70, 0.95);                            // fore leg reaching
+  cairo_line_to(cr, 1.78, 0.92);
+  cairo_line_to(cr, 1.80, 0.98);
+  cairo_line_to(cr, 1.62, 1.02);
+  cairo_line_to(cr, 1.30, 0.85);
+  cairo_line_to(cr, 1.18, 1.30);                            // other fore leg
+  cairo_line_to(cr, 1.10, 1.30);
+  cairo_line_to(cr, 1.12, 0.86);
+  cairo_curve_to(cr, 0.90, 0.92, 0.70, 0.90, 0.55, 0.85);  // belly
+  cairo_line_to(cr, 0.30, 1.25);                            // hind leg
+  cairo_line_to(cr, 0.22, 1.22);
+  cairo_line_to(cr, 0.38, 0.82);
+  cairo_line_to(cr, 0.05, 0.95);                            // other hind leg
+  cairo_line_to(cr, 0.00, 0.90);
+  cairo_line_to(cr, 0.28, 0.70);
+  cairo_curve_to(cr, 0.10, 0.75, 0.02, 0.60, -0.05, 0.75);  // tail
+  cairo_curve_to(cr, 0.00, 0.55, 0.15, 0.50, 0.30, 0.55);
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo) {
+  Canvas c(1024, 512);
+  cairo_t* cr = c.cr();
+  if (logo == 1) {  // a light card: the game draws its notice lines in black below
+    paper_fill(c, hex(0xF8F4EA), 2001);
+    horseshoe_emblem(cr, 512, 200, 90, hex(0x8A6A2A));
+    label(cr, "Fernwick", 512, 360, 64, 700, hex(0x3A2A1A), Face::serif_bold);
+    label(cr, "presents", 512, 430, 34, 500, hex(0x6A5A40), Face::serif_italic);
+  } else if (logo == 2) {  // the engine's mark on a night-blue field
+    cairo_pattern_t* g = cairo_pattern_create_radial(512, 256, 20, 512, 256, 600);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.16, 0.24, 0.4);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.03, 0.05, 0.1);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    for (int i = 0; i < 9; ++i) {  // a fern frond
+      double y = 130 + 22 * i, w = 120 - 10 * i;
+      cairo_move_to(cr, 512, y);
+      cairo_curve_to(cr, 512 - w * 0.5, y - 20, 512 - w, y - 10, 512 - w, y - 30);
+      cairo_move_to(cr, 512, y);
+      cairo_curve_to(cr, 512 + w * 0.5, y - 20, 512 + w, y - 10, 512 + w, y - 30);
+    }
+    cairo_move_to(cr, 512, 330);
+    cairo_line_to(cr, 512, 100);
+    set(cr, hex(0x7AC070));
+    cairo_set_line_width(cr, 6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+    label(cr, "FERNWICK ENGINE", 512, 410, 54, 800, hex(0xE8F0F8), Face::sans_bold);
+  } else {  // the title
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 512);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.95, 0.62, 0.3);
+    cairo_pattern_add_color_stop_rgb(g, 0.7, 0.98, 0.85, 0.55);
+    cairo_pattern_add_color_stop_rgb(g, 0.7, 0.55, 0.4, 0.22);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.4, 0.28, 0.15);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    cairo_translate(cr, 300, 150);
+    cairo_scale(cr, 210, 180);
+    horse_silhouette(cr);
+    cairo_restore(cr);
+    set(cr, hex(0x2A1A0E));
+    cairo_fill(cr);
+    label(cr, "Hoofbeat", 512, 110, 110, 900, GOLD_TITLE, Face::serif_bold, 8, hex(0x3A1F0C));
   }
   save_tga(root, tex(folder, material), c);
 }

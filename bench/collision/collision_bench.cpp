@@ -1,5 +1,5 @@
 // Median time per query of the collision mesh queries on generated meshes,
-// with the leaves and faces each query visits, beside Bullet and Embree.
+// with the nodes and faces each query visits, beside Bullet and Embree.
 
 #include "engine/collision/kdtree_tri.h"
 #include "engine/math/isect_tri.h"
@@ -162,14 +162,8 @@ void make_queries(Mesh& m, unsigned seed) {
 // Counting wrappers around the library's face callbacks.
 struct Count {
   void* inner;
-  std::uint64_t faces = 0, leaves = 0;
-  const unsigned char* last = nullptr;
-  void see(const void* face) {
-    const auto* f = static_cast<const unsigned char*>(face);
-    if (f != last + KDTREE_FACE_STRIDE) ++leaves;
-    last = f;
-    ++faces;
-  }
+  std::uint64_t faces = 0;
+  void see(const void*) { ++faces; }
 };
 std::int32_t count_ray(const Vector4& a, const Vector4& b, const void* f, void* u) {
   Count& c = *static_cast<Count*>(u);
@@ -217,6 +211,96 @@ bool sphere_query(KDTree& tree, const Query& q, Count* count) {
   return s.hit;
 }
 
+// The tree walks again, node by node through the public accessors, to
+// count the nodes a query visits (the faces go to the same callbacks).
+struct Walk {
+  const KDTree& tree;
+  KDTreeFaceCallback cb;
+  void* user;
+  const float* nearest_t;
+  Vector4 qa, qb;
+  std::uint64_t nodes = 0;
+
+  std::int32_t leaf(const KDTreeNode& n, const Vector4& a, const Vector4& b) {
+    const unsigned char* f = tree.faces(n);
+    std::int32_t result = 0;
+    for (std::uint32_t i = 0; f != nullptr && i < n.child_pos; ++i) {
+      const std::int32_t r = cb(a, b, f + std::size_t{i} * KDTREE_FACE_STRIDE, user);
+      if (r == -1) return -1;
+      if (r != 0) result = 1;
+    }
+    return result;
+  }
+  std::int32_t box(const KDTreeNode& n, const Vector4& c, const Vector4& h) {
+    ++nodes;
+    if (n.is_leaf) return leaf(n, c, h);
+    const int k = n.plane_axis;
+    const float lo = c.data()[k] - h.data()[k] + n.split, hi = c.data()[k] + h.data()[k] + n.split;
+    if ((lo >= 0 || hi >= 0) && tree.child_pos(n)) {
+      const std::int32_t r = box(*tree.child_pos(n), c, h);
+      if (r != 0) return r;
+    }
+    if ((lo <= 0 || hi <= 0) && tree.child_neg(n)) return box(*tree.child_neg(n), c, h);
+    return 0;
+  }
+  std::int32_t linear(const KDTreeNode& n, const Vector4& s, const Vector4& e, float ts, float te) {
+    ++nodes;
+    if (n.is_leaf) return leaf(n, qa, qb);
+    const int k = n.plane_axis;
+    const float ds = s.data()[k] + n.split, de = e.data()[k] + n.split;
+    const KDTreeNode* pos = tree.child_pos(n);
+    const KDTreeNode* neg = tree.child_neg(n);
+    if (ds > 0 && de > 0) return pos ? linear(*pos, s, e, ts, te) : 0;
+    if (ds < 0 && de < 0) return neg ? linear(*neg, s, e, ts, te) : 0;
+    const KDTreeNode* near_child = pos;
+    const KDTreeNode* far_child = neg;
+    Vector4 ne = e, fs = s;
+    float nte = te, fts = ts;
+    if (!(ds == 0 && de == 0)) {
+      const float t = ds / (ds - de);
+      ne = fs = s + (e - s) * t;
+      nte = fts = ts + (te - ts) * t;
+      near_child = ds <= 0 ? neg : pos;
+      far_child = ds <= 0 ? pos : neg;
+    }
+    std::int32_t r = 0;
+    if (near_child) {
+      r = linear(*near_child, s, ne, ts, nte);
+      if (r == -1) return -1;
+      if (r != 0 && (nearest_t == nullptr || !(*nearest_t > fts))) return r;
+    }
+    if (far_child) {
+      const std::int32_t rf = linear(*far_child, fs, e, fts, te);
+      if (rf != 0) return rf;
+    }
+    return r;
+  }
+};
+
+float param_of(const Vector4& p, const Vector4& o, const Vector4& d) {
+  const float dd = d.dot(d);
+  return dd == 0 ? 0 : (p - o).dot(d) / dd;
+}
+
+std::uint64_t walk_linear(const KDTree& tree, bool ray, const Vector4& o, const Vector4& d,
+                          KDTreeFaceCallback cb, void* user, const float* nearest_t) {
+  Vector4 entry, exit;
+  const bool overlap = ray ? clip_ray_aabb(tree.centre(), tree.half_extent(), o, d, &entry, &exit)
+                           : clip_seg_aabb(tree.centre(), tree.half_extent(), o, d, &entry, &exit);
+  if (!overlap || !tree.has_root()) return 0;
+  Walk w{tree, cb, user, nearest_t, o, d};
+  w.linear(*tree.get_root(), entry, exit, param_of(entry, o, d), param_of(exit, o, d));
+  return w.nodes;
+}
+
+std::uint64_t walk_box(const KDTree& tree, const Vector4& c, const Vector4& h,
+                       KDTreeFaceCallback cb, void* user) {
+  if (!tree.has_root() || !isect_aabb_aabb(c, h, tree.centre(), tree.half_extent())) return 0;
+  Walk w{tree, cb, user, nullptr, c, h};
+  w.box(*tree.get_root(), c, h);
+  return w.nodes;
+}
+
 enum Kind { RAY, SEGMENT, SEGMENT_ANY, BOX, SPHERE };
 const char* kind_name[] = {"ray", "segment", "segment_any", "box", "sphere"};
 
@@ -240,8 +324,8 @@ bool run_fernwick(Mesh& m, Kind k, const Query& q) {
   }
 }
 
-void visits(Mesh& m, Kind k, double& leaves, double& faces, double& hits) {
-  std::uint64_t l = 0, f = 0, h = 0;
+void visits(Mesh& m, Kind k, double& nodes, double& faces, double& hits) {
+  std::uint64_t n = 0, f = 0, h = 0, mismatches = 0;
   const auto& qs = queries_of(m, k);
   for (const Query& q : qs) {
     KDTreeNearestHit nearest;
@@ -249,17 +333,40 @@ void visits(Mesh& m, Kind k, double& leaves, double& faces, double& hits) {
     Count c;
     bool hit = false;
     switch (k) {
-      case RAY: c.inner = &nearest; hit = m.tree.query_ray(q.a, q.b, &c, count_ray, &nearest.t); break;
-      case SEGMENT: c.inner = &nearest; hit = m.tree.query_segment(q.a, q.b, &c, count_seg, &nearest.t); break;
-      case SEGMENT_ANY: hit = m.tree.query_segment(q.a, q.b, &c, count_any); break;
-      case BOX: c.inner = &sum; m.tree.query_aabb(q.a, q.b, &c, count_box); hit = sum.squared_length() > 0; break;
-      default: hit = sphere_query(m.tree, q, &c); break;
+      case RAY:
+        c.inner = &nearest;
+        n += walk_linear(m.tree, true, q.a, q.b, count_ray, &c, &nearest.t);
+        hit = nearest.face != nullptr;
+        break;
+      case SEGMENT:
+        c.inner = &nearest;
+        n += walk_linear(m.tree, false, q.a, q.b, count_seg, &c, &nearest.t);
+        hit = nearest.face != nullptr;
+        break;
+      case SEGMENT_ANY:
+        n += walk_linear(m.tree, false, q.a, q.b, count_any, &c, nullptr);
+        hit = run_fernwick(m, k, q);
+        break;
+      case BOX:
+        c.inner = &sum;
+        n += walk_box(m.tree, q.a, q.b, count_box, &c);
+        hit = sum.squared_length() > 0;
+        break;
+      default: {
+        SphereQuery s{q.a, q.b.x * q.b.x, false, &c};
+        n += walk_box(m.tree, q.a, D(q.b.x, q.b.x, q.b.x), sphere_face, &s);
+        hit = s.hit;
+        break;
+      }
     }
-    l += c.leaves;
     f += c.faces;
     h += hit;
+    if (hit != run_fernwick(m, k, q)) ++mismatches;
   }
-  leaves = double(l) / qs.size();
+  if (mismatches != 0)
+    std::fprintf(stderr, "%s/%s: the counting walk disagrees on %llu queries\n", m.name.c_str(),
+                 kind_name[k], static_cast<unsigned long long>(mismatches));
+  nodes = double(n) / qs.size();
   faces = double(f) / qs.size();
   hits = double(h) / qs.size();
 }
@@ -279,8 +386,8 @@ void bench_fernwick(benchmark::State& state, Mesh* m, Kind k) {
     visits(*m, k, v[0], v[1], v[2]);
     found = cache.emplace(std::make_pair(m, static_cast<int>(k)), v).first;
   }
-  const auto [leaves, faces, hits] = found->second;
-  state.counters["leaves"] = leaves;
+  const auto [nodes, faces, hits] = found->second;
+  state.counters["nodes"] = nodes;
   state.counters["faces"] = faces;
   state.counters["hit_rate"] = hits;
 }

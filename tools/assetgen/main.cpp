@@ -1,6 +1,8 @@
 // assetgen ROOT: builds the default asset tree into ROOT.
 // assetgen --preview DIR [ROOT]: writes contact sheets of the tree (built into
 // a folder under DIR when ROOT is not given).
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +47,10 @@ int build(const std::string& root) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Under the leak checker: fontconfig keeps its configuration to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+int run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--preview") != 0) return build(argv[1]);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--preview") == 0) {
     std::string out = argv[2];
@@ -58,4 +63,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   return usage();
+}
+
+int main(int argc, char** argv) {
+  int status = run(argc, argv);
+  cairo_debug_reset_static_data();  // the font caches of the label drawing
+  return status;
 }

@@ -24,7 +24,8 @@ std::vector<unsigned char> make_seed() {
   CollisionPrimitive* arm = add_collision_primitive(
       *a, make_oriented_box_primitive(Vector4(1, 0, 1), Vector4(0.5f, 0.2f, 0.2f), axes), "arm", 1,
       root);
-  add_collision_primitive(*a, make_box_primitive(Vector4(0, 0, 0), Vector4(1, 1, 1)), "foot", 2, arm);
+  add_collision_primitive(*a, make_box_primitive(Vector4(0, 0, 0), Vector4(1, 1, 1)), "foot", 2,
+                          arm);
   std::vector<CollisionTriangle> tris;
   for (int i = 0; i < 12; ++i) {
     const float x = static_cast<float>(i % 4), y = static_cast<float>(i / 4);

@@ -188,7 +188,8 @@ CollisionGroup* CollisionInstance::find_group_by_name(const char* name) const {
 }
 
 void CollisionInstance::update() {
-  for (std::uint32_t i = 0; i < groups.count(); ++i) get_group(i)->update(position, scale, rotation);
+  for (std::uint32_t i = 0; i < groups.count(); ++i)
+    get_group(i)->update(position, scale, rotation);
 }
 
 void CollisionInstance::attach_to_skeleton(AnimationPlayer* player) {

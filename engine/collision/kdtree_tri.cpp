@@ -77,7 +77,8 @@ struct NormalTable {
             for (int j = 1; i + j < 5; ++j) {
               const int l = 5 - i - j;
               double p[3];
-              for (int k = 0; k < 3; ++k) p[k] = (ico[a][k] * i + ico[b][k] * j + ico[c][k] * l) / 5.0;
+              for (int k = 0; k < 3; ++k)
+                p[k] = (ico[a][k] * i + ico[b][k] * j + ico[c][k] * l) / 5.0;
               push(p);
             }
         }
@@ -163,7 +164,8 @@ float KDTreeFace::bound_on_axis(int axis, const KDTreeFace& face, bool low) {
 int KDTreeFace::classify(int axis, float split, const KDTreeFace& face) {
   if (axis < 0 || axis > 2) return 2;
   const float a = face.v0.data()[axis];
-  const float d[3] = {a + split, a + face.e1.data()[axis] + split, a + face.e2.data()[axis] + split};
+  const float d[3] = {a + split, a + face.e1.data()[axis] + split,
+                      a + face.e2.data()[axis] + split};
   if (d[0] > 0.0f && d[1] > 0.0f && d[2] > 0.0f) return 0;
   if (d[0] < 0.0f && d[1] < 0.0f && d[2] < 0.0f) return 1;
   return 2;

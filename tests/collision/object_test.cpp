@@ -192,4 +192,38 @@ TEST(CollisionObject, SkeletonAttachment) {
   EXPECT_EQ(static_cast<CollisionSphere&>(*o).get_centre(), Vector4(1, 2, 3, 1));
 }
 
+TEST(CollisionObject, NodePoseComesAfterTheInstanceTransform) {
+  // The node's pose maps x to R(q)(x + p); the object's world matrix is the
+  // instance's T R S followed by that pose.
+  AnimationPlayer player;
+  ASSERT_GT(player.model_poses.size(), 2u);
+  player.model_poses[2].position = Vector3(0, 0, 1);
+  player.model_poses[2].rotation = about_z(3.14159265f / 2);
+  PrimitivePtr sp(make_sphere_primitive(P(1, 0, 0), 1));
+  const Vector4 ident[3] = {D(1, 0, 0), D(0, 1, 0), D(0, 0, 1)};
+  PrimitivePtr op(make_oriented_box_primitive(P(1, 0, 0), D(1, 2, 3), ident));
+  for (CollisionPrimitive* p : {sp.get(), op.get()}) {
+    ObjectPtr o(CollisionManager::create_object(p));
+    o->player = &player;
+    o->node = 2;
+    place(*o, P(10, 0, 0), Quaternion(), D(1, 1, 1));
+    const Vector4 c = p == sp.get() ? static_cast<CollisionSphere&>(*o).get_centre()
+                                    : static_cast<CollisionOrientedBox&>(*o).get_centre();
+    EXPECT_NEAR(c.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(c.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(c.z, 1.0f, 1e-5f);
+    // A second update starts again from the instance's transform.
+    place(*o, P(10, 0, 0), Quaternion(), D(1, 1, 1));
+    EXPECT_NEAR((p == sp.get() ? static_cast<CollisionSphere&>(*o).get_centre()
+                               : static_cast<CollisionOrientedBox&>(*o).get_centre()).y,
+                1.0f, 1e-5f);
+  }
+  ObjectPtr o(CollisionManager::create_object(op.get()));
+  o->player = &player;
+  o->node = 2;
+  place(*o, P(0, 0, 0), Quaternion());
+  // The box's axes turn with the node.
+  EXPECT_NEAR(static_cast<CollisionOrientedBox&>(*o).get_axes()[0].y, 1.0f, 1e-5f);
+}
+
 }  // namespace

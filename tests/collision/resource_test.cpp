@@ -1,7 +1,7 @@
 #include "engine/collision/collision_alloc.h"
 #include "engine/collision/collision_resource.h"
 #include "engine/collision/cres.h"
-#include "engine/math/isect_helpers.h"
+#include "engine/math/geometry.h"
 #include "engine/math/name_id.h"
 #include "engine/util/mem_stream.h"
 #include "tools/assetkit/collision_resource_writer.h"
@@ -290,7 +290,7 @@ TEST(CollisionModel, PrimitivesSetsAndHelpers) {
   EXPECT_EQ(corners[7], Vector4(0, 3, 4, 1));
   const Vector4 axes[3] = {D(0, 1, 0), D(-1, 0, 0), D(0, 0, 1)};
   Vector4 oc[8];
-  obb_corners(P(0, 0, 0), 1, 2, 3, axes, oc);
+  obb_corners(P(0, 0, 0), 1, 2, 3, axes[0], axes[1], axes[2], oc);
   EXPECT_EQ(oc[1], Vector4(2, 1, -3, 1));  // +x offset along axis 0 = world y
   const Vector4 n = triangle_normal(P(0, 0, 0), P(2, 0, 0), P(0, 5, 0));
   EXPECT_EQ(n, Vector4(0, 0, 1, 0));

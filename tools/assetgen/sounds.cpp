@@ -123,13 +123,13 @@ struct Phone {
   double pitch;       // relative pitch at the start of this phone
 };
 
-Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed, double excitement) {
+Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed) {
   Rng r(seed);
   double total = 0;
   for (const auto& p : phones) total += p.seconds;
   Buf out(size_t(frames(total + 0.1)), 0.0);
   Resonator f1, f2, f3, fn;
-  double phase = 0, t0 = 0;
+  double phase = 0;
   size_t i = 0;
   for (size_t k = 0; k < phones.size(); ++k) {
     const Phone& p = phones[k];
@@ -157,9 +157,7 @@ Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed, do
       double env = std::min(1.0, std::min(u * 8, (1 - u) * 8 + 0.3));
       out[i] = v * env;
     }
-    t0 += p.seconds;
   }
-  (void)excitement;
   lowpass(out, 5000);
   fade(out, 0.01, 0.05);
   normalise(out, 0.85);
@@ -567,7 +565,7 @@ Buf cheer(uint64_t seed, double seconds) {
     double len = seconds * (0.4 + 0.5 * r.next());
     char vowel = "aoeuy"[p % 5];
     double pitch = 180 + 250 * r.next();
-    Buf yell = speak({V('h', 0.05, 1.0), V(vowel, len * 0.6, 1.15), V(vowel, len * 0.4, 0.85)}, pitch, seed + 50 + p, 1);
+    Buf yell = speak({V('h', 0.05, 1.0), V(vowel, len * 0.6, 1.15), V(vowel, len * 0.4, 0.85)}, pitch, seed + 50 + p);
     mix(out, yell, frames(start), 0.25);
   }
   fade(out, 0.05, 0.5);
@@ -743,14 +741,14 @@ void generate_sounds(const std::string& root) {
   save(root, "Snuffle5", snuffle(35, 2));
 
   // The rider's praise calls.
-  save(root, "Beautiful1", speak(word("buitiful", {0.05, 0.16, 0.05, 0.09, 0.05, 0.08, 0.12, 0.14}, {1.2, 1.25, 1.2, 1.1, 1.05, 1.0, 0.9, 0.8}), 190, 41, 1));
-  save(root, "Beautiful2", speak(word("buitifal", {0.05, 0.2, 0.05, 0.1, 0.05, 0.09, 0.1, 0.2}, {1.0, 1.35, 1.3, 1.2, 1.1, 1.0, 0.95, 0.75}), 175, 42, 1));
-  save(root, "Allright", speak(word("olrait", {0.2, 0.06, 0.07, 0.18, 0.16, 0.05}, {1.0, 1.0, 1.1, 1.3, 1.1, 1.0}), 160, 43, 1));
-  save(root, "VeryGood", speak(word("verigud", {0.06, 0.12, 0.06, 0.12, 0.05, 0.2, 0.06}, {1.2, 1.25, 1.2, 1.1, 1.0, 0.9, 0.85}), 170, 44, 1));
-  save(root, "VeryImpressive", speak(word("verimpresiv", {0.06, 0.1, 0.05, 0.1, 0.06, 0.05, 0.05, 0.16, 0.12, 0.08, 0.09}, {1.1, 1.15, 1.1, 1.05, 1.0, 1.0, 1.1, 1.35, 1.2, 1.0, 0.9}), 180, 45, 1));
-  save(root, "WooHoo1", speak(word("wuhu", {0.08, 0.22, 0.06, 0.4}, {1.0, 1.3, 1.5, 1.9}), 220, 46, 1));
-  save(root, "Yeeha1", speak(word("iiha", {0.05, 0.3, 0.05, 0.35}, {1.3, 1.8, 1.7, 1.2}), 200, 47, 1));
-  save(root, "Yeeha2", speak(word("iiha", {0.05, 0.22, 0.04, 0.45}, {1.5, 2.0, 1.8, 1.1}), 230, 48, 1));
+  save(root, "Beautiful1", speak(word("buitiful", {0.05, 0.16, 0.05, 0.09, 0.05, 0.08, 0.12, 0.14}, {1.2, 1.25, 1.2, 1.1, 1.05, 1.0, 0.9, 0.8}), 190, 41));
+  save(root, "Beautiful2", speak(word("buitifal", {0.05, 0.2, 0.05, 0.1, 0.05, 0.09, 0.1, 0.2}, {1.0, 1.35, 1.3, 1.2, 1.1, 1.0, 0.95, 0.75}), 175, 42));
+  save(root, "Allright", speak(word("olrait", {0.2, 0.06, 0.07, 0.18, 0.16, 0.05}, {1.0, 1.0, 1.1, 1.3, 1.1, 1.0}), 160, 43));
+  save(root, "VeryGood", speak(word("verigud", {0.06, 0.12, 0.06, 0.12, 0.05, 0.2, 0.06}, {1.2, 1.25, 1.2, 1.1, 1.0, 0.9, 0.85}), 170, 44));
+  save(root, "VeryImpressive", speak(word("verimpresiv", {0.06, 0.1, 0.05, 0.1, 0.06, 0.05, 0.05, 0.16, 0.12, 0.08, 0.09}, {1.1, 1.15, 1.1, 1.05, 1.0, 1.0, 1.1, 1.35, 1.2, 1.0, 0.9}), 180, 45));
+  save(root, "WooHoo1", speak(word("wuhu", {0.08, 0.22, 0.06, 0.4}, {1.0, 1.3, 1.5, 1.9}), 220, 46));
+  save(root, "Yeeha1", speak(word("iiha", {0.05, 0.3, 0.05, 0.35}, {1.3, 1.8, 1.7, 1.2}), 200, 47));
+  save(root, "Yeeha2", speak(word("iiha", {0.05, 0.22, 0.04, 0.45}, {1.5, 2.0, 1.8, 1.1}), 230, 48));
 
   save(root, "NegResp2", negative());
   save(root, "Select4", blip(1200, 700, 0.12, 25));

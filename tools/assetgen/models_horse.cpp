@@ -83,7 +83,7 @@ geo::Skeleton horse_skeleton() {
   for (int side = 0; side < 2; ++side) {
     const float y = side == 0 ? 1.0f : -1.0f;
     const std::string h = side == 0 ? "LtLegFtH" : "RtLegFtH";
-    const V3 hp[5] = {V3(-0.78f, 0.16f * y, 1.08f), V3(-0.58f, 0.17f * y, 0.80f), V3(-0.98f, 0.13f * y, 0.52f),
+    const V3 hp[5] = {V3(-0.78f, 0.16f * y, 1.08f), V3(-0.58f, 0.17f * y, 0.80f), V3(-0.92f, 0.13f * y, 0.52f),
                       V3(-0.86f, 0.097f * y, 0.17f), V3(-0.82f, 0.097f * y, 0.075f)};
     for (int k = 0; k < 5; ++k)
       s.add(h + std::to_string(k + 1), k == 0 ? std::string("Pelvis") : h + std::to_string(k), hp[k],
@@ -169,9 +169,9 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
     tube(b,
          {{V3(-0.80f, 0.15f * y, 1.14f), 0.12f, 0.21f},
           {V3(-0.66f, 0.17f * y, 0.84f), 0.095f, 0.15f},
-          {V3(-0.82f, 0.15f * y, 0.66f), 0.065f, 0.09f},
-          {V3(-0.98f, 0.13f * y, 0.52f), 0.045f, 0.07f},
-          {V3(-0.92f, 0.115f * y, 0.34f), 0.034f, 0.045f},
+          {V3(-0.78f, 0.15f * y, 0.66f), 0.065f, 0.09f},
+          {V3(-0.92f, 0.13f * y, 0.52f), 0.045f, 0.07f},
+          {V3(-0.89f, 0.115f * y, 0.34f), 0.034f, 0.045f},
           {V3(-0.86f, 0.097f * y, 0.17f), 0.044f, 0.054f},
           {V3(-0.84f, 0.097f * y, 0.12f), 0.037f, 0.041f},
           {V3(-0.82f, 0.097f * y, 0.075f), 0.044f, 0.05f},
@@ -400,8 +400,8 @@ geo::Pose horse_pose(const geo::Skeleton& s, Motion m, float u) {
       break;
     case Motion::graze: {
       const float e = smoothstep(0.0f, 0.35f, u) * (1 - smoothstep(0.7f, 1.0f, u));
-      neck_pitch = 0.75f * e;
-      head_pitch = 0.35f * e + 0.05f * e * std::sin(tw * 6);
+      neck_pitch = 1.45f * e;
+      head_pitch = 0.25f * e + 0.05f * e * std::sin(tw * 6);
       tail_yaw = 0.12f * std::sin(tw * 2);
       break;
     }

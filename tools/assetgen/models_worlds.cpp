@@ -2,6 +2,8 @@
 // (barrel, arrows, start line, light glows) and the backdrop scenes.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "tools/assetgen/assetgen.h"
@@ -76,6 +78,13 @@ struct Look {
 };
 
 void write_world(const std::string& root, const std::string& name, const Builder& b, const Look& look) {
+  // The world reader takes at most 21845 triangles (16-bit first indices)
+  // over at most 65535 vertices.
+  if (b.triangle_count() > 21845 || b.vertex_count() > 65535) {
+    std::fprintf(stderr, "assetgen: %s has %zu triangles over %zu vertices\n", name.c_str(), b.triangle_count(),
+                 b.vertex_count());
+    std::exit(1);
+  }
   write_asset(root, name, b.encode_world(look.sun, look.ambient, look.diffuse));
   std::string list = name.substr(0, name.size() - 6) + ".materials";
   write_asset(root, list, assetkit::encode_materials(b.materials(), true));

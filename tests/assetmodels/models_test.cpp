@@ -144,6 +144,33 @@ TEST_F(Models, FencesStandOnTheArenaFenceLines) {
   }
 }
 
+// The courses lay arrows with heading 0 along the run toward -x; a left
+// arrow bends to the rider's left (-y), a right one to +y.
+TEST_F(Models, ArrowsPointAlongTheRunAndBendTheirWay) {
+  const struct {
+    const char* world;
+    int bend;
+  } cases[] = {{"arrow\\arrow.world", 0}, {"arrow\\arrowLeft.world", -1}, {"arrow\\arrowRight.world", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.world);
+    std::string console;
+    auto o = load_world(c.world, console);
+    ASSERT_NE(o->vertex_buffer, nullptr);
+    float lo[3], hi[3];
+    world_bounds(*o, lo, hi);
+    const float mid_y = (lo[1] + hi[1]) / 2;
+    if (c.bend == 0) {
+      EXPECT_LT(lo[0], -0.5f);
+      EXPECT_GT(hi[0], 0.5f);
+      EXPECT_NEAR(mid_y, 0.0f, 0.01f);
+    } else {
+      EXPECT_GT(mid_y * float(c.bend), 0.2f);
+    }
+    EXPECT_GT(lo[2], 0.0f);  // above the ground it lies on
+    EXPECT_LT(hi[2], 0.1f);
+  }
+}
+
 struct Actor {
   const char* folder;
   const char* mesh;

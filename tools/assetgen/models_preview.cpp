@@ -337,7 +337,7 @@ void preview_models(const std::string& root, const std::string& out_dir) {
     t.clear();
     horse.tris(here, "idle", 0, V3(), 0, t);
     rider.tris(here, "r_idle", 0, V3(), 0, t, {"trnasparent"});
-    item("horse and rider (race camera)", {V3(4.3f, 0.0f, 2.8f), V3(-1.0f, 0, 1.2f), 45}, t);
+    item("horse and rider (front)", {V3(4.3f, 0.0f, 2.8f), V3(-1.0f, 0, 1.2f), 45}, t);
     t.clear();
     rider.tris(here, "r_idle01", 0, V3(), 0, t, {"trnasparent"});
     item("rider (standing)", {V3(2.2f, -0.6f, 1.3f), V3(0, 0, 0.95f), 45}, t);

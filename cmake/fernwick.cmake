@@ -66,10 +66,17 @@ function(fw_test_target name area srcs label)
   if(label STREQUAL "display")
     add_dependencies(${name} hoofbeat)
   endif()
+  # Tests on the X server run one at a time: they open windows of the same
+  # name and move the one pointer.
+  set(lock)
+  if(label STREQUAL "display")
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "FW_MESSAGE_BOX=set:print")
+    PROPERTIES LABELS ${label} ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "FW_MESSAGE_BOX=set:print"
+               ${lock})
 endfunction()
 
 # tests/<area>/**.cpp -> test_<area> (label unit); files under a display/

@@ -9,6 +9,9 @@
 
 GameContext game_context;
 
+const std::int32_t default_effects_level = volume_to_level(0.5f);
+const std::int32_t default_music_level = volume_to_level(0.5f);
+
 bool GameContext::init(Camera* camera) {
   if (initialised) return false;
   clock = nullptr;

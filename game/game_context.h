@@ -28,3 +28,7 @@ class GameContext {
 };
 
 extern GameContext game_context;
+
+// The levels of the settings' default volumes (0.5 each), set at start.
+extern const std::int32_t default_effects_level;
+extern const std::int32_t default_music_level;

@@ -11,6 +11,10 @@ struct Window;
 inline constexpr int MAXSTREAMS = 70;
 inline constexpr std::int32_t MUSIC_DUCK_VOLUME = -5000;
 
+// The level of a volume v (0 silent .. 1 full): 5000 x (v^(1/8) - 1), the
+// eighth root as three square roots, truncated toward zero.
+std::int32_t volume_to_level(float volume);
+
 struct SoundSlotRecord {
   std::int32_t state = -1;  // -1 free, 1 paused by pause_all
   std::int32_t value1 = 0;  // the volume saved while paused

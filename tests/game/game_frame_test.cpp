@@ -86,4 +86,9 @@ TEST_F(GameFrame, HeapUseAfterInitIsChargedToTheContext) {
   EXPECT_EQ(game_context.heap_bytes, 0);
 }
 
+TEST(GameContextLevels, DefaultLevelsAreThoseOfHalfVolume) {
+  EXPECT_EQ(default_effects_level, -414);
+  EXPECT_EQ(default_music_level, -414);
+}
+
 }  // namespace

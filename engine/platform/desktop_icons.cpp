@@ -28,6 +28,8 @@ unsigned g_changes = 0;
 
 }  // namespace
 
+unsigned windows_major_version() { return 0; }
+
 Desktop& desktop() { return g_desktop ? *g_desktop : g_host; }
 
 void set_desktop(Desktop* d) {

@@ -29,6 +29,10 @@ public:
     virtual unsigned long last_error() const = 0;
 };
 
+// The major version of the Windows that keeps a desktop icon list needing
+// the keeper (4); this platform is none, so always 0.
+unsigned windows_major_version();
+
 // The desktop in use: the platform's own unless a test installed another.
 Desktop& desktop();
 // nullptr puts the platform's desktop back.

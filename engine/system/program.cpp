@@ -2,11 +2,13 @@
 
 #include "engine/memory/mem_heap.h"
 #include "engine/platform/console.h"
+#include "engine/platform/desktop_icons.h"
 #include "engine/platform/window.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/config.h"
 #include "engine/system/game_entry.h"
+#include "engine/system/icon_keeper.h"
 #include "engine/system/pcgl/plt_system.h"
 
 namespace {
@@ -93,6 +95,9 @@ void count_vertical_blanks() {
 std::uint32_t vertical_blank_count() { return blank_count; }
 
 int program_main(int, char**) {
+  // Only a Windows of major version 4 rearranges the desktop's icons.
+  const unsigned version = plt::windows_major_version();
+  if (version == 4) save_desktop_icon_positions();
   if (!plt::init_video()) {
     plt::console_write("Unable to open the display\n");
     return 0;
@@ -114,5 +119,6 @@ int program_main(int, char**) {
   plt::destroy_window(main_window);
   main_window = nullptr;
   plt::shutdown_video();
+  if (version == 4) restore_desktop_icon_positions();
   return 0;
 }

@@ -307,3 +307,23 @@ TEST(SoundManagerDevice, NoDeviceMeansOneLineAndEmptySlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, StreamingBufferIsMadeAndDeleted) {
+  plt::SoundBuffer* stream = reinterpret_cast<plt::SoundBuffer*>(1);
+  ASSERT_TRUE(sm->create_streaming_buffer(&stream));
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(sm->streaming_sound(), stream);
+  EXPECT_FALSE(stream->is_playing());
+  sm->delete_streaming_sound();
+  EXPECT_EQ(sm->streaming_sound(), nullptr);
+  sm->delete_streaming_sound();  // none left: nothing happens
+
+  PltSoundManager without_device;
+  stream = reinterpret_cast<plt::SoundBuffer*>(1);
+  EXPECT_FALSE(without_device.create_streaming_buffer(&stream));
+  EXPECT_EQ(stream, nullptr);
+}
+
+}  // namespace

@@ -12,6 +12,10 @@ constexpr int OUTPUT_RATE = 44100;
 constexpr int OUTPUT_CHANNELS = 2;
 constexpr int OUTPUT_BITS = 16;
 constexpr std::int32_t QUIETEST_LEVEL = -4950;
+constexpr int STREAM_RATE = 22050;
+constexpr int STREAM_CHANNELS = 2;
+constexpr int STREAM_BLOCK_BYTES = 4;
+constexpr int STREAM_BUFFER_BYTES = 882000;  // 10 seconds
 
 bool valid_slot(int slot) { return slot >= 0 && slot < MAXSTREAMS; }
 
@@ -41,7 +45,28 @@ PltSoundManager::~PltSoundManager() {
     if (s && s->buffer) s->buffer->stop();
     s.reset();
   }
+  delete_streaming_sound();
   device_.reset();
+}
+
+bool PltSoundManager::create_streaming_buffer(plt::SoundBuffer** out) {
+  if (out) *out = nullptr;
+  if (!out || !device_) return false;
+  auto pcm = std::make_shared<plt::PcmSound>();
+  pcm->rate = STREAM_RATE;
+  pcm->channels = STREAM_CHANNELS;
+  pcm->samples.assign(std::size_t(STREAM_BUFFER_BYTES / STREAM_BLOCK_BYTES) * STREAM_CHANNELS, 0.0f);
+  auto buffer = device_->mixer().create_buffer(std::move(pcm));
+  if (!buffer) return false;
+  *out = buffer.get();
+  streaming_ = std::move(buffer);
+  return true;
+}
+
+void PltSoundManager::delete_streaming_sound() {
+  if (!streaming_) return;
+  streaming_->stop();
+  streaming_.reset();
 }
 
 void PltSoundManager::init(plt::Window* window) {

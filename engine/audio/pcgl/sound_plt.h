@@ -45,6 +45,12 @@ class PltSoundManager final : public SoundManager {
   int set_master_volume(std::int32_t left, std::int32_t right);
   void set_all_volumes(std::int32_t left, std::int32_t right);
 
+  // A silent secondary buffer for streaming: 10 seconds of 22050 Hz 16-bit
+  // stereo (882000 bytes). False, with *out null, when it cannot be made.
+  bool create_streaming_buffer(plt::SoundBuffer** out);
+  void delete_streaming_sound();
+  plt::SoundBuffer* streaming_sound() { return streaming_.get(); }
+
   // The slot's buffer (null for an empty slot or a number outside 0..69).
   plt::SoundBuffer* buffer(int slot);
   const SoundSlotRecord* record(int slot) const;
@@ -62,6 +68,7 @@ class PltSoundManager final : public SoundManager {
   plt::Window* window_ = nullptr;
   std::unique_ptr<plt::AudioDevice> device_;
   std::unique_ptr<PltSound> sounds_[MAXSTREAMS];
+  std::unique_ptr<plt::SoundBuffer> streaming_;
   char names_[MAXSTREAMS][16] = {};
   bool device_given_ = false;
 };

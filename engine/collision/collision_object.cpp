@@ -73,8 +73,9 @@ void CollisionBox::update() {
   update_transform();
   const BoxPrimitive* p = static_cast<const BoxPrimitive*>(primitive);
   centre = matrix * p->centre;
-  half_extent.set(p->half_extent.x * scale.x, p->half_extent.y * scale.y,
-                  p->half_extent.z * scale.z);
+  // A mirroring scale keeps the box the same size: half widths stay positive.
+  half_extent.set(std::fabs(p->half_extent.x * scale.x), std::fabs(p->half_extent.y * scale.y),
+                  std::fabs(p->half_extent.z * scale.z));
 }
 
 void CollisionOrientedBox::update() {
@@ -84,8 +85,9 @@ void CollisionOrientedBox::update() {
   Quaternion q;
   q.from_axes(p->axes[0], p->axes[1], p->axes[2]);
   (rotation * q).to_axes(axes[0], axes[1], axes[2]);
-  half_extent.set(p->half_extent.x * scale.x, p->half_extent.y * scale.y,
-                  p->half_extent.z * scale.z);
+  // A mirroring scale keeps the box the same size: half widths stay positive.
+  half_extent.set(std::fabs(p->half_extent.x * scale.x), std::fabs(p->half_extent.y * scale.y),
+                  std::fabs(p->half_extent.z * scale.z));
 }
 
 CollisionMesh::CollisionMesh(CollisionPrimitive* p, std::uint32_t mesh_type)

@@ -153,6 +153,35 @@ TEST(CollisionObject, WorldShapes) {
   EXPECT_EQ(o.get_half_extent().y, 4.0f);
 }
 
+TEST(CollisionObject, MirroringScaleKeepsBoxesWhole) {
+  // A box and an oriented box of half width 1 at x = 3, seen through scales
+  // that mirror one axis or all three; a unit sphere at x = 1.5 overlaps
+  // them (the box spans [2, 4] or, mirrored, [-4, -2]).
+  const Vector4 scales[] = {D(-1, 1, 1), D(1, -1, 1), D(-1, -1, -1)};
+  for (const Vector4& sc : scales) {
+    Shapes s;
+    PrimitivePtr bprim(make_box_primitive(P(3, 0, 0), D(1, 1, 1)));
+    PrimitivePtr oprim(make_oriented_box_primitive(
+        P(3, 0, 0), D(1, 1, 1), std::array<Vector4, 3>{D(1, 0, 0), D(0, 1, 0), D(0, 0, 1)}.data()));
+    ObjectPtr box(CollisionManager::create_object(bprim.get()));
+    ObjectPtr obb(CollisionManager::create_object(oprim.get()));
+    for (CollisionObject* o : {box.get(), obb.get()}) {
+      place(*o, P(0, 0, 0), Quaternion(), sc);
+      const Vector4 centre = o == box.get() ? static_cast<CollisionBox&>(*o).get_centre()
+                                            : static_cast<CollisionOrientedBox&>(*o).get_centre();
+      const Vector4 half = o == box.get() ? static_cast<CollisionBox&>(*o).get_half_extent()
+                                          : static_cast<CollisionOrientedBox&>(*o).get_half_extent();
+      EXPECT_EQ(half.x, 1.0f);
+      EXPECT_EQ(half.y, 1.0f);
+      EXPECT_EQ(half.z, 1.0f);
+      place(s[0], P(centre.x > 0 ? 1.5f : -1.5f, 0, 0), Quaternion());
+      CollisionHit h, oh;
+      EXPECT_TRUE(s[0].collide(h, *o, oh)) << sc.x << " " << sc.y << " " << sc.z;
+      EXPECT_TRUE(o->collide(oh, s[0], h));
+    }
+  }
+}
+
 TEST(CollisionObject, SegmentAndRayHitRecords) {
   Shapes s;
   place(s[1], P(0, 0, 0), Quaternion());

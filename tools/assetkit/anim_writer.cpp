@@ -3,37 +3,11 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+
+#include "tools/assetkit/byte_writer.h"
 
 namespace assetkit {
 namespace {
-
-class LittleEndianWriter {
-public:
-  explicit LittleEndianWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-  void s32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-  void s16(std::int16_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    out_.push_back(static_cast<std::uint8_t>(u));
-    out_.push_back(static_cast<std::uint8_t>(u >> 8));
-  }
-  void f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    u32(v);
-  }
-  void name(const std::string& s, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-      out_.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-  }
-
-private:
-  std::vector<std::uint8_t>& out_;
-};
 
 void write_header(LittleEndianWriter& w, const AnimFileHeader& h, std::int32_t nodes, std::int32_t events) {
   w.u32(h.magic);
@@ -162,17 +136,11 @@ std::vector<std::uint8_t> write_anim_def(const AnimDefFile& file) {
 }
 
 bool save_bytes(const char* host_path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(host_path, "wb");
-  if (!f)
-    return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return save_host_file(host_path, bytes);
 }
 
 void put_le32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-  if (offset + 4 > bytes.size())
-    return;
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  overwrite32<ByteOrder::little>(bytes, offset, value);
 }
 
 }  // namespace assetkit

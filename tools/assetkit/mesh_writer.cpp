@@ -1,48 +1,11 @@
 #include "tools/assetkit/mesh_writer.h"
 
-#include <cstdio>
-#include <cstring>
+#include "tools/assetkit/byte_writer.h"
 
 namespace assetkit {
-namespace {
-
-class BigEndianWriter {
-public:
-  explicit BigEndianWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-  void u32(std::uint32_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v >> 24));
-    out_.push_back(static_cast<std::uint8_t>(v >> 16));
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    out_.push_back(static_cast<std::uint8_t>(v));
-  }
-  void u16(std::uint16_t v) {
-    out_.push_back(static_cast<std::uint8_t>(v >> 8));
-    out_.push_back(static_cast<std::uint8_t>(v));
-  }
-  void f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    u32(v);
-  }
-  void name(const std::string& s, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-      out_.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-  }
-  void byte(std::uint8_t b) { out_.push_back(b); }
-
-private:
-  std::vector<std::uint8_t>& out_;
-};
-
-}  // namespace
 
 void put_be32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
-  if (offset + 4 > bytes.size())
-    return;
-  bytes[offset] = static_cast<std::uint8_t>(value >> 24);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 16);
-  bytes[offset + 2] = static_cast<std::uint8_t>(value >> 8);
-  bytes[offset + 3] = static_cast<std::uint8_t>(value);
+  overwrite32<ByteOrder::big>(bytes, offset, value);
 }
 
 std::vector<std::uint8_t> write_mesh_file(const MeshFileData& m) {
@@ -85,7 +48,7 @@ std::vector<std::uint8_t> write_mesh_file(const MeshFileData& m) {
   if (flags & ABM_FLAG_COLOURS) {
     const int bytes = (flags & ABM_FLAG_FOUR_BYTE_COLOURS) ? 4 : 3;
     for (std::size_t i = 0; i < nv; ++i)
-      for (int k = 0; k < bytes; ++k) w.byte(i < m.colours.size() ? m.colours[i][k] : 0);
+      for (int k = 0; k < bytes; ++k) w.u8(i < m.colours.size() ? m.colours[i][k] : 0);
   }
   for (std::size_t i = 0; i < nv; ++i)
     for (int k = 0; k < 2; ++k) w.f32(i < m.uvs.size() ? m.uvs[i][k] : 0.0f);
@@ -134,11 +97,7 @@ std::vector<std::uint8_t> write_mesh_file(const MeshFileData& m) {
 
 bool save_mesh_file(const char* host_path, const MeshFileData& mesh) {
   const std::vector<std::uint8_t> bytes = write_mesh_file(mesh);
-  std::FILE* f = std::fopen(host_path, "wb");
-  if (!f)
-    return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return save_host_file(host_path, bytes);
 }
 
 }  // namespace assetkit

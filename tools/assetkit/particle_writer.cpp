@@ -1,7 +1,8 @@
 #include "tools/assetkit/particle_writer.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "tools/assetkit/byte_writer.h"
 
 namespace assetkit {
 
@@ -9,12 +10,6 @@ namespace {
 
 void put(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void append(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  std::uint8_t b[4];
-  put(b, v);
-  out.insert(out.end(), b, b + 4);
 }
 
 }  // namespace
@@ -51,12 +46,11 @@ EmitterRecord& EmitterRecord::texture(const std::string& name) {
 
 std::vector<std::uint8_t> effect_bytes(const EffectRecord& e) {
   std::vector<std::uint8_t> out;
-  append(out, e.key);
-  append(out, static_cast<std::uint32_t>(e.emitter_count));
-  for (std::uint32_t i : e.indices) append(out, i);
-  std::uint8_t name[64] = {};
-  std::memcpy(name, e.name.data(), e.name.size() < 63 ? e.name.size() : 63);
-  out.insert(out.end(), name, name + 64);
+  LittleEndianWriter w(out);
+  w.u32(e.key);
+  w.s32(e.emitter_count);
+  for (std::uint32_t i : e.indices) w.u32(i);
+  w.name(e.name.substr(0, 63), 64);
   return out;
 }
 
@@ -64,23 +58,17 @@ std::vector<std::uint8_t> dictionary_bytes(const std::vector<EmitterRecord>& emi
                                            const std::vector<EffectRecord>& effects,
                                            std::uint32_t emitter_size, std::uint32_t effect_size) {
   std::vector<std::uint8_t> out;
-  append(out, static_cast<std::uint32_t>(emitters.size()));
-  append(out, emitter_size);
-  append(out, static_cast<std::uint32_t>(effects.size()));
-  append(out, effect_size);
+  LittleEndianWriter w(out);
+  w.u32(static_cast<std::uint32_t>(emitters.size()));
+  w.u32(emitter_size);
+  w.u32(static_cast<std::uint32_t>(effects.size()));
+  w.u32(effect_size);
   for (const auto& e : emitters) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
   for (const auto& e : effects) {
     auto b = effect_bytes(e);
     out.insert(out.end(), b.begin(), b.end());
   }
   return out;
-}
-
-bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace assetkit

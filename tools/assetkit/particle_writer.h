@@ -57,6 +57,7 @@ std::vector<std::uint8_t> dictionary_bytes(const std::vector<EmitterRecord>& emi
                                            std::uint32_t emitter_size = VFX_EMITTER_SIZE,
                                            std::uint32_t effect_size = VFX_EFFECT_SIZE);
 
+// The one file writer of the kit, built with materials_writer.cpp.
 bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace assetkit

@@ -1,7 +1,6 @@
 #include "tools/assetkit/picture_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #define STB_DXT_IMPLEMENTATION
@@ -9,18 +8,10 @@
 
 #include "engine/platform/host_path.h"
 #include "engine/platform/image_io.h"
+#include "tools/assetkit/byte_writer.h"
 
 namespace assetkit {
 namespace {
-
-void put16(std::vector<uint8_t>& o, uint32_t v) {
-  o.push_back(static_cast<uint8_t>(v));
-  o.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-  put16(o, v & 0xFFFF);
-  put16(o, v >> 16);
-}
 
 Picture half(const Picture& p) {
   Picture h;
@@ -94,8 +85,9 @@ std::vector<uint8_t> encode_tga(const Picture& p, int bits) {
   // Uncompressed true colour, no identifier, no colour map, origin (0, 0).
   std::vector<uint8_t> o = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   o.reserve(18 + size_t(p.width) * p.height * 4);
-  put16(o, static_cast<uint32_t>(p.width));
-  put16(o, static_cast<uint32_t>(p.height));
+  LittleEndianWriter w(o);
+  w.u16(static_cast<uint32_t>(p.width));
+  w.u16(static_cast<uint32_t>(p.height));
   o.push_back(static_cast<uint8_t>(bits));
   o.push_back(static_cast<uint8_t>(0x20 | (bits == 32 ? 8 : 0)));  // top first, alpha bits
   for (size_t i = 0; i < size_t(p.width) * p.height; ++i) {
@@ -120,35 +112,35 @@ std::vector<uint8_t> encode_dds(const Picture& p, DdsFormat f, bool mips) {
   if (mips)
     while ((p.width >> levels) || (p.height >> levels)) ++levels;
   bool compressed = f != DdsFormat::rgb24 && f != DdsFormat::rgba32;
-  put32(o, 124);
-  put32(o, 0x1007 | (mips ? 0x20000u : 0u) | (compressed ? 0x80000u : 0x8u));
-  put32(o, static_cast<uint32_t>(p.height));
-  put32(o, static_cast<uint32_t>(p.width));
+  LittleEndianWriter w(o);
+  w.u32(124);
+  w.u32(0x1007 | (mips ? 0x20000u : 0u) | (compressed ? 0x80000u : 0x8u));
+  w.u32(static_cast<uint32_t>(p.height));
+  w.u32(static_cast<uint32_t>(p.width));
   uint32_t bpp = f == DdsFormat::rgb24 ? 3 : 4;
   uint32_t pitch = compressed ? uint32_t((p.width + 3) / 4) * ((p.height + 3) / 4) *
                                     (f == DdsFormat::dxt1 ? 8u : 16u)
                               : uint32_t(p.width) * bpp;
-  put32(o, pitch);
-  put32(o, 0);
-  put32(o, levels);
-  for (int i = 0; i < 11; ++i) put32(o, 0);
-  put32(o, 32);
+  w.u32(pitch);
+  w.u32(0);
+  w.u32(levels);
+  for (int i = 0; i < 11; ++i) w.u32(0);
+  w.u32(32);
   if (compressed) {
-    put32(o, 0x4);
-    const char* four = f == DdsFormat::dxt1 ? "DXT1" : f == DdsFormat::dxt3 ? "DXT3" : "DXT5";
-    o.insert(o.end(), four, four + 4);
-    for (int i = 0; i < 5; ++i) put32(o, 0);
+    w.u32(0x4);
+    w.tag(f == DdsFormat::dxt1 ? "DXT1" : f == DdsFormat::dxt3 ? "DXT3" : "DXT5");
+    for (int i = 0; i < 5; ++i) w.u32(0);
   } else {
-    put32(o, f == DdsFormat::rgba32 ? 0x41u : 0x40u);
-    put32(o, 0);
-    put32(o, bpp * 8);
-    put32(o, 0x00FF0000);
-    put32(o, 0x0000FF00);
-    put32(o, 0x000000FF);
-    put32(o, f == DdsFormat::rgba32 ? 0xFF000000u : 0u);
+    w.u32(f == DdsFormat::rgba32 ? 0x41u : 0x40u);
+    w.u32(0);
+    w.u32(bpp * 8);
+    w.u32(0x00FF0000);
+    w.u32(0x0000FF00);
+    w.u32(0x000000FF);
+    w.u32(f == DdsFormat::rgba32 ? 0xFF000000u : 0u);
   }
-  put32(o, 0x1000 | (mips ? 0x400008u : 0u));
-  for (int i = 0; i < 4; ++i) put32(o, 0);
+  w.u32(0x1000 | (mips ? 0x400008u : 0u));
+  for (int i = 0; i < 4; ++i) w.u32(0);
   Picture level = p;
   for (uint32_t i = 0; i < levels; ++i) {
     encode_level(level, f, o);
@@ -158,10 +150,7 @@ std::vector<uint8_t> encode_dds(const Picture& p, DdsFormat f, bool mips) {
 }
 
 bool write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::FILE* f = std::fopen(plt::host_path(name).c_str(), "wb");
-  if (!f) return false;
-  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return save_host_file(plt::host_path(name).c_str(), bytes);
 }
 
 }  // namespace assetkit

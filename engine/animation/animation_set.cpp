@@ -9,6 +9,7 @@
 #include "engine/file/file_system.h"
 #include "engine/platform/console.h"
 #include "engine/system/base/engine.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 
 namespace {
@@ -16,29 +17,17 @@ namespace {
 constexpr std::uint32_t RECORD_BYTES = 168;
 constexpr std::uint32_t CELL_BYTES = 68;
 
-std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-
-float lef32(const unsigned char* p) {
-  const std::uint32_t w = le32(p);
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-
 bool read_anim_def_header(MemStream& s, AnimDef_File_Header& h) {
   const unsigned char* p = s.take(4);
   if (!p)
     return false;
-  h.magic = le32(p);
+  h.magic = read_le32(p);
   if (h.magic != ANIM_DEF_MAGIC)
     return false;
   p = s.take(4);
   if (!p)
     return false;
-  h.version = le32(p);
+  h.version = read_le32(p);
   if (h.version != 2 && h.version != 3) {
     plt::console_printf("Animation resource file version does not match. (current:%d  file:%d) \n",
                         static_cast<int>(ANIM_DEF_VERSION), static_cast<int>(h.version));
@@ -47,7 +36,7 @@ bool read_anim_def_header(MemStream& s, AnimDef_File_Header& h) {
   p = s.take(4);
   if (!p)
     return false;
-  h.count = le32(p);
+  h.count = read_le32(p);
   return true;
 }
 
@@ -91,20 +80,20 @@ bool AnimDef_Record::read(MemStream& s, std::uint32_t version) {
   const unsigned char* p = s.take(RECORD_BYTES);
   if (!p)
     return false;
-  id = le32(p);
+  id = read_le32(p);
   std::memcpy(name, p + 4, 64);
   name[63] = '\0';
-  reserved0 = le32(p + 68);
+  reserved0 = read_le32(p + 68);
   std::memcpy(file_name, p + 72, 64);
   file_name[63] = '\0';
-  rate = lef32(p + 136);
-  loop = le32(p + 140);
-  interruptible = le32(p + 144);
-  root_motion = le32(p + 148);
-  foot_sync = le32(p + 152);
-  reserved1 = version == 2 ? 1.0f : lef32(p + 156);
-  min_speed_factor = lef32(p + 160);
-  index = le32(p + 164);
+  rate = read_le_f32(p + 136);
+  loop = read_le32(p + 140);
+  interruptible = read_le32(p + 144);
+  root_motion = read_le32(p + 148);
+  foot_sync = read_le32(p + 152);
+  reserved1 = version == 2 ? 1.0f : read_le_f32(p + 156);
+  min_speed_factor = read_le_f32(p + 160);
+  index = read_le32(p + 164);
   return true;
 }
 
@@ -173,7 +162,7 @@ bool AnimationSet::read_transitions(MemStream& s) {
         return false;
       if (r == 0 && c == 0)
         continue;
-      AnimDef_Record* rec = find(le32(p));
+      AnimDef_Record* rec = find(read_le32(p));
       if (!rec)
         return false;
       transitions[std::size_t(r) * table_size + c] = rec;

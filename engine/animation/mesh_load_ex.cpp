@@ -6,21 +6,12 @@
 
 #include "engine/animation/mesh.h"
 #include "engine/platform/console.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 
 namespace {
 
 constexpr std::uint32_t REMAP_PIECE = 8192;
-
-void swap_element(unsigned char* p, std::uint32_t element_size) {
-  std::uint32_t k = 0;
-  for (; k + 4 <= element_size; k += 4) {
-    std::swap(p[k], p[k + 3]);
-    std::swap(p[k + 1], p[k + 2]);
-  }
-  if (k + 2 <= element_size)
-    std::swap(p[k], p[k + 1]);
-}
 
 bool read_u32(MemStream& s, std::uint32_t& v) { return read_swapped(s, &v, 4, 1) == 4; }
 
@@ -81,7 +72,8 @@ bool make_key(const Vector3& p, PositionKey& key) {
 std::uint32_t read_swapped(MemStream& stream, void* buffer, std::uint32_t element_size, std::uint32_t count) {
   const std::uint32_t got = stream.read(buffer, count, element_size);
   auto* p = static_cast<unsigned char*>(buffer);
-  for (std::uint32_t i = 0; i < got; ++i) swap_element(p + static_cast<std::size_t>(i) * element_size, element_size);
+  for (std::uint32_t i = 0; i < got; ++i)
+    swap_element_bytes(p + static_cast<std::size_t>(i) * element_size, element_size);
   return got * element_size;
 }
 

@@ -5,24 +5,13 @@
 #include <new>
 
 #include "engine/animation/skeletal.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 
 namespace {
 
 constexpr std::uint32_t HEADER_BYTES = 48;
 constexpr std::uint32_t EVENT_BYTES = 84;
-
-std::uint32_t le32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-
-float lef32(const unsigned char* p) {
-  const std::uint32_t w = le32(p);
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
 
 struct AB2_Header {
   std::uint32_t magic;
@@ -36,11 +25,11 @@ bool read_header(MemStream& s, AB2_Header& h) {
   const unsigned char* p = s.take(HEADER_BYTES);
   if (!p)
     return false;
-  h.magic = le32(p);
-  h.ver = le32(p + 4);
-  h.fps = static_cast<std::int32_t>(le32(p + 8));
-  h.num_nodes = static_cast<std::int32_t>(le32(p + 16));
-  h.num_events = static_cast<std::int32_t>(le32(p + 28));
+  h.magic = read_le32(p);
+  h.ver = read_le32(p + 4);
+  h.fps = static_cast<std::int32_t>(read_le32(p + 8));
+  h.num_nodes = static_cast<std::int32_t>(read_le32(p + 16));
+  h.num_events = static_cast<std::int32_t>(read_le32(p + 28));
   return true;
 }
 
@@ -123,11 +112,11 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a) {
     AnimationTrack& t = a.tracks[i];
     copy_name32(t.name, p);
     copy_name32(t.parent_name, p + 32);
-    const auto n = static_cast<std::int32_t>(le32(p + 64));
+    const auto n = static_cast<std::int32_t>(read_le32(p + 64));
     if (!key_count_ok(a, i, n))
       return false;
-    t.depth = static_cast<std::int32_t>(le32(p + 68));
-    const std::uint32_t key_flags = le32(p + 72);
+    t.depth = static_cast<std::int32_t>(read_le32(p + 68));
+    const std::uint32_t key_flags = read_le32(p + 72);
     t.one_position = (key_flags & 1u) ? 1 : 0;
     t.one_scale = (key_flags & 2u) ? 1 : 0;
     const std::uint32_t np = t.one_position ? 1u : static_cast<std::uint32_t>(n);
@@ -144,8 +133,10 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a) {
     t.num_keys = n;
     t.key_count = static_cast<std::uint16_t>(n);
     const unsigned char* d = s.take(static_cast<std::uint32_t>(bytes));
-    for (std::uint32_t k = 0; k < np; ++k, d += 12) t.positions[k].set(lef32(d), lef32(d + 4), lef32(d + 8));
-    for (std::uint32_t k = 0; k < ns; ++k, d += 12) t.scales[k].set(lef32(d), lef32(d + 4), lef32(d + 8));
+    for (std::uint32_t k = 0; k < np; ++k, d += 12)
+      t.positions[k].set(read_le_f32(d), read_le_f32(d + 4), read_le_f32(d + 8));
+    for (std::uint32_t k = 0; k < ns; ++k, d += 12)
+      t.scales[k].set(read_le_f32(d), read_le_f32(d + 4), read_le_f32(d + 8));
     for (std::int32_t k = 0; k < n; ++k, d += 8) {
       PackedRotation& r = t.rotations[k];
       r.x = static_cast<std::int16_t>(d[0] | (d[1] << 8));
@@ -175,10 +166,10 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a) {
     AnimationTrack& t = a.tracks[i];
     copy_name32(t.name, p);
     copy_name32(t.parent_name, p + 32);
-    const auto n = static_cast<std::int32_t>(le32(p + 64));
+    const auto n = static_cast<std::int32_t>(read_le32(p + 64));
     if (!key_count_ok(a, i, n))
       return false;
-    t.depth = static_cast<std::int32_t>(le32(p + 68));
+    t.depth = static_cast<std::int32_t>(read_le32(p + 68));
     const std::uint64_t bytes = 28ull * static_cast<std::uint32_t>(n);
     if (bytes > s.remaining())
       return false;
@@ -194,12 +185,12 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a) {
     const unsigned char* d = s.take(static_cast<std::uint32_t>(bytes));
     bool all_equal = true;
     for (std::int32_t k = 0; k < n; ++k, d += 28) {
-      t.positions[k].set(lef32(d), lef32(d + 4), lef32(d + 8));
+      t.positions[k].set(read_le_f32(d), read_le_f32(d + 4), read_le_f32(d + 8));
       PackedRotation& r = t.rotations[k];
-      r.x = pack_component(lef32(d + 12));
-      r.y = pack_component(lef32(d + 16));
-      r.z = pack_component(lef32(d + 20));
-      r.w = pack_component(lef32(d + 24));
+      r.x = pack_component(read_le_f32(d + 12));
+      r.y = pack_component(read_le_f32(d + 16));
+      r.z = pack_component(read_le_f32(d + 20));
+      r.w = pack_component(read_le_f32(d + 24));
       if (!(t.positions[k] == t.positions[0]))
         all_equal = false;
     }
@@ -226,9 +217,9 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a) {
     if (!p)
       return false;
     auto* ev = new AnimationEvent();
-    ev->frame = static_cast<std::int32_t>(le32(p));
-    ev->value = static_cast<float>(static_cast<std::int32_t>(le32(p + 4)));
-    ev->vector.set(lef32(p + 8), lef32(p + 12), lef32(p + 16));
+    ev->frame = static_cast<std::int32_t>(read_le32(p));
+    ev->value = static_cast<float>(static_cast<std::int32_t>(read_le32(p + 4)));
+    ev->vector.set(read_le_f32(p + 8), read_le_f32(p + 12), read_le_f32(p + 16));
     char node[32];
     copy_name32(node, p + 20);
     copy_name32(ev->tag, p + 52);

@@ -1,11 +1,11 @@
 // The parts of the stream and string helpers that read through the file layer.
 
 #include <cstdint>
-#include <utility>
 
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/system/base/engine.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 #include "engine/util/string_util.h"
 
@@ -31,16 +31,7 @@ std::uint32_t file_read_swapped(File* file, void* destination, std::uint32_t ele
   const std::uint32_t got = file->read(destination, element_size * count);
   const std::uint32_t whole = got / element_size;
   auto* bytes = static_cast<unsigned char*>(destination);
-  for (std::uint32_t e = 0; e < whole; ++e) {
-    unsigned char* p = bytes + static_cast<std::size_t>(e) * element_size;
-    std::uint32_t left = element_size;
-    while (left >= 4) {
-      std::swap(p[0], p[3]);
-      std::swap(p[1], p[2]);
-      p += 4;
-      left -= 4;
-    }
-    if (left >= 2) std::swap(p[0], p[1]);
-  }
+  for (std::uint32_t e = 0; e < whole; ++e)
+    swap_element_bytes(bytes + static_cast<std::size_t>(e) * element_size, element_size);
   return whole * element_size;
 }

@@ -12,13 +12,10 @@
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/version.h"
 
 namespace {
-
-uint32_t read_u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // A name stays inside the textures folder: not absolute, no drive, and no
 // ".." component.
@@ -141,7 +138,7 @@ bool parse_material_list(const uint8_t* bytes, uint32_t size, std::vector<std::s
   VersionStamp stamp;
   const uint32_t start = stamp.read(bytes, size);
   if (size < start || size - start < 4) return false;
-  const uint32_t count = read_u32(bytes + start);
+  const uint32_t count = read_le32(bytes + start);
   const uint32_t left = size - start - 4;
   if (count > left / MATERIAL_RECORD_SIZE) return false;
   names->reserve(count);

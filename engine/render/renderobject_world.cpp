@@ -9,19 +9,11 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/version.h"
 
-namespace {
-
-int32_t read_s32(const uint8_t* p) {
-  uint32_t u = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-  return static_cast<int32_t>(u);
-}
-
-}  // namespace
-
 WorldChunk read_world_chunk(const uint8_t* p) {
-  return {read_s32(p), read_s32(p + 4), read_s32(p + 8), read_s32(p + 12)};
+  return {read_le_s32(p), read_le_s32(p + 4), read_le_s32(p + 8), read_le_s32(p + 12)};
 }
 
 bool is_end_chunk(const WorldChunk& c) { return (static_cast<uint32_t>(c.command) & 0xFFFFFF) == 0; }
@@ -31,7 +23,7 @@ bool check_display_list(const uint8_t* bytes, uint32_t size) {
   for (;;) {
     if (size - at < 4) return false;
     WorldChunk c{};
-    c.command = read_s32(bytes + at);
+    c.command = read_le_s32(bytes + at);
     if (is_end_chunk(c)) return true;
     if (size - at < WORLD_CHUNK_HEADER_SIZE) return false;
     c = read_world_chunk(bytes + at);
@@ -56,7 +48,7 @@ bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out)
   for (;;) {
     if (size - at < 8) return false;
     WorldChunk c{};
-    c.command = read_s32(bytes + at);
+    c.command = read_le_s32(bytes + at);
     if (is_end_chunk(c)) break;
     if (size - at < WORLD_CHUNK_HEADER_SIZE) return false;
     c = read_world_chunk(bytes + at);
@@ -113,7 +105,7 @@ void render_display_list(const RenderObject& object, const uint8_t* list) {
   if (!list) return;
   for (;;) {
     WorldChunk c{};
-    c.command = read_s32(list);
+    c.command = read_le_s32(list);
     if (is_end_chunk(c)) return;
     c = read_world_chunk(list);
     const uint32_t cmd = static_cast<uint32_t>(c.command);

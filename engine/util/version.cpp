@@ -3,12 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "engine/util/byte_order.h"
 
-std::uint32_t le32(const unsigned char* b) {
-  return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
+namespace {
 
 std::size_t put32(std::FILE* file, std::uint32_t v) {
   const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
@@ -28,12 +25,12 @@ void check(bool ok, const char* expression, int line) {
 std::uint32_t VersionStamp::read(const void* bytes, std::uint32_t available) {
   if (!bytes || available < 4) return 0;
   const auto* b = static_cast<const unsigned char*>(bytes);
-  magic = le32(b);
+  magic = read_le32(b);
   if (magic != VERSION_STAMP_MAGIC) return 0;
   if (available >= VERSION_STAMP_SIZE) {
-    word1 = le32(b + 4);
-    word2 = le32(b + 8);
-    const std::uint32_t bits = le32(b + 12);
+    word1 = read_le32(b + 4);
+    word2 = read_le32(b + 8);
+    const std::uint32_t bits = read_le32(b + 12);
     std::memcpy(&value, &bits, sizeof value);
   }
   return VERSION_STAMP_SIZE;

@@ -1,0 +1,33 @@
+#pragma once
+// Little-endian fields read from bytes the caller has checked are present,
+// and the byte swap of one big-endian element.
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+inline std::uint32_t read_le32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+inline std::int32_t read_le_s32(const unsigned char* p) { return static_cast<std::int32_t>(read_le32(p)); }
+
+inline float read_le_f32(const unsigned char* p) {
+  const std::uint32_t w = read_le32(p);
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+// Reverses the byte order of one element in place: 32-bit words from its
+// start, then one 16-bit half-word when two or three bytes remain (a last odd
+// byte stays).
+inline void swap_element_bytes(unsigned char* p, std::uint32_t element_size) {
+  std::uint32_t k = 0;
+  for (; k + 4 <= element_size; k += 4) {
+    std::swap(p[k], p[k + 3]);
+    std::swap(p[k + 1], p[k + 2]);
+  }
+  if (k + 2 <= element_size) std::swap(p[k], p[k + 1]);
+}

@@ -4,7 +4,7 @@
 
 #include "engine/animation/animation_set.h"
 #include "engine/util/mem_stream.h"
-#include "fuzz/anim_fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "tools/assetkit/anim_writer.h"
 
 namespace {

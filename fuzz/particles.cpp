@@ -7,7 +7,7 @@
 #include "engine/file/file.h"
 #include "engine/memory/block_pool.h"
 #include "engine/particles/particle_manager.h"
-#include "fuzz/anim_fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "tools/assetkit/particle_writer.h"
 
 namespace {

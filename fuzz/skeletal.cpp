@@ -5,7 +5,7 @@
 #include "engine/animation/animation_player.h"
 #include "engine/animation/skeletal.h"
 #include "engine/util/mem_stream.h"
-#include "fuzz/anim_fuzz_input.h"
+#include "fuzz/fuzz_input.h"
 #include "tools/assetkit/anim_writer.h"
 
 namespace {

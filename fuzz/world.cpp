@@ -11,6 +11,7 @@
 #include "engine/render/renderobject_world.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/version.h"
+#include "fuzz/fuzz_input.h"
 #include "tools/assetkit/world_writer.h"
 
 namespace {
@@ -26,25 +27,6 @@ PltRenderer* recording_renderer() {
     return made;
   }();
   return r;
-}
-
-
-// The first byte picks raw bytes or a damaged copy of a valid file, whose
-// bytes the rest of the input overwrites in (offset, value) triples after a
-// cut of up to 65535 bytes from the end.
-std::vector<std::uint8_t> damaged(const std::uint8_t* data, std::size_t size,
-                                  std::vector<std::uint8_t> out) {
-  std::size_t i = 1;
-  if (i + 2 <= size) {
-    const std::size_t cut = std::size_t{data[i]} << 8 | data[i + 1];
-    if (cut < out.size()) out.resize(out.size() - cut);
-    i += 2;
-  }
-  for (; i + 3 <= size && !out.empty(); i += 3) {
-    const std::size_t off = (std::size_t{data[i]} << 8 | data[i + 1]) % out.size();
-    out[off] = data[i + 2];
-  }
-  return out;
 }
 
 std::vector<std::uint8_t> valid_indexed() {
@@ -73,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   std::vector<std::uint8_t> file;
   switch (input[0] % 3) {
     case 0: file.assign(input + 1, input + input_size); break;
-    case 1: file = damaged(input, input_size, indexed); break;
-    default: file = damaged(input, input_size, display); break;
+    case 1: file = damaged_copy(input, input_size, indexed); break;
+    default: file = damaged_copy(input, input_size, display); break;
   }
   const std::uint8_t* data = file.data();
   const std::size_t size = file.size();

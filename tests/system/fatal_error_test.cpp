@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/platform/message_box.h"
@@ -21,6 +22,8 @@ ChildResult run_fatal_error(const char* source, int line, const char* message) {
   int fds[2];
   ChildResult r;
   if (pipe(fds) != 0) return r;
+  // Nothing the parent has buffered may reach the child's pipe.
+  std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);

@@ -99,7 +99,7 @@ TEST_F(SoundManagerTest, EmptyMissingDamagedAndOutOfRangeSlotsAreRefused) {
   sm->load("Tone", -1);
   sm->load_if_changed("Tone", 70, 1);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("MAXSTREAMS"), std::string::npos) << out;
+  EXPECT_NE(out.find("MAXSTREAMS, file audio/pcdx/sound_PLT"), std::string::npos) << out;
 
   for (int slot : {3, 4, 6, 7, 8, 70, -1, 1000}) {
     EXPECT_EQ(sm->buffer(slot), nullptr) << slot;

@@ -17,6 +17,9 @@ constexpr int STREAM_CHANNELS = 2;
 constexpr int STREAM_BLOCK_BYTES = 4;
 constexpr int STREAM_BUFFER_BYTES = 882000;  // 10 seconds
 
+// The source name that the slot assertion reports.
+constexpr const char* SOUND_SOURCE = "audio/pcdx/sound_PLT";
+
 bool valid_slot(int slot) { return slot >= 0 && slot < MAXSTREAMS; }
 
 }  // namespace
@@ -94,7 +97,7 @@ const SoundSlotRecord* PltSoundManager::record(int slot) const {
 
 void PltSoundManager::load(const char* name, int slot) {
   if (!valid_slot(slot)) {
-    plt::console_printf("Assertion failed: slot < MAXSTREAMS, file %s, line %d\n", __FILE__, __LINE__);
+    plt::console_printf("Assertion failed: slot < MAXSTREAMS, file %s, line %d\n", SOUND_SOURCE, __LINE__);
     return;
   }
   if (sounds_[slot]) {
@@ -115,7 +118,7 @@ void PltSoundManager::load(const char* name, int slot) {
 
 void PltSoundManager::load_if_changed(const char* name, int slot, int) {
   if (!valid_slot(slot)) {
-    plt::console_printf("Assertion failed: slot < MAXSTREAMS, file %s, line %d\n", __FILE__, __LINE__);
+    plt::console_printf("Assertion failed: slot < MAXSTREAMS, file %s, line %d\n", SOUND_SOURCE, __LINE__);
     return;
   }
   if (!name) return;

@@ -137,21 +137,7 @@ void SpriteBatch::draw(Device& d, const GpuTexture* texture, float sx, float sy,
 // The renderer.
 
 PltRenderer::PltRenderer() {
-  create_common();
-  int dw = 0, dh = 0;
-  desktop_size(&dw, &dh);
-  EngineConfig::actual_resolution_index =
-      choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
-  const DisplayMode& mode = DISPLAY_MODES[EngineConfig::actual_resolution_index];
-  std::string error;
-  owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
-                                  static_cast<uint32_t>(mode.height), &error);
-  if (!owned_device) fatal_error("render/pcgl/plt_render", 1, "DirectX Creation failed");
-  main_window->draw_width = mode.width;  // what the window's pixels map onto
-  main_window->draw_height = mode.height;
-  device = owned_device.get();
-  initialize_device_objects();
-  setup_projection();
+  create();
   Renderer::enable_depth();
 }
 
@@ -159,10 +145,45 @@ PltRenderer::PltRenderer(std::unique_ptr<Device> d) : owned_device(std::move(d))
   create_common();
   device = owned_device.get();
   if (device) {
-    initialize_device_objects();
+    initialize_environment();
     setup_projection();
   }
   Renderer::enable_depth();
+}
+
+void PltRenderer::create() {
+  create_common();
+  find_best_fullscreen_mode();
+  find_best_windowed_mode();
+  const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
+  std::string error;
+  owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
+                                  static_cast<uint32_t>(mode.height), &error);
+  if (!owned_device) fatal_error("render/pcgl/plt_render", 1, "DirectX Creation failed");
+  main_window->draw_width = mode.width;  // what the window's pixels map onto
+  main_window->draw_height = mode.height;
+  device = owned_device.get();
+  initialize_environment();
+  setup_projection();
+}
+
+bool PltRenderer::find_best_fullscreen_mode() {
+  int dw = 0, dh = 0;
+  desktop_size(&dw, &dh);
+  EngineConfig::actual_resolution_index =
+      choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
+  return true;
+}
+
+bool PltRenderer::find_best_windowed_mode() {
+  // Only windowed play records the desktop's mode.
+  int dw = 0, dh = 0;
+  if (fullscreen || !desktop_size(&dw, &dh) || dw <= 0 || dh <= 0) return true;
+  EngineConfig::actual_resolution_index =
+      choose_windowed_mode(EngineConfig::resolution_index, EngineConfig::actual_resolution_index,
+                           dw, dh, 0, 0, 0)
+          .index;
+  return true;
 }
 
 void PltRenderer::create_common() {
@@ -187,7 +208,7 @@ void PltRenderer::create_common() {
   vertex_ring = new VertexRing;
 }
 
-void PltRenderer::initialize_device_objects() {
+int PltRenderer::initialize_environment() {
   device_caps = device->caps();
   device_description = device->description();
   font_added = add_font_resource(FONT_RESOURCE);
@@ -196,6 +217,7 @@ void PltRenderer::initialize_device_objects() {
   restore_device_objects();
   EngineConfig::client_width = static_cast<int32_t>(device->back_buffer_width());
   EngineConfig::client_height = static_cast<int32_t>(device->back_buffer_height());
+  return GPU_OK;
 }
 
 void PltRenderer::record_states(bool lighting) {
@@ -258,6 +280,14 @@ void PltRenderer::invalidate_device_objects() {
 }
 
 PltRenderer::~PltRenderer() {
+  cleanup_environment();
+  Renderer::shutdown();
+  if (Engine::renderer == this) Engine::renderer = nullptr;
+  device = nullptr;
+  owned_device.reset();
+}
+
+void PltRenderer::cleanup_environment() {
   invalidate_device_objects();
   if (font_added) remove_font_resource(FONT_RESOURCE);
   font_added = false;
@@ -266,10 +296,6 @@ PltRenderer::~PltRenderer() {
   font = small_font = nullptr;
   delete vertex_ring;
   vertex_ring = nullptr;
-  Renderer::shutdown();
-  if (Engine::renderer == this) Engine::renderer = nullptr;
-  device = nullptr;
-  owned_device.reset();
 }
 
 const Matrix4& PltRenderer::get_matrix(int32_t type) {

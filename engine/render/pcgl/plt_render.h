@@ -114,8 +114,12 @@ class PltRenderer : public Renderer {
   uint32_t z_enable = 1;
 
  private:
+  void create();
   void create_common();
-  void initialize_device_objects();
+  bool find_best_fullscreen_mode();
+  bool find_best_windowed_mode();
+  int initialize_environment();
+  void cleanup_environment();
   void restore_device_objects();
   void invalidate_device_objects();
   void record_states(bool lighting);

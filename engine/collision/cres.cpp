@@ -345,6 +345,45 @@ bool cres_write_set(const CollisionSet& set, CRES_Chunk& chunk) {
   return o.ok;
 }
 
+}  // namespace
+
+bool cres_write_sphere(CRES_Chunk& chunk, const CollisionPrimitive* primitive) {
+  const SpherePrimitive* s = static_cast<const SpherePrimitive*>(primitive);
+  chunk.type = CRES_CHUNK_SPHERE;
+  Out o{chunk.payload};
+  o.vec(s->centre);
+  o.f32(s->radius);
+  return o.ok;
+}
+
+bool cres_write_box(CRES_Chunk& chunk, const CollisionPrimitive* primitive) {
+  const BoxPrimitive* b = static_cast<const BoxPrimitive*>(primitive);
+  chunk.type = CRES_CHUNK_BOX;
+  Out o{chunk.payload};
+  o.vec(b->centre);
+  o.vec(b->half_extent);
+  return o.ok;
+}
+
+bool cres_write_oriented_box(CRES_Chunk& chunk, const CollisionPrimitive* primitive) {
+  const OrientedBoxPrimitive* b = static_cast<const OrientedBoxPrimitive*>(primitive);
+  chunk.type = CRES_CHUNK_ORIENTED_BOX;
+  Out o{chunk.payload};
+  o.vec(b->centre);
+  o.vec(b->half_extent);
+  for (const Vector4& a : b->axes) o.vec(a);
+  return o.ok;
+}
+
+bool cres_write_mesh(CRES_Chunk& chunk, const CollisionPrimitive* primitive) {
+  const MeshPrimitive* m = static_cast<const MeshPrimitive*>(primitive);
+  chunk.type =
+      m->kind == SHAPE_STATIC_MESH ? CRES_CHUNK_STATIC_MESH : CRES_CHUNK_TRANSFORMED_MESH;
+  return m->kdtree.save(&chunk.payload, KDTreeFace::get_size_on_disk(), KDTreeFace::write) != 0;
+}
+
+namespace {
+
 bool cres_write_primitive(const CollisionPrimitive* p, CRES_Chunk& chunk) {
   const std::uint32_t k = p->kind;
   if (k != SHAPE_SPHERE && k != SHAPE_BOX && k != SHAPE_ORIENTED_BOX && k != SHAPE_STATIC_MESH &&
@@ -361,39 +400,15 @@ bool cres_write_primitive(const CollisionPrimitive* p, CRES_Chunk& chunk) {
   o.name(p->node_name);
   o.u32(static_cast<std::uint32_t>(p->parent != nullptr ? p->parent->id : -1));
   o.u32(p->children.count());
+  if (!o.ok) return false;
+  bool shape = false;
   switch (k) {
-    case SHAPE_SPHERE: {
-      const SpherePrimitive* s = static_cast<const SpherePrimitive*>(p);
-      chunk.type = CRES_CHUNK_SPHERE;
-      o.vec(s->centre);
-      o.f32(s->radius);
-      break;
-    }
-    case SHAPE_BOX: {
-      const BoxPrimitive* b = static_cast<const BoxPrimitive*>(p);
-      chunk.type = CRES_CHUNK_BOX;
-      o.vec(b->centre);
-      o.vec(b->half_extent);
-      break;
-    }
-    case SHAPE_ORIENTED_BOX: {
-      const OrientedBoxPrimitive* b = static_cast<const OrientedBoxPrimitive*>(p);
-      chunk.type = CRES_CHUNK_ORIENTED_BOX;
-      o.vec(b->centre);
-      o.vec(b->half_extent);
-      for (const Vector4& a : b->axes) o.vec(a);
-      break;
-    }
-    default: {
-      const MeshPrimitive* m = static_cast<const MeshPrimitive*>(p);
-      chunk.type = k == SHAPE_STATIC_MESH ? CRES_CHUNK_STATIC_MESH : CRES_CHUNK_TRANSFORMED_MESH;
-      if (o.ok && m->kdtree.save(&chunk.payload, KDTreeFace::get_size_on_disk(),
-                                 KDTreeFace::write) == 0)
-        return false;
-      break;
-    }
+    case SHAPE_SPHERE: shape = cres_write_sphere(chunk, p); break;
+    case SHAPE_BOX: shape = cres_write_box(chunk, p); break;
+    case SHAPE_ORIENTED_BOX: shape = cres_write_oriented_box(chunk, p); break;
+    default: shape = cres_write_mesh(chunk, p); break;
   }
-  return o.ok && chunk.payload.remaining() == 0;
+  return shape && chunk.payload.remaining() == 0;
 }
 
 }  // namespace

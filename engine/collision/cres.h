@@ -66,3 +66,8 @@ bool cres_write_resource(MemStream& output, const CollisionResource* resource);
 CRES_Header cres_make_header(const CollisionResource* resource);
 std::uint32_t cres_primitive_size(const CollisionPrimitive* primitive);
 std::uint32_t cres_mesh_size(const CollisionPrimitive* primitive);
+// Set the chunk type and write the shape data after the record.
+bool cres_write_sphere(CRES_Chunk& chunk, const CollisionPrimitive* primitive);
+bool cres_write_box(CRES_Chunk& chunk, const CollisionPrimitive* primitive);
+bool cres_write_oriented_box(CRES_Chunk& chunk, const CollisionPrimitive* primitive);
+bool cres_write_mesh(CRES_Chunk& chunk, const CollisionPrimitive* primitive);

@@ -176,6 +176,33 @@ std::vector<Damage> damages() {
   return d;
 }
 
+TEST(CresWriter, ShapeWritersSetTheirChunkTypeAndFillTheShapeBytes) {
+  const Vector4 axes[3] = {D(1, 0, 0), D(0, 1, 0), D(0, 0, 1)};
+  struct Case {
+    CollisionPrimitive* primitive;
+    bool (*write)(CRES_Chunk&, const CollisionPrimitive*);
+    std::uint32_t type;
+  } cases[] = {
+      {make_sphere_primitive(P(1, 2, 3), 4), cres_write_sphere, CRES_CHUNK_SPHERE},
+      {make_box_primitive(P(0, 0, 1), D(1, 2, 3)), cres_write_box, CRES_CHUNK_BOX},
+      {make_oriented_box_primitive(P(0, 0, 1), D(1, 2, 3), axes), cres_write_oriented_box,
+       CRES_CHUNK_ORIENTED_BOX},
+      {make_mesh_primitive(SHAPE_STATIC_MESH, fixtures::heightfield(2, 2)), cres_write_mesh,
+       CRES_CHUNK_STATIC_MESH},
+      {make_mesh_primitive(SHAPE_TRANSFORMED_MESH, fixtures::heightfield(2, 2)), cres_write_mesh,
+       CRES_CHUNK_TRANSFORMED_MESH},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t shape = cres_primitive_size(c.primitive) - CRES_PRIMITIVE_SIZE;
+    CRES_Chunk chunk;
+    ASSERT_TRUE(chunk.payload.allocate(shape));
+    EXPECT_TRUE(c.write(chunk, c.primitive)) << c.type;
+    EXPECT_EQ(chunk.type, c.type);
+    EXPECT_EQ(chunk.payload.remaining(), 0u) << c.type;
+    delete_collision_primitive(c.primitive);
+  }
+}
+
 TEST(CresReader, DamagedFilesFailWithTheirMessages) {
   for (const Damage& d : damages()) {
     testing::internal::CaptureStdout();

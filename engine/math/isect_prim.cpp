@@ -252,11 +252,14 @@ bool isect_sphere_sphere(const Vector4& ca, float ra, const Vector4& cb, float r
   return d.dot(d) <= r * r;
 }
 
+Vector4 obb_local_point(const Vector4& c, const Vector4* axes, const Vector4& p) {
+  return to_frame(p - c, axes);
+}
+
 bool isect_sphere_obb(const Vector4& c, const Vector4& h, const Vector4* axes, const Vector4& sc,
                       float radius) {
-  float q[3];
-  in_frame(sc - c, axes, q);
-  return box_excess_sq(q, h) <= radius * radius;
+  const Vector4 q = obb_local_point(c, axes, sc);
+  return box_excess_sq(q.data(), h) <= radius * radius;
 }
 
 bool isect_sphere_seg(const Vector4& sc, float radius, const Vector4& start, const Vector4& delta) {
@@ -343,15 +346,15 @@ bool isect_ray_aabb_hit(const Vector4& c, const Vector4& h, const Vector4& origi
 bool isect_seg_obb_hit(const Vector4& c, const Vector4& h, const Vector4* axes,
                        const Vector4& start, const Vector4& delta, int* count, Vector4* points,
                        float* params) {
-  return line_box_hit(false, to_frame(start - c, axes), to_frame(delta, axes), h, start, delta,
-                      count, points, params);
+  return line_box_hit(false, obb_local_point(c, axes, start), to_frame(delta, axes), h, start,
+                      delta, count, points, params);
 }
 
 bool isect_ray_obb_hit(const Vector4& c, const Vector4& h, const Vector4* axes,
                        const Vector4& origin, const Vector4& direction, int* count,
                        Vector4* points, float* params) {
-  return line_box_hit(true, to_frame(origin - c, axes), to_frame(direction, axes), h, origin,
-                      direction, count, points, params);
+  return line_box_hit(true, obb_local_point(c, axes, origin), to_frame(direction, axes), h,
+                      origin, direction, count, points, params);
 }
 
 bool clip_slab(float denominator, float numerator, float& t0, float& t1) {

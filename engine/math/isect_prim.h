@@ -6,6 +6,9 @@
 
 #include "engine/math/vector4.h"
 
+// Box-local coordinates (A0 . d, A1 . d, A2 . d) of p, d = p - centre; w 0.
+Vector4 obb_local_point(const Vector4& c, const Vector4* axes, const Vector4& p);
+
 bool isect_point_aabb(const Vector4& c, const Vector4& h, const Vector4& p);
 bool isect_point_aabb_strict(const Vector4& c, const Vector4& h, const Vector4& p);
 bool isect_aabb_aabb(const Vector4& ca, const Vector4& ha, const Vector4& cb, const Vector4& hb);

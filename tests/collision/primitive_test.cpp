@@ -154,6 +154,26 @@ TEST(Primitive, OrientedBoxPairs) {
   }
 }
 
+TEST(Primitive, OrientedBoxLocalCoordinates) {
+  // A box at (1, 2, 3) turned a quarter about z: its x axis is world y.
+  const Vector4 axes[3] = {D(0, 1, 0), D(-1, 0, 0), D(0, 0, 1)};
+  const struct {
+    Vector4 p, local;
+  } cases[] = {
+      {P(1, 2, 3), D(0, 0, 0)},
+      {P(1, 4, 3), D(2, 0, 0)},
+      {P(0, 2, 3), D(0, 1, 0)},
+      {P(2, 5, -1), D(3, -1, -4)},
+  };
+  for (const auto& c : cases) {
+    const Vector4 l = obb_local_point(P(1, 2, 3), axes, c.p);
+    EXPECT_EQ(l.x, c.local.x);
+    EXPECT_EQ(l.y, c.local.y);
+    EXPECT_EQ(l.z, c.local.z);
+    EXPECT_EQ(l.w, 0.0f);
+  }
+}
+
 TEST(Primitive, NearlyParallelOverlappingBoxesOverlap) {
   Rng rng(21);
   for (int i = 0; i < 3000; ++i) {

@@ -216,6 +216,27 @@ TEST_F(RendererStates, EachKindOfDrawRunsWithItsStates) {
   EXPECT_EQ(dev().state().texture, nullptr);
 }
 
+TEST_F(RendererStates, ResetMakesTheDeviceObjectsAgain) {
+  PltRenderer& r = *engine.renderer;
+  r.reset_environment();
+  ASSERT_NE(r.unlit_states, nullptr);
+  ASSERT_NE(r.lit_states, nullptr);
+  ASSERT_NE(r.vertex_ring->buffer, nullptr);
+  EXPECT_EQ(r.vertex_ring->buffer->size(), 73728u);
+  dev().set_render_state(RS_LIGHTING, 1);
+  dev().set_render_state(RS_CULLMODE, CULL_NONE);
+  dev().draws.clear();
+  r.apply_unlit_states();
+  draw_one(*r.device);
+  ASSERT_EQ(dev().draws.size(), 1u);
+  EXPECT_EQ(dev().draws[0].state.render[RS_LIGHTING], 0u);
+  EXPECT_EQ(dev().draws[0].state.render[RS_CULLMODE], CULL_CW);
+  // The sprite batch is usable again.
+  auto pic = dev().create_texture(4, 4, {std::vector<uint8_t>(4 * 4 * 4, 255)});
+  r.sprite_batch.draw(*r.device, pic.get(), 1, 1, 0, 0, 0, 0, 0, 0xFFFFFFFF);
+  EXPECT_EQ(dev().draws.size(), 2u);
+}
+
 TEST_F(RendererStates, DepthFunctionIsOutsideTheBlocks) {
   dev().set_render_state(RS_ZFUNC, CMP_ALWAYS);
   engine.renderer->apply_unlit_states();

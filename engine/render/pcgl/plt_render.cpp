@@ -270,6 +270,14 @@ void PltRenderer::restore_device_objects() {
   sprite_batch.init(*device);
 }
 
+void PltRenderer::reset_environment() {
+  // The back buffer survives; only what was made with the device objects is
+  // made again.
+  if (!device) return;
+  invalidate_device_objects();
+  restore_device_objects();
+}
+
 void PltRenderer::invalidate_device_objects() {
   if (font) font->invalidate_device_objects();
   if (small_font) small_font->invalidate_device_objects();

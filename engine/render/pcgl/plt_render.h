@@ -90,6 +90,7 @@ class PltRenderer : public Renderer {
   void set_projection_for_size(int32_t width, int32_t height);
   void setup_projection();
   void update_projection();
+  void reset_environment();
   // The draw transform of the current camera and world matrices, given to
   // the device as its view transform.
   void load_draw_transform();

@@ -240,7 +240,8 @@ int BitmapFont::flush(uint32_t triangles) {
 
 int BitmapFont::draw_text_scaled(float x, float y, float z, float scale_x, float scale_y,
                                  uint32_t colour, const char* text, uint32_t draw_flags) {
-  if (!device || !vertex_buffer || !draw_state || !text) return E_FAIL_;
+  // Without a glyph texture there is no line height to lay text out by.
+  if (!device || !texture || !vertex_buffer || !draw_state || !text) return E_FAIL_;
   if (device->begin_scene() != plt::GPU_OK) return 0;
   saved_state->capture(*device);
   draw_state->apply(*device);
@@ -300,7 +301,8 @@ int BitmapFont::draw_text_scaled(float x, float y, float z, float scale_x, float
 
 int BitmapFont::draw_text(float x, float y, uint32_t colour, const char* text,
                           uint32_t draw_flags) {
-  if (!device || !vertex_buffer || !draw_state || !text) return E_FAIL_;
+  // Without a glyph texture there is no line height to lay text out by.
+  if (!device || !texture || !vertex_buffer || !draw_state || !text) return E_FAIL_;
   if (device->begin_scene() != plt::GPU_OK) return 0;
   saved_state->capture(*device);
   draw_state->apply(*device);
@@ -369,7 +371,8 @@ int BitmapFont::draw_text_shadowed(float x, float y, float z, float scale_x, flo
 }
 
 int BitmapFont::render_3d_text(const char* text, uint32_t draw_flags) {
-  if (!device || !vertex_buffer || !draw_state || !text) return E_FAIL_;
+  // Without a glyph texture there is no line height to lay text out by.
+  if (!device || !texture || !vertex_buffer || !draw_state || !text) return E_FAIL_;
   if (device->begin_scene() != plt::GPU_OK) return 0;
   saved_state->capture(*device);
   draw_state->apply(*device);

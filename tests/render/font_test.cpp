@@ -140,6 +140,18 @@ TEST_F(Fonts, ShadowFirstInTranslucentBlackThenTheText) {
   EXPECT_NEAR(q[0].top - q[2].top, 0.02f * 300, 1e-3f);
 }
 
+TEST_F(Fonts, WithoutAGlyphTextureNothingIsDrawnAndTheDrawFails) {
+  start(0);  // no texture can hold the alphabet
+  ASSERT_EQ(font().texture, nullptr);
+  dev().draws.clear();
+  EXPECT_NE(font().draw_text_scaled(0, 0, 0, 0.05f, 0.05f, 0xFFFFFFFF, "Go", 0), 0);
+  EXPECT_NE(font().draw_text_shadowed(0, 0, 0, 0.05f, 0.05f, 0xFFFFFFFF, "Go", 0, 0.01f, 0.01f), 0);
+  EXPECT_NE(font().draw_text(10, 10, 0xFFFFFFFF, "Go", 0), 0);
+  EXPECT_NE(font().render_3d_text("Go", 0), 0);
+  EXPECT_TRUE(dev().draws.empty());
+  EXPECT_FALSE(dev().in_scene());
+}
+
 TEST_F(Fonts, ControlAndHighCharactersDrawNothingAndGraveShowsCopyright) {
   font().draw_text_scaled(0, 0, 0, 0.05f, 0.05f, 0xFFFFFFFF, "A\x01\x09\xC0 B", 0);
   EXPECT_EQ(quads(dev()).size(), 2u);

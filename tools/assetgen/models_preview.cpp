@@ -1,6 +1,8 @@
 // Contact sheets of the models: the tree's worlds, meshes and animations read
-// back through the engine's loaders and drawn by a small software rasteriser
-// (textured, depth-buffered, flat-lit meshes) into PNG sheets.
+// back through the engine's loaders and drawn into PNG sheets, by the GL
+// device on a hidden window (humanoid and world render objects read back from
+// the back buffer) or, without a display, by a small software rasteriser
+// (textured, depth-buffered, flat-lit meshes).
 #include <cairo.h>
 
 #include <algorithm>
@@ -20,11 +22,14 @@
 #include "engine/animation/skeletal.h"
 #include "engine/file/file_system.h"
 #include "engine/platform/gpu_device.h"
+#include "engine/platform/gpu_gl.h"
 #include "engine/platform/image_io.h"
 #include "engine/render/material.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/pcgl/plt_renderobject_world.h"
 #include "engine/render/render.h"
+#include "engine/render/renderobject_humanoid.h"
+#include "engine/render/rmatrix.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "tools/assetgen/assetgen.h"
@@ -236,12 +241,11 @@ struct Actor {
     for (int i = 0; i < mesh.num_materials; ++i) materials.push_back(mesh.materials[i].name);
   }
   ~Actor() { destroy_animation_set(set); }
-  void tris(const std::string& root, const char* anim, float phase, const V3& at, float yaw,
-            std::vector<Tri>& out, const std::vector<std::string>& hidden = {}) {
-    if (!ok || !set) return;
+  // Poses `player` at `phase` of the named animation.
+  bool pose(AnimationPlayer& player, const char* anim, float phase) {
+    if (!ok || !set) return false;
     AnimDef_Record* r = set->find_by_name(anim);
-    if (!r || !r->animation) return;
-    AnimationPlayer player(MAX_ANIMATION_NODES);
+    if (!r || !r->animation) return false;
     player.set_mesh(&mesh);
     player.play(r->animation, 0, 0.0f);
     player.update(0.3f, 0, 0, nullptr);
@@ -249,6 +253,12 @@ struct Actor {
     player.channels[0].set_fraction(std::clamp(phase, 0.0f, 1.0f));
     player.update(0.0f, 0, 0, nullptr);
     player.skin();
+    return true;
+  }
+  void tris(const std::string& root, const char* anim, float phase, const V3& at, float yaw,
+            std::vector<Tri>& out, const std::vector<std::string>& hidden = {}) {
+    AnimationPlayer player(MAX_ANIMATION_NODES);
+    if (!pose(player, anim, phase)) return;
     const Vector4* sv = player.get_skinned_vertices();
     const float c = std::cos(yaw), s = std::sin(yaw);
     for (int f = 0; f < mesh.num_faces; ++f) {
@@ -270,6 +280,189 @@ struct Actor {
   }
 };
 
+// What one cell shows: posed actors and worlds under a camera.
+struct Posed {
+  Actor* actor;
+  std::string anim;
+  float phase;
+  float yaw;
+  std::vector<std::string> hidden;
+};
+struct Shot {
+  Camera cam;
+  std::vector<Posed> actors;
+  std::vector<std::string> worlds;
+};
+
+const V3 LIGHT_TOWARDS(0.4f, 0.3f, 0.85f);
+
+// Draws shots on the GL device of a hidden window, at twice the cell's size
+// and averaged down.
+class GlPainter {
+ public:
+  static constexpr int SS = 2;
+  static std::unique_ptr<GlPainter> open(int w, int h, std::string* error) {
+    auto device = plt::create_hidden_gl_device(std::uint32_t(w * SS), std::uint32_t(h * SS), error);
+    if (!device) return nullptr;
+    return std::unique_ptr<GlPainter>(new GlPainter(w, h, std::move(device)));
+  }
+  ~GlPainter() {
+    humanoids_.clear();
+    worlds_.clear();
+    if (Engine::renderer == renderer_.get()) Engine::renderer = previous_;
+    renderer_.reset();
+  }
+  std::vector<std::uint32_t> draw(const Shot& shot, std::uint32_t clear) {
+    PltRenderer& r = *renderer_;
+    plt::Device& d = *r.device;
+    d.clear_depth(1.0f);  // the backdrop passes the depth test everywhere
+    backdrop(clear);
+    d.clear_depth(1.0f);
+    r.set_fov(shot.cam.fov);
+    r.set_matrix(RENDER_MATRIX_CAMERA, look_at(shot.cam));
+    for (const auto& name : shot.worlds)
+      if (PltRenderObjectWorld* w = world(name)) {
+        w->set_position(0, 0, 0);
+        w->update_matrix();
+        w->render();
+      }
+    const V3 l = -geo::normalized(LIGHT_TOWARDS);
+    r.set_light_ambient(0, 0.42f, 0.42f, 0.42f);
+    r.set_directional_light(0, 0.58f, 0.58f, 0.58f, l.x, l.y, l.z);
+    r.enable_light(0);
+    for (const Posed& p : shot.actors) {
+      AnimationPlayer player(MAX_ANIMATION_NODES);
+      if (!p.actor->pose(player, p.anim.c_str(), p.phase)) continue;
+      PltRenderObjectHumanoid* o = humanoid(*p.actor);
+      if (!o) continue;
+      for (const auto& m : p.hidden) o->set_material_visible(m.c_str(), 0);
+      o->build(player);
+      o->set_position(0, 0, 0);
+      o->set_orientation_euler(0, 0, p.yaw);
+      o->update_matrix();
+      o->render();
+      for (const auto& m : p.hidden) o->set_material_visible(m.c_str(), 1);
+    }
+    r.disable_light(0);
+    const std::vector<std::uint8_t> px = d.read_back_buffer(0, 0, w_ * SS, h_ * SS);
+    std::vector<std::uint32_t> out(std::size_t(w_) * std::size_t(h_), clear);
+    if (px.size() < std::size_t(w_ * SS) * std::size_t(h_ * SS) * 4) return out;
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        unsigned sum[3] = {0, 0, 0};
+        for (int j = 0; j < SS; ++j)
+          for (int i = 0; i < SS; ++i) {
+            const std::uint8_t* q = &px[(std::size_t(y * SS + j) * std::size_t(w_ * SS) + std::size_t(x * SS + i)) * 4];
+            for (int c = 0; c < 3; ++c) sum[c] += q[c];
+          }
+        const unsigned n = SS * SS;
+        out[std::size_t(y * w_ + x)] =
+            ((sum[0] + n / 2) / n << 16) | ((sum[1] + n / 2) / n << 8) | ((sum[2] + n / 2) / n);
+      }
+    return out;
+  }
+
+ private:
+  GlPainter(int w, int h, std::unique_ptr<plt::Device> device) : w_(w), h_(h) {
+    previous_ = Engine::renderer;
+    renderer_ = std::make_unique<PltRenderer>(std::move(device));
+    Engine::renderer = renderer_.get();
+    render_matrices.reset();
+  }
+  // Engine camera space: forward is -x, right +y, up +z.
+  static Matrix4 look_at(const Camera& cam) {
+    const V3 f = geo::normalized(cam.target - cam.eye);
+    const V3 r = geo::normalized(geo::cross(f, V3(0, 0, 1)));
+    const V3 u = geo::cross(r, f);
+    const V3 b = -f;
+    return Matrix4(b.x, b.y, b.z, -geo::dot(b, cam.eye), r.x, r.y, r.z, -geo::dot(r, cam.eye), u.x, u.y, u.z,
+                   -geo::dot(u, cam.eye), 0, 0, 0, 1);
+  }
+  void backdrop(std::uint32_t rgb) {
+    PltRenderer& r = *renderer_;
+    plt::Device& d = *r.device;
+    r.apply_unlit_states();
+    r.disable_light(0);
+    d.set_texture(0, nullptr);
+    d.set_texture_stage_state(0, plt::TSS_COLOROP, plt::TOP_SELECTARG2);
+    d.set_render_state(plt::RS_CULLMODE, plt::CULL_NONE);
+    struct V {
+      float x, y, z, rhw;
+      std::uint32_t colour;
+    };
+    const std::uint32_t c = 0xFF000000u | rgb;
+    const float W = float(w_ * SS), H = float(h_ * SS);
+    const V q[6] = {{0, 0, 0.999f, 1, c}, {W, 0, 0.999f, 1, c}, {W, H, 0.999f, 1, c},
+                    {0, 0, 0.999f, 1, c}, {W, H, 0.999f, 1, c}, {0, H, 0.999f, 1, c}};
+    d.set_fvf(plt::FVF_XYZRHW | plt::FVF_DIFFUSE);
+    d.draw_primitive_up(plt::PT_TRIANGLELIST, 2, q, sizeof(V));
+  }
+  PltRenderObjectWorld* world(const std::string& name) {
+    auto it = worlds_.find(name);
+    if (it != worlds_.end()) return it->second.get();
+    std::unique_ptr<PltRenderObjectWorld> o(
+        dynamic_cast<PltRenderObjectWorld*>(renderer_->create_render_object(RENDER_OBJECT_WORLD)));
+    if (o) o->load(name.c_str());
+    return worlds_.emplace(name, std::move(o)).first->second.get();
+  }
+  PltRenderObjectHumanoid* humanoid(Actor& a) {
+    auto it = humanoids_.find(&a);
+    if (it != humanoids_.end()) return it->second.get();
+    std::unique_ptr<PltRenderObjectHumanoid> o(
+        dynamic_cast<PltRenderObjectHumanoid*>(renderer_->create_render_object(RENDER_OBJECT_HUMANOID)));
+    if (o) {
+      FileSystem* fs = Engine::file_system;
+      fs->push_path();
+      fs->set_top_path(a.folder.c_str());
+      for (const auto& name : a.materials) o->materials.push_back(renderer_->create_material(name.c_str()));
+      fs->pop_path();
+      if (o->allocate(a.mesh.num_faces, a.mesh.num_materials) != plt::GPU_OK) {
+        o.reset();
+      } else {
+        a.mesh.bind_materials(o->materials.data(), int(o->materials.size()));
+        AnimationPlayer player(MAX_ANIMATION_NODES);  // the shadow's silhouettes
+        player.set_mesh(&a.mesh);
+        o->build_adjacency(player);
+      }
+    }
+    return humanoids_.emplace(&a, std::move(o)).first->second.get();
+  }
+
+  int w_, h_;
+  Renderer* previous_ = nullptr;
+  std::unique_ptr<PltRenderer> renderer_;
+  std::map<Actor*, std::unique_ptr<PltRenderObjectHumanoid>> humanoids_;
+  std::map<std::string, std::unique_ptr<PltRenderObjectWorld>> worlds_;
+};
+
+// Cells of one size, drawn by the GL painter when it opened, else by the
+// software rasteriser.
+class Painter {
+ public:
+  Painter(PltRenderer& fallback, const std::string& root, int w, int h, bool use_gl)
+      : fallback_(fallback), root_(root), w_(w), h_(h) {
+    if (use_gl) gl_ = GlPainter::open(w, h, &error_);
+  }
+  bool gl() const { return gl_ != nullptr; }
+  const std::string& error() const { return error_; }
+  std::vector<std::uint32_t> draw(const Shot& shot, std::uint32_t clear) {
+    if (gl_) return gl_->draw(shot, clear);
+    std::vector<Tri> t;
+    for (const auto& w : shot.worlds) world_tris(fallback_, root_, w, t);
+    for (const Posed& p : shot.actors) p.actor->tris(root_, p.anim.c_str(), p.phase, V3(), p.yaw, t, p.hidden);
+    Raster r(w_, h_, clear);
+    r.draw(shot.cam, t);
+    return r.pixels();
+  }
+
+ private:
+  PltRenderer& fallback_;
+  std::string root_;
+  int w_, h_;
+  std::unique_ptr<GlPainter> gl_;
+  std::string error_;
+};
+
 struct Sheet {
   int cols, rows, cw, ch;
   cairo_surface_t* s;
@@ -277,11 +470,10 @@ struct Sheet {
     s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cols * cw, rows * ch);
   }
   ~Sheet() { cairo_surface_destroy(s); }
-  void put(int col, int row, const Raster& r, const std::string& caption) {
+  void put(int col, int row, const std::vector<std::uint32_t>& px, const std::string& caption) {
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    const auto& px = r.pixels();
     for (int y = 0; y < ch; ++y)
       for (int x = 0; x < cw; ++x)
         *reinterpret_cast<std::uint32_t*>(data + (row * ch + y) * stride + (col * cw + x) * 4) =
@@ -298,9 +490,9 @@ struct Sheet {
     cairo_show_text(cr, caption.c_str());
     cairo_destroy(cr);
   }
-  void save(const std::string& path) {
+  void save(const std::string& path, bool gl) {
     cairo_surface_write_to_png(s, path.c_str());
-    std::printf("assetgen: preview %s\n", path.c_str());
+    std::printf("assetgen: preview %s (%s)\n", path.c_str(), gl ? "GL device" : "software rasteriser");
   }
 };
 
@@ -316,6 +508,15 @@ void preview_models(const std::string& root, const std::string& out_dir) {
   Engine::renderer = &renderer;
   texture_load_quiet = 1;
   const std::string here = std::filesystem::current_path().string();
+  bool use_gl = true;
+  auto painter = [&](int w, int h) {
+    auto p = std::make_unique<Painter>(renderer, here, w, h, use_gl);
+    if (use_gl && !p->gl()) {
+      std::printf("assetgen: no GL device (%s): models drawn by the software rasteriser\n", p->error().c_str());
+      use_gl = false;
+    }
+    return p;
+  };
 
   Actor horse("horse\\horse.ABM", "horse\\", "horse_anim.anim_def");
   Actor rider("rider\\rider.ABM", "rider\\", "rider_anim.anim_def");
@@ -323,41 +524,34 @@ void preview_models(const std::string& root, const std::string& out_dir) {
   Actor page("page\\page.ABM", "page\\", "page_anim.anim_def");
   const std::uint32_t backdrop = 0x8aa6bf;
   const int CW = 360, CH = 270;
+  const std::vector<std::string> no_veil = {"trnasparent"};
 
   // Models in their idle poses.
   {
+    auto p = painter(CW, CH);
     Sheet sheet(3, 2, CW, CH);
-    std::vector<std::pair<std::string, std::pair<Camera, std::vector<Tri>>>> items;
-    auto item = [&](const char* caption, Camera cam, std::vector<Tri> tris) {
-      items.push_back({caption, {cam, std::move(tris)}});
+    const std::vector<std::pair<std::string, Shot>> items = {
+        {"horse (idle)", {{V3(2.2f, -3.6f, 1.9f), V3(-0.3f, 0, 1.0f), 40}, {{&horse, "idle", 0, 0, {}}}, {}}},
+        {"horse and rider (front)",
+         {{V3(4.3f, 0.0f, 2.8f), V3(-1.0f, 0, 1.2f), 45},
+          {{&horse, "idle", 0, 0, {}}, {&rider, "r_idle", 0, 0, no_veil}},
+          {}}},
+        {"rider (standing)",
+         {{V3(2.2f, -0.6f, 1.3f), V3(0, 0, 0.95f), 45}, {{&rider, "r_idle01", 0, 0, no_veil}}, {}}},
+        {"horse and rider (side)",
+         {{V3(-0.2f, -4.6f, 1.6f), V3(-0.2f, 0, 1.1f), 40},
+          {{&horse, "idle", 0, 0, {}}, {&rider, "r_idle", 0, 0, no_veil}},
+          {}}},
+        {"scrapbook (open)",
+         {{V3(1.3f, 0.45f, 3.0f), V3(0, 0.0f, 0), 25}, {{&book, "scrap_open", 1, geo::PI / 2, {}}}, {}}},
+        {"page turning",
+         {{V3(1.3f, 0.45f, 3.0f), V3(0, 0.0f, 0), 25},
+          {{&page, "page_turn", 0.5f, geo::PI / 2, {}}, {&book, "scrap_open", 1, geo::PI / 2, {}}},
+          {}}},
     };
-    std::vector<Tri> t;
-    horse.tris(here, "idle", 0, V3(), 0, t);
-    item("horse (idle)", {V3(2.2f, -3.6f, 1.9f), V3(-0.3f, 0, 1.0f), 40}, t);
-    t.clear();
-    horse.tris(here, "idle", 0, V3(), 0, t);
-    rider.tris(here, "r_idle", 0, V3(), 0, t, {"trnasparent"});
-    item("horse and rider (front)", {V3(4.3f, 0.0f, 2.8f), V3(-1.0f, 0, 1.2f), 45}, t);
-    t.clear();
-    rider.tris(here, "r_idle01", 0, V3(), 0, t, {"trnasparent"});
-    item("rider (standing)", {V3(2.2f, -0.6f, 1.3f), V3(0, 0, 0.95f), 45}, t);
-    t.clear();
-    horse.tris(here, "idle", 0, V3(), 0, t);
-    rider.tris(here, "r_idle", 0, V3(), 0, t, {"trnasparent"});
-    item("horse and rider (side)", {V3(-0.2f, -4.6f, 1.6f), V3(-0.2f, 0, 1.1f), 40}, t);
-    t.clear();
-    book.tris(here, "scrap_open", 1, V3(), geo::PI / 2, t);
-    item("scrapbook (open)", {V3(1.3f, 0.45f, 3.0f), V3(0, 0.0f, 0), 25}, t);
-    t.clear();
-    page.tris(here, "page_turn", 0.5f, V3(), geo::PI / 2, t);
-    book.tris(here, "scrap_open", 1, V3(), geo::PI / 2, t);
-    item("page turning", {V3(1.3f, 0.45f, 3.0f), V3(0, 0.0f, 0), 25}, t);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      Raster r(CW, CH, backdrop);
-      r.draw(items[i].second.first, items[i].second.second);
-      sheet.put(int(i % 3), int(i / 3), r, items[i].first);
-    }
-    sheet.save(out + "/models_idle.png");
+    for (std::size_t i = 0; i < items.size(); ++i)
+      sheet.put(int(i % 3), int(i / 3), p->draw(items[i].second, backdrop), items[i].first);
+    sheet.save(out + "/models_idle.png", p->gl());
   }
 
   // Every animation as a strip of frames.
@@ -383,28 +577,28 @@ void preview_models(const std::string& root, const std::string& out_dir) {
        geo::PI / 2},
   };
   const int FRAMES = 8, FW = 240, FH = 180;
-  for (const SetView& v : views) {
-    Sheet sheet(FRAMES, int(v.anims.size()), FW, FH);
-    for (std::size_t a = 0; a < v.anims.size(); ++a)
-      for (int k = 0; k < FRAMES; ++k) {
-        std::vector<Tri> t;
-        const float phase = float(k) / float(FRAMES - 1);
-        v.actor->tris(here, v.anims[a], phase, V3(), v.yaw, t, {"trnasparent"});
-        if (v.actor == &rider && std::string(v.anims[a]) != "r_idle01") {
-          static const std::map<std::string, std::string> gait = {
-              {"r_idle", "idle"},           {"r_walk", "walk"},           {"r_trot", "trot"},
-              {"r_gallop", "gallop"},       {"r_turn_left", "turn_left"}, {"r_turn_right", "turn_right"},
-              {"r_backup01", "backup"}};
-          horse.tris(here, gait.at(v.anims[a]).c_str(), phase, V3(), 0, t);
+  {
+    auto p = painter(FW, FH);
+    for (const SetView& v : views) {
+      Sheet sheet(FRAMES, int(v.anims.size()), FW, FH);
+      for (std::size_t a = 0; a < v.anims.size(); ++a)
+        for (int k = 0; k < FRAMES; ++k) {
+          const float phase = float(k) / float(FRAMES - 1);
+          Shot shot{v.cam, {{v.actor, v.anims[a], phase, v.yaw, no_veil}}, {}};
+          if (v.actor == &rider && std::string(v.anims[a]) != "r_idle01") {
+            static const std::map<std::string, std::string> gait = {
+                {"r_idle", "idle"},           {"r_walk", "walk"},           {"r_trot", "trot"},
+                {"r_gallop", "gallop"},       {"r_turn_left", "turn_left"}, {"r_turn_right", "turn_right"},
+                {"r_backup01", "backup"}};
+            shot.actors.push_back({&horse, gait.at(v.anims[a]), phase, 0, {}});
+          }
+          if (v.actor == &page) shot.actors.push_back({&book, "scrap_open", 1, v.yaw, {}});
+          char caption[64];
+          std::snprintf(caption, sizeof caption, "%s %.2f", v.anims[a], double(phase));
+          sheet.put(k, int(a), p->draw(shot, backdrop), caption);
         }
-        if (v.actor == &page) book.tris(here, "scrap_open", 1, V3(), v.yaw, t);
-        Raster r(FW, FH, backdrop);
-        r.draw(v.cam, t);
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "%s %.2f", v.anims[a], double(phase));
-        sheet.put(k, int(a), r, caption);
-      }
-    sheet.save(out + "/" + v.file);
+      sheet.save(out + "/" + v.file, p->gl());
+    }
   }
 
   // Scenes.
@@ -446,19 +640,17 @@ void preview_models(const std::string& root, const std::string& out_dir) {
       {"logo3", {"interface\\logo3\\logo3.world"}, {V3(4, 0, 0), V3(0, 0, 0), 45}, false},
   };
   {
+    auto p = painter(480, 320);
     Sheet sheet(3, int((scenes.size() + 2) / 3), 480, 320);
     for (std::size_t i = 0; i < scenes.size(); ++i) {
-      std::vector<Tri> t;
-      for (const auto& w : scenes[i].worlds) world_tris(renderer, here, w, t);
+      Shot shot{scenes[i].cam, {}, scenes[i].worlds};
       if (scenes[i].horse) {
-        horse.tris(here, "idle", 0, V3(), geo::PI, t);
-        rider.tris(here, "r_idle", 0, V3(), geo::PI, t, {"trnasparent"});
+        shot.actors.push_back({&horse, "idle", 0, geo::PI, {}});
+        shot.actors.push_back({&rider, "r_idle", 0, geo::PI, no_veil});
       }
-      Raster r(480, 320, 0x202020);
-      r.draw(scenes[i].cam, t);
-      sheet.put(int(i % 3), int(i / 3), r, scenes[i].caption);
+      sheet.put(int(i % 3), int(i / 3), p->draw(shot, 0x202020), scenes[i].caption);
     }
-    sheet.save(out + "/worlds.png");
+    sheet.save(out + "/worlds.png", p->gl());
   }
 
   texture_load_quiet = 0;

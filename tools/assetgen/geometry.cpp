@@ -203,8 +203,9 @@ void Builder::to_world(std::vector<assetkit::IndexedChunk>& chunks, std::vector<
   for (const Vertex& v : verts_) {
     float lit = ambient + diffuse * std::max(0.0f, dot(v.n, l));
     lit = v.emissive ? 1.0f : std::min(lit, 1.0f);
+    // Worlds are drawn texture x colour doubled: half white shows the texture as it is.
     auto ch = [&](int shift) {
-      float c = float((v.colour >> shift) & 0xff) * lit;
+      float c = float((v.colour >> shift) & 0xff) * lit * 0.5f;
       return std::uint32_t(std::min(255.0f, std::max(0.0f, c + 0.5f)));
     };
     std::uint32_t argb = (v.colour & 0xff000000u) | (ch(16) << 16) | (ch(8) << 8) | ch(0);

@@ -98,6 +98,18 @@ bool key_count_ok(const SkeletalAnimation& a, int i, std::int32_t n) {
   return i == 0 || n == a.tracks[0].num_keys;
 }
 
+// The head both track records share: names, key count, depth.
+bool read_track_head(const SkeletalAnimation& a, int i, const unsigned char* p, std::int32_t& n) {
+  AnimationTrack& t = a.tracks[i];
+  copy_name32(t.name, p);
+  copy_name32(t.parent_name, p + 32);
+  n = static_cast<std::int32_t>(read_le32(p + 64));
+  if (!key_count_ok(a, i, n))
+    return false;
+  t.depth = static_cast<std::int32_t>(read_le32(p + 68));
+  return true;
+}
+
 }  // namespace
 
 bool read_ab3(MemStream& s, SkeletalAnimation& a) {
@@ -110,12 +122,9 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a) {
     if (!p)
       return false;
     AnimationTrack& t = a.tracks[i];
-    copy_name32(t.name, p);
-    copy_name32(t.parent_name, p + 32);
-    const auto n = static_cast<std::int32_t>(read_le32(p + 64));
-    if (!key_count_ok(a, i, n))
+    std::int32_t n = 0;
+    if (!read_track_head(a, i, p, n))
       return false;
-    t.depth = static_cast<std::int32_t>(read_le32(p + 68));
     const std::uint32_t key_flags = read_le32(p + 72);
     t.one_position = (key_flags & 1u) ? 1 : 0;
     t.one_scale = (key_flags & 2u) ? 1 : 0;
@@ -164,12 +173,9 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a) {
     if (!p)
       return false;
     AnimationTrack& t = a.tracks[i];
-    copy_name32(t.name, p);
-    copy_name32(t.parent_name, p + 32);
-    const auto n = static_cast<std::int32_t>(read_le32(p + 64));
-    if (!key_count_ok(a, i, n))
+    std::int32_t n = 0;
+    if (!read_track_head(a, i, p, n))
       return false;
-    t.depth = static_cast<std::int32_t>(read_le32(p + 68));
     const std::uint64_t bytes = 28ull * static_cast<std::uint32_t>(n);
     if (bytes > s.remaining())
       return false;

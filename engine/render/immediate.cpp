@@ -22,7 +22,7 @@ constexpr uint32_t FVF_LIT = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;  // 
 constexpr uint32_t FVF_LINE = FVF_XYZ | FVF_DIFFUSE;  // 16 bytes
 
 PltRenderer* renderer() {
-  auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
+  auto* r = Engine::renderer;
   return r && r->device ? r : nullptr;
 }
 

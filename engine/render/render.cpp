@@ -7,6 +7,7 @@
 #include "engine/render/render_factory.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
 

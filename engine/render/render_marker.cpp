@@ -1,5 +1,6 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 void draw_marker(const Vector3& p, float s, const float colour[4]) {

@@ -26,7 +26,7 @@ constexpr uint32_t HUMANOID_FVF = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;
 constexpr float BATCH_GREY = 128.0f;
 
 PltRenderer* plt_renderer() {
-  auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
+  auto* r = Engine::renderer;
   return r && r->device ? r : nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/platform/console.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/version.h"

@@ -16,19 +16,16 @@ namespace {
 bool in_blank = false;
 std::uint32_t blank_count = 0;
 
-// [renderer] Wired to PltRenderer.
-void clear_depth(Renderer* renderer) {
-  (void)renderer;
+void clear_depth() {
   clear_depth_buffer();  // depth 1.0, colour kept
 }
 
-void present(Renderer* renderer) {
-  auto* r = dynamic_cast<PltRenderer*>(renderer);
+void present(PltRenderer* r) {
   if (r && r->device) r->device->present();  // its result is ignored
 }
 
 void window_resized(int width, int height) {
-  if (auto* r = dynamic_cast<PltRenderer*>(Engine::renderer)) r->handle_window_resize(width, height);
+  if (auto* r = Engine::renderer) r->handle_window_resize(width, height);
 }
 
 }  // namespace
@@ -68,13 +65,13 @@ void wnd_proc(plt::Window* window, const plt::Message& message) {
 }
 
 void run_main_loop() {
-  Renderer* renderer = Engine::renderer;
+  PltRenderer* renderer = Engine::renderer;
   while (Engine::quit != 1) {
     if (pump_messages()) {
       Engine::quit = 1;
       break;
     }
-    if (renderer) clear_depth(renderer);
+    if (renderer) clear_depth();
     if (!in_game_frame && !quit_requested) update_game_frame();
     if (renderer) present(renderer);
     ++frame_counter;

@@ -2,6 +2,8 @@
 
 #include "engine/input/input.h"
 #include "engine/math/matrix4.h"
+#include "engine/platform/gpu_device.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
 
@@ -64,11 +66,11 @@ public:
     }
 };
 
-class RecordingRenderer : public Renderer {
+class RecordingRenderer : public PltRenderer {
 public:
+    RecordingRenderer() : PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64)) {}
     std::vector<std::pair<int32_t, Matrix4>> set;
     void set_matrix(int32_t type, const Matrix4& m) override { set.emplace_back(type, m); }
-    Texture* get_framebuffer_texture() override { return nullptr; }
 };
 
 int g_right = 0, g_left = 0, g_select = 0;

@@ -9,15 +9,17 @@
 #include "engine/math/math_util.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/camera.h"
+#include "engine/platform/gpu_device.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/system/base/engine.h"
 
 namespace {
 
-class FovRenderer : public Renderer {
+class FovRenderer : public PltRenderer {
  public:
-  Texture* get_framebuffer_texture() override { return nullptr; }
+  FovRenderer() : PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64)) {}
   void set_fov(float degrees) override { fovs.push_back(degrees); }
   std::vector<float> fovs;
 };

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/math/math_util.h"
+#include "engine/platform/gpu_device.h"
+#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/material.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_box.h"
@@ -174,8 +176,8 @@ struct FolderTexture : Texture {
   }
   std::vector<std::string>* log;
 };
-struct FolderRenderer : Renderer {
-  Texture* get_framebuffer_texture() override { return nullptr; }
+struct FolderRenderer : PltRenderer {
+  FolderRenderer() : PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64)) {}
   Texture* create_texture() override { return new FolderTexture(&log); }
   std::vector<std::string> log;
 };

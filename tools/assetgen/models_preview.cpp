@@ -429,7 +429,7 @@ class GlPainter {
   }
 
   int w_, h_;
-  Renderer* previous_ = nullptr;
+  PltRenderer* previous_ = nullptr;
   std::unique_ptr<PltRenderer> renderer_;
   std::map<Actor*, std::unique_ptr<PltRenderObjectHumanoid>> humanoids_;
   std::map<std::string, std::unique_ptr<PltRenderObjectWorld>> worlds_;

@@ -437,7 +437,7 @@ void PltRenderer::load_draw_transform(const Matrix4& world) {
 }
 
 void clear_depth_buffer() {
-  auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
+  auto* r = Engine::renderer;
   if (r && r->device) r->device->clear_depth(1.0f);
 }
 

@@ -50,7 +50,7 @@ bool file_exists(const std::string& path) {
 }  // namespace
 
 plt::Device* texture_device() {
-  auto* r = dynamic_cast<PltRenderer*>(Engine::renderer);
+  auto* r = Engine::renderer;
   return r ? r->device : nullptr;
 }
 

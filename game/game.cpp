@@ -6,6 +6,7 @@
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
+#include "game/screens/screens.h"
 
 void game_init() {
   random_seed(plt::tick_count());
@@ -26,9 +27,7 @@ void update_game_frame() {
     frame_step = game_context.clock->step;
   }
   if (Engine::input) Engine::input->poll();
-  if (game_context.screen_state <= SCREEN_LAST) {
-    // The screen of screen_state runs here.
-  }
+  run_screen(game_context.screen_state);
   in_game_frame = 0;
 }
 

@@ -1,0 +1,3 @@
+#include "game/screens/screens.h"
+
+void screen_groom() {}

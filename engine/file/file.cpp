@@ -18,3 +18,5 @@ std::int32_t File::seek(int, std::int32_t) { fatal_error("file/file", 35, ABSTRA
 std::uint32_t File::size() { return size_; }
 
 bool File::is_open() { fatal_error("file/file", 42, ABSTRACT_CALL); }
+
+bool File::flush() { return false; }

@@ -23,6 +23,8 @@ class File {
   virtual std::int32_t seek(int whence, std::int32_t offset) = 0;
   virtual std::uint32_t size();
   virtual bool is_open();
+  // Everything written so far reaches the storage; false when it cannot.
+  virtual bool flush();
 
  protected:
   std::uint32_t size_ = 0;

@@ -5,10 +5,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class File;
+
+// A plain file found by FileSystem::list_files: its name (no folder) and its
+// last-write time in 100 ns units since 1 January 1601 (UTC).
+struct FileEntry {
+  std::string name;
+  std::uint64_t write_time = 0;
+};
 
 class FileSystem {
  public:
@@ -37,6 +45,24 @@ class FileSystem {
   const char* top_path() const;
   std::uint32_t path_count() const { return static_cast<std::uint32_t>(paths.size()); }
 
+  // The operations below take names as open does (the top prefix in front,
+  // then the host mapping). Each returns false on failure and, when error is
+  // given, says why there.
+
+  // The host path a name opens as; false when prefix and name are too long.
+  bool host_name(const char* name, std::string& out) const;
+  // Creates or truncates the file and writes the bytes whole, flushed.
+  bool write_file(const char* name, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  // Replaces the file atomically: the bytes go whole to name + ".tmp" in the
+  // same folder, flushed and closed, and that file is renamed over name. On
+  // any failure the old file is untouched and the temporary file removed.
+  bool replace_file(const char* name, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+  bool remove_file(const char* name, std::string* error = nullptr);
+  // The plain files of a folder ("" the current one, else ending in a
+  // separator) whose names match pattern ('*' any run, '?' one character,
+  // letters in either case), sorted case-insensitively.
+  std::vector<FileEntry> list_files(const char* folder, const char* pattern) const;
+
  protected:
   std::vector<std::optional<std::string>> paths;
 };
@@ -49,3 +75,11 @@ class PltFileSystem : public FileSystem {
 
   File* open(const char* name, const char* mode) override;
 };
+
+// Whether name matches a pattern of '*' and '?', letters in either case.
+bool match_file_pattern(const char* pattern, const char* name);
+
+// Creates or truncates the file at a host path (no mapping, no prefix) and
+// writes the bytes whole, flushed and closed.
+bool write_host_file(const std::string& host_path, std::span<const std::uint8_t> bytes,
+                     std::string* error = nullptr);

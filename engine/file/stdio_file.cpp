@@ -1,5 +1,7 @@
 #include "engine/file/stdio_file.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -26,15 +28,9 @@ bool StdioFile::open(const char* name, const char* mode) {
   close();
   if (!name || !mode) return false;
   const char* prefix = Engine::file_system ? Engine::file_system->top_path() : nullptr;
-  const std::size_t prefix_len = prefix ? std::strlen(prefix) : 0;
-  const std::size_t name_len = std::strlen(name);
-  // Prefix and name must fit the 1024-byte path buffer with its terminator.
-  if (prefix_len + name_len > MAX_PATH_CHARS) return false;
-  std::string full;
-  full.reserve(prefix_len + name_len);
-  if (prefix) full.append(prefix, prefix_len);
-  full.append(name, name_len);
-  handle_ = std::fopen(plt::host_path(full).c_str(), mode);
+  std::string host;
+  if (!prefixed_host_path(prefix, name, host)) return false;
+  handle_ = std::fopen(host.c_str(), mode);
   return handle_ != nullptr;
 }
 
@@ -62,3 +58,23 @@ std::int32_t StdioFile::seek(int whence, std::int32_t offset) {
 }
 
 bool StdioFile::is_open() { return handle_ != nullptr; }
+
+bool StdioFile::flush() {
+  if (!handle_) return false;
+  if (std::fflush(handle_) != 0) return false;
+  return ::fsync(::fileno(handle_)) == 0;
+}
+
+bool prefixed_host_path(const char* prefix, const char* name, std::string& out) {
+  if (!name) return false;
+  const std::size_t prefix_len = prefix ? std::strlen(prefix) : 0;
+  const std::size_t name_len = std::strlen(name);
+  // Prefix and name must fit the 1024-byte path buffer with its terminator.
+  if (prefix_len + name_len > StdioFile::MAX_PATH_CHARS) return false;
+  std::string full;
+  full.reserve(prefix_len + name_len);
+  if (prefix) full.append(prefix, prefix_len);
+  full.append(name, name_len);
+  out = plt::host_path(full);
+  return true;
+}

@@ -3,6 +3,7 @@
 // top prefix of Engine::file_system and mapped to the host by plt::host_path.
 
 #include <cstdio>
+#include <string>
 
 #include "engine/file/file.h"
 
@@ -23,7 +24,13 @@ class StdioFile : public File {
   std::uint32_t write(const void* buffer, std::uint32_t length) override;
   std::int32_t seek(int whence, std::int32_t offset) override;
   bool is_open() override;
+  // fflush, then fsync of the descriptor.
+  bool flush() override;
 
  private:
   std::FILE* handle_ = nullptr;
 };
+
+// The host path of prefix (may be null) followed by name, as StdioFile opens
+// it; false when the two exceed MAX_PATH_CHARS.
+bool prefixed_host_path(const char* prefix, const char* name, std::string& out);

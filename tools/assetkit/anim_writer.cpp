@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "tools/assetkit/byte_writer.h"
+#include "engine/file/file_system.h"
+#include "engine/util/byte_writer.h"
 
 namespace assetkit {
 namespace {
@@ -136,7 +137,7 @@ std::vector<std::uint8_t> write_anim_def(const AnimDefFile& file) {
 }
 
 bool save_bytes(const char* host_path, const std::vector<std::uint8_t>& bytes) {
-  return save_host_file(host_path, bytes);
+  return write_host_file(host_path, bytes);
 }
 
 void put_le32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {

@@ -1,8 +1,9 @@
 #include "tools/assetkit/materials_writer.h"
 
+#include "engine/file/file_system.h"
 #include "engine/platform/host_path.h"
+#include "engine/util/byte_writer.h"
 #include "engine/util/version.h"
-#include "tools/assetkit/byte_writer.h"
 
 namespace assetkit {
 
@@ -19,7 +20,7 @@ void put_stamp(std::vector<std::uint8_t>& out) {
 }
 
 bool write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  return save_host_file(plt::host_path(path).c_str(), bytes);
+  return write_host_file(plt::host_path(path).c_str(), bytes);
 }
 
 std::vector<std::uint8_t> encode_materials(const std::vector<std::string>& names, bool stamp) {

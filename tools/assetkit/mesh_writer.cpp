@@ -1,6 +1,7 @@
 #include "tools/assetkit/mesh_writer.h"
 
-#include "tools/assetkit/byte_writer.h"
+#include "engine/file/file_system.h"
+#include "engine/util/byte_writer.h"
 
 namespace assetkit {
 
@@ -97,7 +98,7 @@ std::vector<std::uint8_t> write_mesh_file(const MeshFileData& m) {
 
 bool save_mesh_file(const char* host_path, const MeshFileData& mesh) {
   const std::vector<std::uint8_t> bytes = write_mesh_file(mesh);
-  return save_host_file(host_path, bytes);
+  return write_host_file(host_path, bytes);
 }
 
 }  // namespace assetkit

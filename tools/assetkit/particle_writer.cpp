@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/assetkit/byte_writer.h"
+#include "engine/util/byte_writer.h"
 
 namespace assetkit {
 

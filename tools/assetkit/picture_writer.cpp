@@ -6,9 +6,10 @@
 #define STB_DXT_IMPLEMENTATION
 #include <stb_dxt.h>
 
+#include "engine/file/file_system.h"
 #include "engine/platform/host_path.h"
 #include "engine/platform/image_io.h"
-#include "tools/assetkit/byte_writer.h"
+#include "engine/util/byte_writer.h"
 
 namespace assetkit {
 namespace {
@@ -150,7 +151,7 @@ std::vector<uint8_t> encode_dds(const Picture& p, DdsFormat f, bool mips) {
 }
 
 bool write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  return save_host_file(plt::host_path(name).c_str(), bytes);
+  return write_host_file(plt::host_path(name).c_str(), bytes);
 }
 
 }  // namespace assetkit

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/file/file_system.h"
 #include "engine/platform/host_path.h"
-#include "tools/assetkit/byte_writer.h"
+#include "engine/util/byte_writer.h"
 
 namespace assetkit {
 
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> encode_wav(int rate, int channels, int bits, const std
 
 bool write_wav(const std::string& path, int rate, int channels, int bits, const std::vector<int>& samples) {
   std::vector<std::uint8_t> bytes = encode_wav(rate, channels, bits, samples);
-  return save_host_file(plt::host_path(path).c_str(), bytes);
+  return write_host_file(plt::host_path(path).c_str(), bytes);
 }
 
 std::vector<int> sine_samples(int rate, double seconds, double frequency, double peak) {

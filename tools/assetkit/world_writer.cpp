@@ -1,6 +1,6 @@
 #include "tools/assetkit/world_writer.h"
 
-#include "tools/assetkit/byte_writer.h"
+#include "engine/util/byte_writer.h"
 #include "tools/assetkit/materials_writer.h"
 
 namespace assetkit {

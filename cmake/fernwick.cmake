@@ -48,6 +48,8 @@ function(fw_area name)
   endif()
 endfunction()
 
+# FW_TEST_PROPERTIES, when set by the caller, adds test properties (such as
+# FIXTURES_REQUIRED) to every test of the target.
 function(fw_test_target name area srcs label)
   add_executable(${name} ${srcs})
   if(TARGET fw_${area})
@@ -76,7 +78,7 @@ function(fw_test_target name area srcs label)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label} ENVIRONMENT "SDL_AUDIODRIVER=dummy" ENVIRONMENT_MODIFICATION "FW_MESSAGE_BOX=set:print"
-               ${lock})
+               ${lock} ${FW_TEST_PROPERTIES})
 endfunction()
 
 # tests/<area>/**.cpp -> test_<area> (label unit); files under a display/

@@ -1,0 +1,30 @@
+#pragma once
+// The eleven rivals of a competition: their times, generated when the event
+// starts, the player's placing among them and the two tables that show them.
+
+#include <cstdint>
+
+inline constexpr std::uint32_t RIVAL_COUNT = 11;
+inline constexpr std::uint32_t RIVAL_ORDER_UNSET = 0xFFFFFFFFu;
+
+struct RivalField {
+  float times[RIVAL_COUNT] = {};          // seconds, ascending
+  std::uint32_t order[RIVAL_COUNT] = {};  // entry k: the rival with the k-th time
+};
+
+extern RivalField rival_field;
+
+extern const char* const RIVAL_RIDER_NAMES[RIVAL_COUNT];
+extern const char* const RIVAL_HORSE_NAMES[RIVAL_COUNT];
+extern const float RIVAL_TIME_STEPS[10];
+
+// The C runtime's generator as the order uses it (seed 1 at start).
+void crt_srand(std::uint32_t seed);
+std::int32_t crt_rand();
+
+void generate_rival_field(float time_to_beat, std::uint32_t difficulty, std::uint32_t event);
+// 1 to 12: one more than the index of the first rival time >= time.
+std::uint32_t player_placing(float time);
+bool rival_already_chosen(std::uint32_t n, std::uint32_t index);
+void draw_top_times(const char* title);
+void draw_standings(std::uint32_t placing, float time, const char* title, std::uint8_t disqualified);

@@ -1,7 +1,9 @@
 #pragma once
-// The engine's input interface: pad button sets and stick axes.
+// The engine's input interface: pad button sets and stick axes, and the
+// keyboard, the mouse, the cursor and the text typed, as the game reads them.
 
 #include <cstdint>
+#include <string_view>
 
 using PadBits = std::uint32_t;
 
@@ -41,4 +43,34 @@ class Input {
   virtual float stick2_x(std::uint16_t pad) = 0;
   virtual float stick2_y(std::uint16_t pad) = 0;
   virtual void pad_command() {}
+
+  // Keyboard, by virtual-key code (engine/platform/keys.h): the 16-bit key
+  // state, non-zero while down; pressed and released are the edges between
+  // the last two polls. An input without a keyboard reads 0.
+  virtual std::int16_t key_pressed(int vk);
+  virtual std::int16_t key_state(int vk);
+  virtual std::int16_t key_released(int vk);
+  // The 256 current key states.
+  virtual const std::int16_t* key_states();
+
+  // Mouse buttons (1 left, 2 right) and the relative motion of one poll.
+  virtual std::uint32_t mouse_buttons();
+  virtual std::uint32_t mouse_pressed();
+  virtual std::uint32_t mouse_released();
+  virtual float mouse_x();
+  virtual float mouse_y();
+  virtual float mouse_x_delta();
+  virtual float mouse_y_delta();
+
+  // The text typed between the last two polls (UTF-8, as the keyboard layout
+  // produced it); valid until the next poll.
+  virtual std::string_view typed_text();
+
+  // The cursor in client-area pixels (the display mode the game draws at);
+  // true while it lies inside the client area, edges included.
+  virtual bool cursor_point(int* x, int* y);
+  // The client area's size in the same pixels; false (and 0 x 0) without one.
+  virtual bool client_size(int* width, int* height);
+  // Moves the cursor to a point of the client area.
+  virtual void warp_cursor(int x, int y);
 };

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <string>
+#include <utility>
 
 namespace plt {
 namespace {
@@ -63,8 +65,26 @@ const KeyTable& table() {
   return t;
 }
 
+std::string& typed() {
+  static std::string text;
+  return text;
+}
+
+// The key that types a letter or digit in the current layout; the table's
+// scancode when SDL knows no such key.
+int layout_scancode(int vk, int fallback) {
+  SDL_Keycode key = SDLK_UNKNOWN;
+  if (vk >= 'A' && vk <= 'Z') key = SDLK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') key = SDLK_0 + (vk - '0');
+  if (key == SDLK_UNKNOWN) return fallback;
+  SDL_Scancode sc = SDL_GetScancodeFromKey(key);
+  return sc == SDL_SCANCODE_UNKNOWN ? fallback : int(sc);
+}
+
 class SdlKeyboard final : public KeyboardSource {
  public:
+  std::string take_text() override { return std::exchange(typed(), {}); }
+
   bool is_down(int vk) const override {
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
       Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
@@ -73,8 +93,9 @@ class SdlKeyboard final : public KeyboardSource {
     }
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
-    for (int sc : vk_scancodes(vk)) {
-      if (sc < n && state[sc]) return true;
+    for (int code : vk_scancodes(vk)) {
+      int sc = layout_scancode(vk, code);
+      if (sc >= 0 && sc < n && state[sc]) return true;
     }
     return false;
   }
@@ -86,6 +107,11 @@ std::span<const int> vk_scancodes(int vk) {
   if (vk < 0 || vk >= 256) return {};
   const KeyTable& t = table();
   return std::span<const int>(t.codes[vk].data(), t.count[vk]);
+}
+
+void note_typed_text(std::string_view utf8) {
+  std::string& text = typed();
+  if (text.size() + utf8.size() <= MAX_TYPED_TEXT) text += utf8;
 }
 
 KeyboardSource& system_keyboard() {

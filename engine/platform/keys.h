@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace plt {
 
@@ -81,10 +84,20 @@ class KeyboardSource {
 
   // The 16-bit key state of a virtual key: KEY_DOWN_STATE while down, else 0.
   std::int16_t key_state(int vk) const { return is_down(vk) ? KEY_DOWN_STATE : 0; }
+
+  // The text typed since the last call (UTF-8, as the keyboard layout and
+  // Shift or Caps Lock produced it), handed over once.
+  virtual std::string take_text() { return {}; }
 };
 
-// SDL's keyboard state (as of the last event pump) and mouse buttons.
+// SDL's keyboard state (as of the last event pump) and mouse buttons. Letter
+// and digit codes follow the keyboard layout: 'A' is the key that types "a".
 KeyboardSource& system_keyboard();
+
+// Keeps the text of one text-input event for system_keyboard's take_text;
+// text beyond MAX_TYPED_TEXT bytes waiting at once is dropped.
+inline constexpr std::size_t MAX_TYPED_TEXT = 256;
+void note_typed_text(std::string_view utf8);
 
 class FakeKeyboard final : public KeyboardSource {
  public:
@@ -95,9 +108,13 @@ class FakeKeyboard final : public KeyboardSource {
   void clear() {
     for (bool& d : down_) d = false;
   }
+  // Text the next take_text hands over.
+  void type(std::string_view utf8) { text_ += utf8; }
+  std::string take_text() override { return std::exchange(text_, {}); }
 
  private:
   bool down_[256] = {};
+  std::string text_;
 };
 
 }  // namespace plt

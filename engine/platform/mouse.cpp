@@ -53,6 +53,17 @@ class SdlMouse final : public MouseSource {
     if (!window || !window->sdl) return false;
     return gx >= left && gx <= left + w && gy >= top && gy <= top + h;
   }
+  void warp(const Window* window, int x, int y) override {
+    if (!window || !window->sdl) return;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    if (w > 0 && h > 0 && window->draw_width > 0 && window->draw_height > 0) {
+      x = static_cast<int>(static_cast<long long>(x) * w / window->draw_width);
+      y = static_cast<int>(static_cast<long long>(y) * h / window->draw_height);
+    }
+    SDL_WarpMouseInWindow(window->sdl, x, y);
+  }
 
  private:
   bool acquired_ = false;

@@ -27,6 +27,8 @@ class MouseSource {
   // The cursor position in the window's pixels, and whether it lies inside
   // the window's client area, edges included.
   virtual bool cursor_in_client(const Window* window, int* x, int* y) = 0;
+  // Moves the cursor to a point given in the window's pixels.
+  virtual void warp(const Window* window, int x, int y) = 0;
 };
 
 // SDL's mouse.
@@ -52,6 +54,11 @@ class FakeMouse final : public MouseSource {
     if (y) *y = cursor_y;
     return inside;
   }
+  void warp(const Window*, int x, int y) override {
+    cursor_x = x;
+    cursor_y = y;
+    ++warps;
+  }
 
   MouseReading next;        // what the next read returns (motion then resets)
   bool acquired = false;
@@ -60,6 +67,7 @@ class FakeMouse final : public MouseSource {
   bool inside = true;
   int cursor_x = 0;
   int cursor_y = 0;
+  int warps = 0;
 };
 
 }  // namespace plt

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/platform/clock.h"
+#include "engine/platform/keys.h"
 #include "engine/platform/signals.h"
 
 namespace plt {
@@ -33,6 +34,10 @@ bool translate(const SDL_Event& e, Message* out) {
     out->kind = MessageKind::close;
     out->window = main_win;
     return true;
+  }
+  if (e.type == SDL_TEXTINPUT) {
+    note_typed_text(e.text.text);
+    return false;
   }
   if (e.type != SDL_WINDOWEVENT) return false;
   out->window = owner_of(e.window.windowID);

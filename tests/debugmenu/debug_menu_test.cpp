@@ -6,6 +6,7 @@
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Pad 0 follows a script: the held bits of each frame; pressed bits are the
-// ones not held the frame before.
-class ScriptedInput : public Input {
-public:
-    void frame(PadBits held) {
-        pressed_ = held & ~held_;
-        held_ = held;
-    }
-    void create_devices() override {}
-    void release_devices() override {}
-    void poll() override {}
-    PadBits pad_bits(std::uint16_t pad) override { return pad == 0 ? held_ : 0; }
-    PadBits pad_pressed(std::uint16_t pad) override { return pad == 0 ? pressed_ : 0; }
-    PadBits pad_released(std::uint16_t) override { return 0; }
-    std::int32_t pad_query(std::uint16_t, std::int32_t) override { return 0; }
-    float stick1_x_delta(std::uint16_t) override { return 0; }
-    float stick1_y_delta(std::uint16_t) override { return 0; }
-    float stick2_x_delta(std::uint16_t) override { return 0; }
-    float stick2_y_delta(std::uint16_t) override { return 0; }
-    float stick1_x(std::uint16_t) override { return 0; }
-    float stick1_y(std::uint16_t) override { return 0; }
-    float stick2_x(std::uint16_t) override { return 0; }
-    float stick2_y(std::uint16_t) override { return 0; }
-
-private:
-    PadBits held_ = 0;
-    PadBits pressed_ = 0;
-};
 
 struct Line {
     std::string text;
@@ -108,7 +80,7 @@ protected:
         return out;
     }
 
-    ScriptedInput input;
+    test_support::ScriptedInput input;
     DebugMenuStack stack;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/input/pcgl/plt_input.h"
+#include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
 
 namespace {
@@ -400,6 +401,74 @@ TEST(NormaliseAxis, CalibrationWidensAndTheDeadZoneNeverShrinks) {
     EXPECT_EQ(cal.half_range, s.half_range) << "step " << i;
     EXPECT_FLOAT_EQ(cal.dead_zone, s.dead_zone) << "step " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PltInputTest, TypedTextLastsOnePollAndIsDroppedWithoutTheFocus) {
+  PltInput& in = make();
+  Input& seen = in;  // the game reads it through the engine's interface
+  keys.type("Em ");
+  in.poll();
+  EXPECT_EQ(seen.typed_text(), "Em ");
+  in.poll();
+  EXPECT_EQ(seen.typed_text(), "");
+
+  keys.type("x");
+  EngineConfig::has_focus = 0;
+  in.poll();
+  EXPECT_EQ(seen.typed_text(), "");
+  EngineConfig::has_focus = 1;
+  in.poll();
+  EXPECT_EQ(seen.typed_text(), "") << "text typed away from the window is not kept";
+}
+
+TEST_F(PltInputTest, CursorClientSizeAndWarpThroughTheWindow) {
+  plt::Window* window = plt::create_headless_window(1024, 768, nullptr);
+  input = std::make_unique<PltInput>(nullptr, window, InputSources{&keys, &mouse, &pads});
+  Input& in = *input;
+  int w = 0, h = 0;
+  EXPECT_TRUE(in.client_size(&w, &h));
+  EXPECT_EQ(w, 1024);
+  EXPECT_EQ(h, 768);
+
+  mouse.cursor_x = 300;
+  mouse.cursor_y = 200;
+  mouse.inside = true;
+  int x = 0, y = 0;
+  EXPECT_TRUE(in.cursor_point(&x, &y));
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 200);
+
+  in.warp_cursor(512, 384);
+  EXPECT_EQ(mouse.warps, 1);
+  mouse.inside = false;
+  EXPECT_FALSE(in.cursor_point(&x, &y));
+  EXPECT_EQ(x, 512);
+  EXPECT_EQ(y, 384);
+  input.reset();
+  plt::destroy_window(window);
+}
+
+TEST_F(PltInputTest, KeyboardReachesTheGameThroughTheInterface) {
+  PltInput& pin = make();
+  Input& in = pin;
+  keys.set(plt::VK_BACK, true);
+  mouse.next.down[0] = true;
+  pin.poll();
+  EXPECT_NE(in.key_pressed(plt::VK_BACK), 0);
+  EXPECT_NE(in.key_state(plt::VK_BACK), 0);
+  EXPECT_EQ(in.key_states()[plt::VK_BACK], plt::KEY_DOWN_STATE);
+  EXPECT_EQ(in.mouse_pressed(), 1u);
+  pin.poll();
+  EXPECT_EQ(in.key_pressed(plt::VK_BACK), 0);
+  keys.set(plt::VK_BACK, false);
+  mouse.next.down[0] = false;
+  pin.poll();
+  EXPECT_NE(in.key_released(plt::VK_BACK), 0);
+  EXPECT_EQ(in.mouse_released(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
 
 namespace {
@@ -152,7 +153,9 @@ void PltInput::release_devices() {
 }
 
 void PltInput::poll() {
+  typed_.clear();
   if (!EngineConfig::has_focus) {
+    if (sources_.keys) sources_.keys->take_text();
     for (PadDevice& pad : pads_) {
       pad.previous_bits = 0;
       pad.current_bits = 0;
@@ -165,6 +168,7 @@ void PltInput::poll() {
     std::memset(current_keys_, 0, sizeof current_keys_);
     if (sources_.keys)
       for (int vk = 0; vk < 256; ++vk) current_keys_[vk] = sources_.keys->key_state(vk);
+    if (sources_.keys) typed_ = sources_.keys->take_text();
   }
 
   if (mouse_device_) {
@@ -304,4 +308,27 @@ float PltInput::mouse_x_delta() {
 }
 float PltInput::mouse_y_delta() {
   return EngineConfig::has_focus ? current_motion_y_ - previous_motion_y_ : 0.0f;
+}
+
+std::string_view PltInput::typed_text() { return typed_; }
+
+bool PltInput::cursor_point(int* x, int* y) {
+  int cx = 0;
+  int cy = 0;
+  bool inside = sources_.mouse && sources_.mouse->cursor_in_client(window_, &cx, &cy);
+  if (x) *x = cx;
+  if (y) *y = cy;
+  return inside;
+}
+
+bool PltInput::client_size(int* width, int* height) {
+  int w = window_ ? window_->draw_width : 0;
+  int h = window_ ? window_->draw_height : 0;
+  if (width) *width = w;
+  if (height) *height = h;
+  return w > 0 && h > 0;
+}
+
+void PltInput::warp_cursor(int x, int y) {
+  if (sources_.mouse) sources_.mouse->warp(window_, x, y);
 }

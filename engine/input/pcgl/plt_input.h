@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/input/input.h"
 #include "engine/platform/keys.h"
@@ -76,17 +78,21 @@ class PltInput : public Input {
   float stick2_x(std::uint16_t pad) override;
   float stick2_y(std::uint16_t pad) override;
 
-  std::int16_t key_pressed(int vk);
-  std::int16_t key_state(int vk);
-  std::int16_t key_released(int vk);
-  const std::int16_t* key_states();
-  std::uint32_t mouse_buttons();
-  std::uint32_t mouse_pressed();
-  std::uint32_t mouse_released();
-  float mouse_x();
-  float mouse_y();
-  float mouse_x_delta();
-  float mouse_y_delta();
+  std::int16_t key_pressed(int vk) override;
+  std::int16_t key_state(int vk) override;
+  std::int16_t key_released(int vk) override;
+  const std::int16_t* key_states() override;
+  std::uint32_t mouse_buttons() override;
+  std::uint32_t mouse_pressed() override;
+  std::uint32_t mouse_released() override;
+  float mouse_x() override;
+  float mouse_y() override;
+  float mouse_x_delta() override;
+  float mouse_y_delta() override;
+  std::string_view typed_text() override;
+  bool cursor_point(int* x, int* y) override;
+  bool client_size(int* width, int* height) override;
+  void warp_cursor(int x, int y) override;
 
   // The matched pad of a slot (for tests): null when the slot is empty.
   const PadDevice& pad_device(int slot) const { return pads_[slot]; }
@@ -109,6 +115,7 @@ class PltInput : public Input {
   float previous_motion_y_ = 0.0f;
   float current_motion_x_ = 0.0f;
   float current_motion_y_ = 0.0f;
+  std::string typed_;  // the text of the last poll
   [[maybe_unused]] void* app_instance_ = nullptr;
   plt::Window* window_ = nullptr;
   InputSources sources_;

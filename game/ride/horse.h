@@ -13,6 +13,7 @@
 #include "engine/math/vector4.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse_replay.h"
+#include "game/season/season_record.h"
 
 class File;
 class SceneSet;
@@ -63,9 +64,9 @@ float turn_rate(float speed);
 
 class Horse : public AnimatedActor {
  public:
-  // Loads the model with HORSE_ASSETS; with load false the horse stays
-  // without a model (the movement works on a bare render object when the
-  // renderer gives one).
+  // Loads the model with HORSE_ASSETS. Without a model (load_model false or
+  // a failed load) the horse neither moves nor draws, but still holds,
+  // writes and reads replays.
   explicit Horse(bool load_model = true);
   ~Horse() override;
 
@@ -75,7 +76,7 @@ class Horse : public AnimatedActor {
 
   // One movement step under the pad bits; dt 0 does nothing.
   void update(float time, float dt, PadBits held, PadBits pressed, const SceneSet& arena,
-              std::uint32_t mode);
+              EventMode mode);
   void play_gait_animation();
   void play_random_idle();
 
@@ -109,8 +110,8 @@ class Horse : public AnimatedActor {
   void set_orientation(const Quaternion& q);
 
   // Hoof effects and idle sounds.
-  void update_hoof_phases(std::uint32_t mode);
-  void emit_hoof_effects(std::uint32_t hoof, std::uint32_t mode);
+  void update_hoof_phases(EventMode mode);
+  void emit_hoof_effects(std::uint32_t hoof, EventMode mode);
   void hoof_position(Vector4& point, const Vector3& offset) const;
   void update_sounds();
 
@@ -120,7 +121,7 @@ class Horse : public AnimatedActor {
   void stop_recording(float stop_time);
   void clear_replay();
   bool start_playback();
-  bool play_replay(const SceneSet& arena, float dt, std::uint32_t mode);
+  bool play_replay(const SceneSet& arena, float dt, EventMode mode);
   // The five blocks of a ".rpl" file; the sum of the byte counts the file
   // reported. read_replay checks the file first and returns 0, with the
   // replay cleared and the rival field unchanged, when it is refused.
@@ -154,7 +155,7 @@ class Horse : public AnimatedActor {
 
  private:
   void run_replay_step(float time, float step, std::uint32_t steer, std::uint32_t gait_bits,
-                       const SceneSet& arena, std::uint32_t mode);
+                       const SceneSet& arena, EventMode mode);
   void snap_to(const ReplayFrame& f);
 };
 

@@ -42,6 +42,9 @@ bool is_stamped_name(const char* name, const char* suffix);
 // Fills save_list with the ".dat" files of the current folder, sorted by
 // name without case; at most MAX_SAVE_SLOTS. Returns the count.
 std::uint32_t find_save_files();
+// Saves the live season over a slot: save_game first, and only once it has
+// succeeded the slot's file is deleted when it is not the file just written.
+bool save_game_over_slot(const char* slot_file_name, std::string* why = nullptr);
 // Deletes the ".rpl" files and the "textures\captures\" photographs of
 // stamped name that no saved season names. Nothing is deleted when there is
 // no saved season or any of them cannot be read.

@@ -12,6 +12,7 @@
 #include "engine/file/file_system.h"
 #include "engine/file/memory_file.h"
 #include "engine/file/stdio_file.h"
+#include "tests/file/failing_file_system.h"
 #include "tests/file/file_fixture.h"
 
 namespace {
@@ -27,39 +28,6 @@ std::string read_host(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-
-// A file that accepts `budget` bytes in all and then writes no more, or
-// whose flush fails.
-class BudgetFile : public StdioFile {
- public:
-  BudgetFile(const char* name, const char* mode, std::int64_t budget, bool flush_fails)
-      : StdioFile(name, mode), budget_(budget), flush_fails_(flush_fails) {}
-  std::uint32_t write(const void* buffer, std::uint32_t length) override {
-    const auto n = static_cast<std::uint32_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(length, budget_)));
-    budget_ -= n;
-    return n ? StdioFile::write(buffer, n) : 0;
-  }
-  bool flush() override { return !flush_fails_ && StdioFile::flush(); }
-
- private:
-  std::int64_t budget_;
-  bool flush_fails_;
-};
-
-// The C-runtime file system whose files fail after a byte budget.
-class FailingFileSystem : public PltFileSystem {
- public:
-  File* open(const char* name, const char* mode) override {
-    auto* f = new BudgetFile(name, mode, budget, flush_fails);
-    if (!f->is_open()) {
-      delete f;
-      return nullptr;
-    }
-    return f;
-  }
-  std::int64_t budget = -1;
-  bool flush_fails = false;
-};
 
 TEST_F(FileTreeTest, WriteAndReplaceGoThroughThePrefixAndTheHostMapping) {
   make("Saves/old.dat", "old");

@@ -61,6 +61,9 @@ bool AnimatedActor::start_animation(AnimDef_Record* a, bool immediate) {
     return true;
   }
   if (a == current) {
+    // A pending change is cancelled: its transition leaves the channel's queue
+    // too, so the channel keeps playing the current animation.
+    if (queued != nullptr) player->channels[0].clear_queue();
     if (immediate && a != nullptr) player->play(a->animation, 0, 0.0f);
     queued = target = nullptr;
     return true;

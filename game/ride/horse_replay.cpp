@@ -239,19 +239,22 @@ void Horse::record_frame(float time, float step, std::uint32_t steer_bits, std::
 void Horse::stop_recording(float stop_time) {
   if (!recording || playing) return;
   const GameClock* clock = game_context.clock;
-  // The final frame repeats the last one recorded; with none yet it takes
-  // the horse as it stands, and a full buffer gives up its last frame.
+  // The final frame keeps the last frame's steering, presses nothing and
+  // holds the horse as it stands, so that a replay ends where the run did.
+  // A full buffer gives up its last frame for it.
   const std::uint32_t k = replay_index < MAX_REPLAY_FRAMES ? replay_index : MAX_REPLAY_FRAMES - 1;
   ReplayFrame last;
   if (replay_index > 0) {
     make_frame(last, frames[replay_index - 1]);
   } else {
-    last.speed = speed;
-    last.position = get_position();
-    last.rotation = get_orientation();
+    last.steer_bits = replay_header.held_bits & (PAD_LEFT | PAD_RIGHT);
   }
   last.time = clock != nullptr ? clock->last : stop_time;
   last.step = clock != nullptr ? clock->step : 0.0f;
+  last.gait_bits = 0;
+  last.speed = speed;
+  last.position = get_position();
+  last.rotation = get_orientation();
   frames[k] = last;
   replay_last = k;
   replay_index = k + 1;
@@ -319,7 +322,8 @@ bool Horse::play_replay(const SceneSet& arena, float dt, EventMode mode) {
   const std::uint32_t previous_steer = k == 0 ? replay_header.held_bits : frames[k - 1].steer_bits;
   const ReplayFrame& f = frames[k];
   const float frame_start = f.time - f.step;
-  if (playback_clock < frame_start) {
+  // A call that ends where the frame begins lies wholly before it.
+  if (playback_clock <= frame_start) {
     run_replay_step(playback_clock, remaining, previous_steer, 0, arena, mode);
     return false;
   }

@@ -237,7 +237,7 @@ TEST_F(HorseTest, PathIsFollowedPointByPointAndEndsAtTheLast) {
   EXPECT_TRUE(horse->step_along_path(1.5f, 0.1f, arena));
   EXPECT_EQ(horse->get_position(), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
 
-  const Vector4 path[] = {Vector4(5.0f, 0.0f, 0.0f, 0.0f), Vector4(5.0f, 10.0f, 0.0f, 0.0f)};
+  const Vector4 path[] = {Vector4(10.0f, 0.0f, 0.0f, 0.0f), Vector4(40.0f, 20.0f, 0.0f, 0.0f)};
   horse->set_path(path, 2);
   int calls = 0;
   while (!horse->step_along_path(1.5f, 0.1f, arena) && calls < 10000) ++calls;

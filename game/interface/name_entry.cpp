@@ -1,0 +1,70 @@
+#include "game/interface/name_entry.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/input/input.h"
+#include "engine/platform/keys.h"
+#include "engine/render/bitmap_font.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/system/base/engine.h"
+#include "game/game_clock.h"
+#include "game/game_context.h"
+
+char name_edit_text[NAME_BUFFER_SIZE] = {};
+std::uint32_t name_edit_length = 0;
+bool name_edit_active = false;
+
+namespace {
+
+bool pressed(int vk) { return Engine::input && Engine::input->key_pressed(vk) != 0; }
+
+void draw_edit_text() {
+  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  if (!font) return;
+  float now = game_context.clock ? game_context.clock->last : 0.0f;
+  std::string text(name_edit_text, name_edit_length);
+  if (static_cast<long long>(std::floor(2.0f * now)) % 2 != 0) text += "_";
+  font->draw_text_scaled(-0.35f, -0.3333333f, 0.0f, 0.085f, 0.085f, 0xFF0000FFu, text.c_str(), 0);
+}
+
+}  // namespace
+
+bool name_character_allowed(char c) {
+  return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool edit_name(char* name, bool accept) {
+  if (!name) return true;
+  if (!name_edit_active) {
+    std::size_t n = strnlen(name, NAME_BUFFER_SIZE - 1);
+    std::memcpy(name_edit_text, name, n);
+    name_edit_text[n] = 0;
+    name_edit_length = static_cast<std::uint32_t>(n);
+    name_edit_active = true;
+  }
+  if (pressed(plt::VK_RETURN) || accept) {
+    std::memcpy(name, name_edit_text, name_edit_length);
+    name[name_edit_length] = 0;
+    name_edit_active = false;
+    return true;
+  }
+  if (pressed(plt::VK_ESCAPE)) {
+    name_edit_active = false;
+    return true;
+  }
+  if (pressed(plt::VK_BACK)) {
+    if (name_edit_length > 0) name_edit_text[--name_edit_length] = 0;
+  } else if (Engine::input) {
+    for (char c : Engine::input->typed_text()) {
+      if (name_edit_length >= MAX_NAME_LENGTH) break;
+      if (!name_character_allowed(c)) continue;
+      name_edit_text[name_edit_length++] = c;
+      name_edit_text[name_edit_length] = 0;
+    }
+  }
+  draw_edit_text();
+  return false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The interface tests' set-up: the default asset tree as the current folder,
+// the engine's file system, a platform renderer over a recording device of a
+// display mode's size, scripted input over a client area of the same size,
+// and a silent sound manager with the selection sound loaded.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/file/file_system.h"
+#include "engine/platform/audio_device.h"
+#include "engine/platform/gpu_device.h"
+#include "engine/platform/message_box.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/sprite.h"
+#include "engine/system/base/engine.h"
+#include "game/game_context.h"
+#include "game/interface/menus.h"
+#include "tests/support/scripted_input.h"
+
+namespace interface_test {
+
+inline constexpr DisplayMode MODES[5] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+
+class Interface {
+ public:
+  // A renderer of its own over the given device, or (device null) over the
+  // one the caller already set as Engine::renderer.
+  Interface(int width, int height, std::unique_ptr<plt::Device> device = nullptr) : input(width, height) {
+    plt::force_message_box_printing(true);
+    old_dir = std::filesystem::current_path();
+    std::filesystem::current_path(FW_ASSET_TREE);
+    files = std::make_unique<PltFileSystem>();
+    Engine::file_system = files.get();
+    if (!device && !Engine::renderer) device = std::make_unique<plt::RecordingDevice>(width, height);
+    if (device) {
+      renderer = std::make_unique<PltRenderer>(std::move(device));
+      Engine::renderer = renderer.get();
+    }
+    Engine::input = &input;
+    EngineConfig::has_focus = 1;
+    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
+    sound->load("Select1", SELECTION_SOUND_SLOT);
+    old_sound = game_context.sound;
+    game_context.sound = sound.get();
+  }
+  ~Interface() {
+    game_context.sound = old_sound;
+    Engine::input = nullptr;
+    if (renderer) Engine::renderer = nullptr;
+    Engine::file_system = nullptr;
+    std::filesystem::current_path(old_dir);
+  }
+  Interface(const Interface&) = delete;
+  Interface& operator=(const Interface&) = delete;
+
+  plt::RecordingDevice* recording() const {
+    return renderer ? dynamic_cast<plt::RecordingDevice*>(renderer->device) : nullptr;
+  }
+  // Whether the selection sound started since the last call (it is stopped
+  // again, so each play counts once).
+  bool selection_sound_played() {
+    plt::SoundBuffer* b = sound->buffer(SELECTION_SOUND_SLOT);
+    if (!b || !b->is_playing()) return false;
+    b->stop();
+    return true;
+  }
+
+  test_support::ScriptedInput input;
+  std::unique_ptr<PltFileSystem> files;
+  std::unique_ptr<PltRenderer> renderer;
+  std::unique_ptr<PltSoundManager> sound;
+  PltSoundManager* old_sound = nullptr;
+  std::filesystem::path old_dir;
+};
+
+// The pixel centre of a sprite's place in a client area of w x h.
+inline CursorPoint at(float fx, float fy, int w, int h) {
+  return {static_cast<int>(fx * static_cast<float>(w)), static_cast<int>(fy * static_cast<float>(h))};
+}
+
+}  // namespace interface_test

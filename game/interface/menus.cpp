@@ -107,8 +107,10 @@ bool inside(int cx, int cy, int x0, int y0, int rw, int rh) {
   return x0 <= cx && cx <= x0 + rw && y0 <= cy && cy <= y0 + rh;
 }
 
+// The top of a hit rectangle of height rh at height y, by the sprite's
+// vertical alignment (centred without a sprite).
 int vertical_start(const Sprite* s, float y, int h, int rh) {
-  int y0 = px(s ? s->y : y, h);
+  int y0 = px(y, h);
   int align = s ? s->align_y : SPRITE_ALIGN_CENTRE;
   if (align == SPRITE_ALIGN_CENTRE) y0 -= rh / 2;
   else if (align == SPRITE_ALIGN_END) y0 -= rh;
@@ -183,6 +185,48 @@ int navigate(Menu& menu, PadBits pressed, std::uint32_t mouse_pressed, bool hori
   return 0;
 }
 
+// Builds a menu from its table under its folder: the background (quietly
+// probed unless `quiet_background` is false), then one item per row, the
+// row in state 1 becoming the selection.
+template <typename Menu, typename Row, typename Make>
+void build_menu(Menu& menu, const char* name, float x, float y, const Row* rows, bool quiet_background, Make make) {
+  float scale[2];
+  viewport_scale(scale);
+  MenuFolder folder(name);
+  menu.background = optional_sprite(name, x, y, scale, quiet_background);
+  for (const Row* row = rows; row && row->name; ++row) {
+    if (row->state == ITEM_SELECTED) menu.selected = static_cast<std::uint32_t>(menu.items.size());
+    menu.items.push_back(make(*row, scale));
+  }
+}
+
+template <typename Menu>
+void release_menu(Menu& menu) {
+  menu.background.reset();
+  menu.items.clear();
+}
+
+template <typename Menu>
+void warp_to_selected(Menu& menu) {
+  if (menu.selected >= menu.items.size()) return;
+  const auto& item = *menu.items[menu.selected];
+  warp_to(item.on.get(), item.x, item.y);
+}
+
+// The pixel extents of a hit rectangle in the client area.
+struct HitBox {
+  int w = 0, h = 0;    // the client area
+  int rw = 0, rh = 0;  // the rectangle
+};
+
+HitBox hit_box(const HitRect& rect) {
+  HitBox b;
+  client(b.w, b.h);
+  b.rw = px(rect.right - rect.left, b.w);
+  b.rh = px(rect.bottom - rect.top, b.h);
+  return b;
+}
+
 void copy_text(char (&out)[SLOT_TEXT_SIZE], const char* text) { std::snprintf(out, sizeof out, "%s", text); }
 
 }  // namespace
@@ -217,19 +261,15 @@ void MenuButton::release() {
 
 bool MenuButton::hit_test(int cx, int cy) const {
   if (!rect) return false;
-  int w = 0;
-  int h = 0;
-  client(w, h);
-  int rw = px(rect->right - rect->left, w);
-  int rh = px(rect->bottom - rect->top, h);
-  int x0 = px(on ? on->x : x, w);
+  HitBox b = hit_box(*rect);
+  int x0 = px(on ? on->x : x, b.w);
   switch (on ? on->align_x : SPRITE_ALIGN_CENTRE) {
-    case SPRITE_ALIGN_START: x0 += px(rect->left, w); break;
-    case SPRITE_ALIGN_CENTRE: x0 -= rw / 2; break;
-    case SPRITE_ALIGN_END: x0 -= rw; break;
+    case SPRITE_ALIGN_START: x0 += px(rect->left, b.w); break;
+    case SPRITE_ALIGN_CENTRE: x0 -= b.rw / 2; break;
+    case SPRITE_ALIGN_END: x0 -= b.rw; break;
     default: break;
   }
-  return inside(cx, cy, x0, vertical_start(on.get(), y, h, rh), rw, rh);
+  return inside(cx, cy, x0, vertical_start(on.get(), on ? on->y : y, b.h, b.rh), b.rw, b.rh);
 }
 
 void MenuButton::draw() {
@@ -248,22 +288,14 @@ void MenuButton::draw() {
 
 ButtonMenu::ButtonMenu(const char* name, float x, float y, const MenuRow* rows, bool arrows, int align_x)
     : has_arrows(arrows) {
-  float scale[2];
-  viewport_scale(scale);
-  MenuFolder folder(name);
-  background = optional_sprite(name, x, y, scale, true);
-  for (const MenuRow* row = rows; row && row->name; ++row) {
-    if (row->state == ITEM_SELECTED) selected = static_cast<std::uint32_t>(items.size());
-    items.push_back(std::make_unique<MenuButton>(*row, scale, has_arrows, align_x));
-  }
+  build_menu(*this, name, x, y, rows, true, [&](const MenuRow& row, const float scale[2]) {
+    return std::make_unique<MenuButton>(row, scale, has_arrows, align_x);
+  });
 }
 
 ButtonMenu::~ButtonMenu() { release(); }
 
-void ButtonMenu::release() {
-  background.reset();
-  items.clear();
-}
+void ButtonMenu::release() { release_menu(*this); }
 
 void ButtonMenu::draw() {
   ::draw(background);
@@ -279,9 +311,7 @@ bool ButtonMenu::hover() {
                      [](const MenuButton& b) { return b.state != ITEM_DISABLED && b.state != ITEM_HIDDEN; });
 }
 
-void ButtonMenu::warp_cursor() {
-  if (selected < items.size()) warp_to(items[selected]->on.get(), items[selected]->x, items[selected]->y);
-}
+void ButtonMenu::warp_cursor() { warp_to_selected(*this); }
 
 std::uint32_t ButtonMenu::get_item_state(std::uint32_t index) const {
   return index < items.size() ? items[index]->state : ITEM_HIDDEN;
@@ -328,37 +358,20 @@ void MenuSlider::set_from_cursor(int cx, int) {
 
 bool MenuSlider::hit_test(int cx, int cy) const {
   if (!rect) return false;
-  int w = 0;
-  int h = 0;
-  client(w, h);
-  int rw = px(rect->right - rect->left, w);
-  int rh = px(rect->bottom - rect->top, h);
-  int x0 = px(knob_x, w);
-  // The knob's height, adjusted by the On sprite's vertical alignment.
-  int y0 = px(knob_y, h);
-  int align = on ? on->align_y : SPRITE_ALIGN_CENTRE;
-  if (align == SPRITE_ALIGN_CENTRE) y0 -= rh / 2;
-  else if (align == SPRITE_ALIGN_END) y0 -= rh;
-  return inside(cx, cy, x0, y0, rw, rh);
+  HitBox b = hit_box(*rect);
+  // From the knob's first place, aligned vertically as the On sprite is.
+  return inside(cx, cy, px(knob_x, b.w), vertical_start(on.get(), knob_y, b.h, b.rh), b.rw, b.rh);
 }
 
 SliderMenu::SliderMenu(const char* name, float x, float y, const SliderRow* rows) {
-  float scale[2];
-  viewport_scale(scale);
-  MenuFolder folder(name);
-  background = optional_sprite(name, x, y, scale, true);
-  for (const SliderRow* row = rows; row && row->name; ++row) {
-    if (row->state == ITEM_SELECTED) selected = static_cast<std::uint32_t>(items.size());
-    items.push_back(std::make_unique<MenuSlider>(*row, scale));
-  }
+  build_menu(*this, name, x, y, rows, true, [](const SliderRow& row, const float scale[2]) {
+    return std::make_unique<MenuSlider>(row, scale);
+  });
 }
 
 SliderMenu::~SliderMenu() { release(); }
 
-void SliderMenu::release() {
-  background.reset();
-  items.clear();
-}
+void SliderMenu::release() { release_menu(*this); }
 
 void SliderMenu::draw() {
   ::draw(background);
@@ -427,9 +440,7 @@ bool SliderMenu::hover() {
   return hover_items(items, selected, [](const MenuSlider&) { return true; });
 }
 
-void SliderMenu::warp_cursor() {
-  if (selected < items.size()) warp_to(items[selected]->on.get(), items[selected]->x, items[selected]->y);
-}
+void SliderMenu::warp_cursor() { warp_to_selected(*this); }
 
 // --- Slots ---
 
@@ -449,13 +460,9 @@ void MenuSlot::release() {
 
 bool MenuSlot::hit_test(int cx, int cy) const {
   if (!rect) return false;
-  int w = 0;
-  int h = 0;
-  client(w, h);
-  int rw = px(rect->right - rect->left, w);
-  int rh = px(rect->bottom - rect->top, h);
-  int x0 = px((on ? on->x : x) + rect->left, w);
-  return inside(cx, cy, x0, vertical_start(on.get(), y, h, rh), rw, rh);
+  HitBox b = hit_box(*rect);
+  int x0 = px((on ? on->x : x) + rect->left, b.w);
+  return inside(cx, cy, x0, vertical_start(on.get(), on ? on->y : y, b.h, b.rh), b.rw, b.rh);
 }
 
 void MenuSlot::draw() {
@@ -484,22 +491,14 @@ bool MenuSlot::load_thumbnail(const char* picture) {
 }
 
 SlotMenu::SlotMenu(const char* name, float x, float y, const MenuRow* rows) {
-  float scale[2];
-  viewport_scale(scale);
-  MenuFolder folder(name);
-  background = optional_sprite(name, x, y, scale, false);
-  for (const MenuRow* row = rows; row && row->name; ++row) {
-    if (row->state == ITEM_SELECTED) selected = static_cast<std::uint32_t>(items.size());
-    items.push_back(std::make_unique<MenuSlot>(*row, scale));
-  }
+  build_menu(*this, name, x, y, rows, false, [](const MenuRow& row, const float scale[2]) {
+    return std::make_unique<MenuSlot>(row, scale);
+  });
 }
 
 SlotMenu::~SlotMenu() { release(); }
 
-void SlotMenu::release() {
-  background.reset();
-  items.clear();
-}
+void SlotMenu::release() { release_menu(*this); }
 
 void SlotMenu::fill(const SaveListEntry* entries, std::uint32_t count) {
   for (auto& item : items) {
@@ -564,9 +563,7 @@ bool SlotMenu::hover() {
   return hover_items(items, selected, [](const MenuSlot&) { return true; });
 }
 
-void SlotMenu::warp_cursor() {
-  if (selected < items.size()) warp_to(items[selected]->on.get(), items[selected]->x, items[selected]->y);
-}
+void SlotMenu::warp_cursor() { warp_to_selected(*this); }
 
 // --- ImagePanel ---
 

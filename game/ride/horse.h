@@ -74,9 +74,11 @@ class Horse : public AnimatedActor {
   void release();
   void reset(bool clear_replay);
 
-  // One movement step under the pad bits; dt 0 does nothing.
+  // One movement step under the pad bits; dt 0 does nothing. The screens
+  // advance the animation apart, with update (dt).
   void update(float time, float dt, PadBits held, PadBits pressed, const SceneSet& arena,
               EventMode mode);
+  using AnimatedActor::update;
   void play_gait_animation();
   void play_random_idle();
 

@@ -69,11 +69,13 @@ class HorseTest : public ride_world_test::WorldTest {
     WorldTest::TearDown();
   }
 
-  // One frame of the game clock and the horse on it.
+  // One frame of the game clock and the horse on it, moved and animated as
+  // the ride's screens do.
   void step(PadBits held, PadBits pressed, float dt = STEP) {
     clock->step = dt;
     clock->last += dt;
     horse->update(clock->last, dt, held, pressed, arena, mode);
+    horse->update(dt);
   }
   // Frames at the fixed step for the given time, the bits held throughout.
   void hold(PadBits held, float seconds, float dt = STEP) {

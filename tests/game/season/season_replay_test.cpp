@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "game/ride/horse.h"
+#include "game/ride/rider.h"
+#include "game/ride/texture_variants.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
 #include "tests/file/failing_file_system.h"
@@ -63,6 +65,25 @@ TEST_F(SeasonReplayTest, LoadingDropsTheReplayInMemory) {
   EXPECT_EQ(horse->replay_loaded, 0);
   EXPECT_EQ(horse->replay_last, 0u);
   EXPECT_STREQ(horse->name, "Rainbow");
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t listed(const char* const* names) {
+  std::uint32_t n = 0;
+  while (names[n]) ++n;
+  return n + 1;  // slot 0, the material's own texture
+}
+
+TEST(SeasonVariants, CountsAreTheFiguresSets) {
+  const char* const* horse[] = {HORSE_COAT_VARIANTS, HORSE_MANE_VARIANTS, HORSE_SADDLE_VARIANTS, HORSE_PAD_VARIANTS,
+                                HORSE_TAIL_VARIANTS};
+  for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) {
+    EXPECT_EQ(listed(horse[i]), HORSE_VARIANT_COUNTS[i]) << i;
+    EXPECT_EQ(listed(RIDER_PART_VARIANTS[i]), RIDER_VARIANT_COUNTS[i]) << i;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
+#include "game/season/season_record.h"
 
 GameContext game_context;
 
@@ -26,8 +27,7 @@ bool GameContext::init(Camera* camera) {
   if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
-  // [saves] The season record is cleared here: save_data zeroed, current
-  // event 0, save_dirty = 0.
+  reset_save_data();
   initialised = 1;
   return true;
 }

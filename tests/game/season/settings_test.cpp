@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/platform/gpu_device.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "tests/game/season/season_fixture.h"
 
@@ -74,6 +77,20 @@ TEST_F(SeasonTest, SettingsFileRoundTripAndMissingFile) {
   read_settings();
   EXPECT_EQ(settings.music_volume, 0.5f);
   EXPECT_EQ(settings.effects_volume, 0.3f);
+  settings = DEFAULT_SETTINGS;
+}
+
+TEST_F(SeasonTest, ReadingSettingsHandsTheRampToTheDevice) {
+  PltRenderer renderer(std::make_unique<plt::RecordingDevice>(64, 64));
+  Engine::renderer = &renderer;
+  settings = {0.2f, 0.3f, 0.5f, 0};
+  ASSERT_TRUE(write_settings());
+  read_settings();
+  EXPECT_EQ(renderer.device->gamma_ramp()[0][255], 32512);
+  EXPECT_EQ(renderer.device->gamma_ramp()[2][1], 127);
+  apply_gamma(1.0f);
+  EXPECT_EQ(renderer.device->gamma_ramp()[1][255], 65024);
+  Engine::renderer = nullptr;
   settings = DEFAULT_SETTINGS;
 }
 

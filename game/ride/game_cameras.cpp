@@ -9,7 +9,9 @@
 #include "engine/render/rmatrix.h"
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
+#include "engine/render/renderobject_humanoid.h"
 #include "game/ride/actor.h"
+#include "game/ride/horse.h"
 
 ChaseCamera* chase_camera = nullptr;
 FixedCamera* menu_camera = nullptr;
@@ -171,6 +173,14 @@ void update_race_camera(float dt, float horse_speed, RenderObject* horse_model) 
   }
   active_camera->set_speed(speed);
   active_camera->update(dt, horse_model);
+}
+
+void update_race_camera(float dt) {
+  if (player_horse == nullptr) {
+    update_race_camera(dt, 0.0f, nullptr);
+    return;
+  }
+  update_race_camera(dt, player_horse->speed, player_horse->render_object.get());
 }
 
 void handle_camera_keys() {

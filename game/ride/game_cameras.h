@@ -54,7 +54,9 @@ void use_spinning_view(GameContext& context);
 // Makes the saved camera active when it is not.
 void activate_camera(GameContext& context);
 
-// The ride's camera for a horse moving at horse_speed.
+// The ride's camera following the player's horse.
+void update_race_camera(float dt);
+// The same for a horse moving at horse_speed.
 void update_race_camera(float dt, float horse_speed, RenderObject* horse_model);
 // Developer keys: AUX7 the free camera, AUX6 wireframe.
 void handle_camera_keys();

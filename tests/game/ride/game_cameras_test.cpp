@@ -14,6 +14,7 @@
 #include "engine/render/rmatrix.h"
 #include "game/game_context.h"
 #include "game/ride/actor.h"
+#include "game/ride/horse.h"
 #include "tests/game/ride/world_fixture.h"
 #include "tests/support/scripted_input.h"
 
@@ -112,6 +113,15 @@ TEST_F(Cameras, ChaseFollowsAtTheHorsesSpeedNeverBelowFive) {
     update_race_camera(0.1f, c.horse_speed, horse.get());
     EXPECT_NEAR((chase_camera->position - before).length(), c.camera_speed * 0.1f, 1e-4f);
   }
+  // The one-argument form follows the player's horse.
+  Horse mount;
+  mount.render_object->position = Vector4(-100, 0, 0, 0);
+  mount.speed = 10.0f;
+  player_horse = &mount;
+  const Vector4 before = chase_camera->position;
+  update_race_camera(0.1f);
+  EXPECT_NEAR((chase_camera->position - before).length(), 0.975f, 1e-4f);
+  player_horse = nullptr;
   // Other kinds ignore the speed.
   make_camera_active(stall_camera);
   const Vector4 p = stall_camera->position;

@@ -9,23 +9,15 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/file/file_system.h"
-#include "engine/math/random.h"
-#include "engine/particles/particle_manager.h"
 #include "engine/platform/gpu_device.h"
 #include "engine/platform/message_box.h"
-#include "engine/render/decal.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/texture.h"
-#include "engine/system/base/engine.h"
-#include "game/game_clock.h"
-#include "game/game_context.h"
-#include "game/ride/hoof_effects.h"
 #include "game/ride/horse.h"
-#include "game/ride/particle_presets.h"
 #include "game/ride/rider.h"
 #include "game/ride/scene_set.h"
+#include "tests/game/ride/ride_engine.h"
 
 namespace {
 
@@ -41,19 +33,7 @@ struct Ride {
     Engine::file_system = files.get();
     renderer = std::make_unique<PltRenderer>(std::make_unique<plt::RecordingDevice>(64, 64));
     Engine::renderer = renderer.get();
-    random_seed(RANDOM_DEFAULT_SEED);
-    game_context.clock = &clock;
-    game_context.screen_state = SCREEN_RACE;
-    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-    game_context.sound = sound.get();
-    load_horse_sounds();
-    particles = std::make_unique<ParticleManager>();
-    particles->init();
-    Engine::particles = particles.get();
-    create_effect_presets();
-    decals = std::make_unique<DecalManager>();
-    decals->init();
-    Engine::decals = decals.get();
+    services = std::make_unique<RideEngine>();
     arena.load(&SCENE_CORRAL);
     horse = std::make_unique<Horse>();
     player_horse = horse.get();
@@ -68,38 +48,29 @@ struct Ride {
     rider.reset();
     player_horse = nullptr;
     horse.reset();
-    Engine::decals = nullptr;
-    decals.reset();
-    release_effect_presets();
-    Engine::particles = nullptr;
-    particles.reset();
-    game_context.sound = nullptr;
-    sound.reset();
-    game_context.clock = nullptr;
+    services.reset();
     Engine::renderer = nullptr;
     renderer.reset();
     Engine::file_system = nullptr;
   }
-  bool ready() const { return horse->loaded() && rider->loaded(); }
+  bool ready() const { return services->presets && horse->loaded() && rider->loaded(); }
 
   // One frame as the race screen runs it, drawing left out.
   void frame(PadBits held, PadBits pressed) {
+    GameClock& clock = *services->clock;
     clock.step = STEP;
     clock.last += STEP;
     horse->update(clock.last, STEP, held, pressed, arena, MODE_COMPETITION);
     arena.update();
     horse->update(STEP);
     rider->update(STEP);
-    decals->update(STEP);
-    particles->update(STEP);
+    services->decals->update(STEP);
+    services->particles->update(STEP);
   }
 
-  GameClock clock;
   std::unique_ptr<PltFileSystem> files;
   std::unique_ptr<PltRenderer> renderer;
-  std::unique_ptr<PltSoundManager> sound;
-  std::unique_ptr<ParticleManager> particles;
-  std::unique_ptr<DecalManager> decals;
+  std::unique_ptr<RideEngine> services;
   SceneSet arena;
   std::unique_ptr<Horse> horse;
   std::unique_ptr<Rider> rider;
@@ -122,7 +93,7 @@ void BM_GallopingSecond(benchmark::State& state) {
   }
   state.counters["frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * FRAMES_PER_SECOND,
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["prints"] = static_cast<double>(ride.decals->live_total);
+  state.counters["prints"] = static_cast<double>(ride.services->decals->live_total);
   state.counters["gait"] = static_cast<double>(ride.horse->get_gait());
 }
 BENCHMARK(BM_GallopingSecond)->Unit(benchmark::kMicrosecond);

@@ -76,7 +76,7 @@ TEST_F(HoofTest, TheBankLoadsOnlyOnTheRidingScreens) {
   game_context.screen_state = SCREEN_PASTURE_CHALLENGE;
   load_horse_sounds();
   EXPECT_TRUE(other->is_loaded_as(27, "Whinney7"));
-  game_context.sound = sound.get();
+  game_context.sound = sound;
 }
 
 TEST_F(HoofTest, StandingStillBreathesButRaisesNoDustSoundOrPrints) {

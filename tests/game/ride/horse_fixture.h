@@ -1,8 +1,7 @@
 #pragma once
-// The horse's tests: the world fixture plus a fixed game clock, a sound
-// manager on a silent device with the horse's bank, the particle and decal
-// managers with the game's presets, the horse, and arenas loaded from the
-// tree.
+// The horse's tests: the world fixture, the ride's services (a game clock
+// the tests step, sounds, particles with the game's presets, decals), the
+// horse, and arenas loaded from the tree.
 
 #include <gtest/gtest.h>
 
@@ -10,19 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio/pcgl/sound_plt.h"
-#include "engine/math/random.h"
 #include "engine/memory/block_pool.h"
-#include "engine/particles/particle_manager.h"
-#include "engine/render/decal.h"
-#include "game/game_clock.h"
-#include "game/game_context.h"
 #include "game/ride/horse.h"
-#include "game/ride/hoof_effects.h"
-#include "game/ride/particle_presets.h"
 #include "game/ride/scene_set.h"
 #include "game/season/rivals.h"
 #include "game/season/settings.h"
+#include "tests/game/ride/ride_engine.h"
 #include "tests/game/ride/world_fixture.h"
 
 namespace ride_horse_test {
@@ -33,23 +25,14 @@ class HorseTest : public ride_world_test::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    random_seed(RANDOM_DEFAULT_SEED);
     settings = Settings{};
     save_data = SaveGameData{};
     rival_field = RivalField{};
-    clock = std::make_unique<GameClock>();
-    game_context.clock = clock.get();
-    game_context.screen_state = SCREEN_RACE;
-    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-    game_context.sound = sound.get();
-    load_horse_sounds();
-    particles = std::make_unique<ParticleManager>();
-    particles->init();
-    Engine::particles = particles.get();
-    ASSERT_TRUE(create_effect_presets());
-    decals = std::make_unique<DecalManager>();
-    decals->init();
-    Engine::decals = decals.get();
+    services = std::make_unique<RideEngine>();
+    ASSERT_TRUE(services->presets);
+    clock = services->clock.get();
+    sound = services->sound.get();
+    decals = services->decals.get();
     horse = std::make_unique<Horse>();
     ASSERT_TRUE(horse->loaded());
     player_horse = horse.get();
@@ -57,15 +40,7 @@ class HorseTest : public ride_world_test::WorldTest {
   void TearDown() override {
     player_horse = nullptr;
     horse.reset();
-    Engine::decals = nullptr;
-    decals.reset();
-    release_effect_presets();
-    Engine::particles = nullptr;
-    particles.reset();
-    game_context.sound = nullptr;
-    sound.reset();
-    game_context.clock = nullptr;
-    clock.reset();
+    services.reset();
     WorldTest::TearDown();
   }
 
@@ -96,10 +71,10 @@ class HorseTest : public ride_world_test::WorldTest {
   }
   int live_prints() const { return decals->descriptors ? decals->descriptors[0].live_count : 0; }
 
-  std::unique_ptr<GameClock> clock;
-  std::unique_ptr<PltSoundManager> sound;
-  std::unique_ptr<ParticleManager> particles;
-  std::unique_ptr<DecalManager> decals;
+  std::unique_ptr<RideEngine> services;
+  GameClock* clock = nullptr;
+  PltSoundManager* sound = nullptr;
+  DecalManager* decals = nullptr;
   std::unique_ptr<Horse> horse;
   SceneSet arena;  // open ground until a test loads a scene
   EventMode mode = MODE_PRACTICE;

@@ -241,6 +241,22 @@ TEST_F(SeasonTest, DamagedFilesAreRefusedAndTheLiveSeasonStays) {
   EXPECT_NE(GetCapturedStdout().find("Unable to open Game File\n"), std::string::npos);
 }
 
+TEST_F(SeasonTest, ASeasonCutAtAnyLengthIsRefused) {
+  const std::vector<std::uint8_t> whole = season_bytes(sample_season());
+  new_game("Live", "Season");
+  const std::vector<std::uint8_t> live = season_bytes(save_data);
+  for (std::size_t n = 0; n < whole.size(); ++n) {
+    write_bytes("cut.dat", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)});
+    CaptureStdout();
+    const bool loaded = load_game("cut.dat");
+    GetCapturedStdout();
+    ASSERT_FALSE(loaded) << n;
+  }
+  EXPECT_EQ(season_bytes(save_data), live);
+  write_bytes("cut.dat", whole);
+  EXPECT_TRUE(load_game("cut.dat"));
+}
+
 TEST_F(SeasonTest, ASaveInterruptedAtAnyByteLeavesTheOldSeason) {
   const SaveGameData old = sample_season();
   write_bytes(old.save_name, season_bytes(old));

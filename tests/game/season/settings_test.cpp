@@ -59,6 +59,19 @@ TEST(SettingsBytes, LayoutAndSanitising) {
   EXPECT_EQ(u.extra_coats_unlocked, 1);
 }
 
+TEST(SettingsBytes, AFileCutAtAnyLengthKeepsTheFieldsItLacks) {
+  std::uint8_t b[SETTINGS_SIZE];
+  encode_settings(Settings{0.25f, 0.75f, 0.5f, 1}, b);
+  for (std::uint32_t n = 0; n <= SETTINGS_SIZE; ++n) {
+    Settings s{0.1f, 0.2f, 0.3f, 0};
+    decode_settings(b, n, s);
+    EXPECT_EQ(s.music_volume, n >= 4 ? 0.25f : 0.1f) << n;
+    EXPECT_EQ(s.effects_volume, n >= 8 ? 0.75f : 0.2f) << n;
+    EXPECT_EQ(s.gamma, n >= 12 ? 0.5f : 0.3f) << n;
+    EXPECT_EQ(s.extra_coats_unlocked, n >= 13 ? 1 : 0) << n;
+  }
+}
+
 TEST_F(SeasonTest, SettingsFileRoundTripAndMissingFile) {
   settings = DEFAULT_SETTINGS;
   read_settings();  // no file: defaults stay

@@ -5,6 +5,7 @@
 // and a silent sound manager with the selection sound loaded.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -75,6 +76,38 @@ class Interface {
   std::unique_ptr<PltSoundManager> sound;
   PltSoundManager* old_sound = nullptr;
   std::filesystem::path old_dir;
+};
+
+// A fresh current folder with links to folders of the tree and its own
+// "textures\captures\" holding the default save picture.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char tmpl[] = "/tmp/fw_interface_XXXXXX";
+    root = mkdtemp(tmpl);
+    old = std::filesystem::current_path();
+    std::filesystem::create_directories(root / "textures/captures");
+    std::filesystem::copy_file(tree() / "textures/captures/defaultSave_0.tga",
+                               root / "textures/captures/defaultSave_0.tga");
+    std::filesystem::current_path(root);
+  }
+  ~ScratchFolder() {
+    std::filesystem::current_path(old);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  static std::filesystem::path tree() { return FW_ASSET_TREE; }
+  void link(const char* folder) { std::filesystem::create_directory_symlink(tree() / folder, root / folder); }
+  // A photograph "captures\<stamped>" (a picture of another size than the
+  // default one).
+  void photo(const std::string& stamped) {
+    std::filesystem::copy_file(tree() / "interface/MainMenu/textures/quitOn_0.tga",
+                               root / "textures/captures" / (stamped + "_0.tga"));
+  }
+  std::filesystem::path root, old;
 };
 
 // The pixel centre of a sprite's place in a client area of w x h.

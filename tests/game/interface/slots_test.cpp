@@ -24,30 +24,10 @@ using test_support::InputFrame;
 
 namespace {
 
-// A folder of saved seasons beside the tree's interface pictures and
-// captures, made current for the test.
-class SaveFolder {
+// Saved seasons beside the tree's interface pictures and captures.
+class SaveFolder : public interface_test::ScratchFolder {
  public:
-  SaveFolder() {
-    char tmpl[] = "/tmp/fw_slots_XXXXXX";
-    root = mkdtemp(tmpl);
-    old = fs::current_path();
-    fs::path tree = FW_ASSET_TREE;
-    fs::create_directory_symlink(tree / "interface", root / "interface");
-    fs::create_directories(root / "textures/captures");
-    fs::copy_file(tree / "textures/captures/defaultSave_0.tga", root / "textures/captures/defaultSave_0.tga");
-    fs::current_path(root);
-  }
-  ~SaveFolder() {
-    fs::current_path(old);
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  // A photograph of another size than the default picture.
-  void photo(const std::string& stamped) {
-    fs::copy_file(fs::path(FW_ASSET_TREE) / "interface/MainMenu/textures/quitOn_0.tga",
-                  root / "textures/captures" / (stamped + "_0.tga"));
-  }
+  SaveFolder() { link("interface"); }
   void season(const char* file, const char* rider, const char* horse, const char* picture) {
     SaveGameData kept = save_data;
     new_game(rider, horse);
@@ -62,7 +42,6 @@ class SaveFolder {
     encode_save_data(d, bytes);
     ASSERT_TRUE(Engine::file_system->write_file(file, bytes, &why)) << why;
   }
-  fs::path root, old;
 };
 
 // 100 ns units since 1601 of a UTC time.

@@ -118,7 +118,8 @@ std::vector<FileEntry> FileSystem::list_files(const char* folder, const char* pa
   if (!host_name(folder ? folder : "", host)) return found;
   if (!host.empty() && host.back() != '/') host += '/';
   for (const std::string& n : plt::list_folder(host)) {
-    if (!match_file_pattern(pattern, n.c_str())) continue;
+    // A backslash is a separator in the names the game passes back.
+    if (n.find('\\') != std::string::npos || !match_file_pattern(pattern, n.c_str())) continue;
     struct stat st;
     if (::stat((host + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     FileEntry e;

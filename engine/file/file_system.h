@@ -60,7 +60,8 @@ class FileSystem {
   bool remove_file(const char* name, std::string* error = nullptr);
   // The plain files of a folder ("" the current one, else ending in a
   // separator) whose names match pattern ('*' any run, '?' one character,
-  // letters in either case), sorted case-insensitively.
+  // letters in either case), sorted case-insensitively. Names holding a
+  // backslash are left out: they could not be opened again by that name.
   std::vector<FileEntry> list_files(const char* folder, const char* pattern) const;
 
  protected:

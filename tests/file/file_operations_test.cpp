@@ -89,7 +89,7 @@ TEST_F(FileTreeTest, RemoveDeletesThroughTheMapping) {
 }
 
 TEST_F(FileTreeTest, ListingMatchesThePatternAndIsSortedWithoutCase) {
-  for (const char* n : {"b.dat", "A.DAT", "c.dat.tmp", "a.rpl", "C.dat", "notdat", "x.datx"}) make(n, "1");
+  for (const char* n : {"b.dat", "A.DAT", "c.dat.tmp", "a.rpl", "C.dat", "notdat", "x.datx", "sub\\x.dat"}) make(n, "1");
   make("dir.dat/file", "1");  // folders are not listed
   make("textures/captures/Z_0.bmp", "1");
   make("textures/captures/y_0.BMP", "1");

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "engine/audio/pcgl/sound_plt.h"
-#include "engine/file/file_system.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
+#include "game/interface/interface_files.h"
 #include "game/season/settings.h"
 
 namespace {
@@ -31,32 +31,16 @@ void viewport_scale(float scale[2]) {
 // "interface\<name>\" on the search-path stack while the object lives.
 class MenuFolder {
  public:
-  explicit MenuFolder(const char* name) {
-    if (!Engine::file_system) return;
-    std::string folder = std::string("interface\\") + name + "\\";
-    Engine::file_system->push_path();
-    Engine::file_system->set_top_path(folder.c_str());
-    pushed_ = true;
-  }
-  ~MenuFolder() {
-    if (pushed_) Engine::file_system->pop_path();
-  }
-  MenuFolder(const MenuFolder&) = delete;
-  MenuFolder& operator=(const MenuFolder&) = delete;
+  explicit MenuFolder(const char* name) : folder_((std::string("interface\\") + name + "\\").c_str()) {}
 
  private:
-  bool pushed_ = false;
+  SearchFolder folder_;
 };
 
 // A texture of the picture, or null when it does not load.
 Texture* probe(const char* name, bool quiet) {
-  if (!Engine::renderer) return nullptr;
-  Texture* t = Engine::renderer->create_texture();
-  if (!t) return nullptr;
-  std::uint8_t was = texture_load_quiet;
-  if (quiet) texture_load_quiet = 1;
-  bool ok = t->load(name);
-  texture_load_quiet = was;
+  bool ok = false;
+  Texture* t = load_texture(name, quiet, &ok);
   if (ok) return t;
   delete t;
   return nullptr;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/file/file_system.h"
 #include "engine/math/quaternion.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
+#include "game/interface/interface_files.h"
 #include "game/season/season_record.h"
 
 const ActorAssets SCRAPBOOK_ASSETS = {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials",
@@ -27,26 +27,6 @@ std::vector<ScrapbookFigure*>& live_figures() {
 bool is_certificate(const Texture* t) {
   return t && std::find(std::begin(certificates), std::end(certificates), t) != std::end(certificates);
 }
-
-// The folder pushed while the figure keeps its defaults and the book loads
-// its certificates.
-class FolderScope {
- public:
-  explicit FolderScope(const char* folder) {
-    if (!Engine::file_system) return;
-    Engine::file_system->push_path();
-    Engine::file_system->set_top_path(folder);
-    pushed_ = true;
-  }
-  ~FolderScope() {
-    if (pushed_) Engine::file_system->pop_path();
-  }
-  FolderScope(const FolderScope&) = delete;
-  FolderScope& operator=(const FolderScope&) = delete;
-
- private:
-  bool pushed_ = false;
-};
 
 // Light 0 dim from the front without ambient, light 1 dimmer from behind.
 void lights_on() {
@@ -79,7 +59,7 @@ ScrapbookFigure::ScrapbookFigure(const ActorAssets* table, const char* first_ani
     render_object->set_orientation(q);
     render_object->set_position(0.0f, 0.0f, 0.0f);
   }
-  FolderScope folder(table->folder);
+  SearchFolder folder(table->folder);
   for (int i = 0; i < 2; ++i)
     default_textures[i] = render_object ? render_object->get_material_texture(material_names[i]) : nullptr;
   live_figures().push_back(this);
@@ -114,13 +94,9 @@ void ScrapbookFigure::clear_pages() {
 }
 
 Texture* ScrapbookFigure::load_picture(const char* name, bool quiet) {
-  Texture* t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
-  if (!t) return nullptr;
-  std::uint8_t was = texture_load_quiet;
-  if (quiet) texture_load_quiet = 1;
-  bool ok = t->load(name);
-  texture_load_quiet = was;
-  if (!ok && quiet) {
+  bool ok = false;
+  Texture* t = load_texture(name, quiet, &ok);
+  if (t && !ok && quiet) {
     delete t;
     return nullptr;
   }
@@ -156,7 +132,7 @@ void ScrapbookFigure::draw_shadowed() {
 // --- The book ---
 
 ScrapbookBook::ScrapbookBook() : ScrapbookFigure(&SCRAPBOOK_ASSETS, "scrap_idle", "pic1", "pic2") {
-  FolderScope folder(SCRAPBOOK_ASSETS.folder);
+  SearchFolder folder(SCRAPBOOK_ASSETS.folder);
   const char* names[CERTIFICATE_COUNT] = {"cert1", "cert2", "cert3"};
   for (int i = 0; i < CERTIFICATE_COUNT; ++i) {
     delete certificates[i];

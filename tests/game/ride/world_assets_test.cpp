@@ -14,6 +14,7 @@
 #include "game/ride/scene_set.h"
 #include "game/ride/texture_variants.h"
 #include "tests/game/ride/world_fixture.h"
+#include "tests/support/scripted_input.h"
 
 namespace {
 
@@ -131,6 +132,36 @@ TEST_F(WorldAssets, AMissingWorldLeavesAnEmptyModel) {
   device().draws.clear();
   scene.draw();
   EXPECT_TRUE(device().draws.empty());
+}
+
+TEST_F(WorldAssets, OverlayTogglesOnF2AndDrawsPathGatesAndZone) {
+  test_support::ScriptedInput input;
+  Engine::input = &input;
+  SceneSet scene;
+  scene.load(&SCENE_CORRAL);
+  auto lines_drawn = [&](PadBits pad, SceneSet* on = nullptr) {
+    input.stage(test_support::InputFrame().pad(pad));
+    input.step();
+    device().draws.clear();
+    (on ? on : &scene)->draw_overlay();
+    std::size_t lines = 0;
+    for (const auto& d : device().draws)
+      if (d.type == plt::PT_LINELIST) lines += d.primitive_count;
+    return lines;
+  };
+  EXPECT_EQ(lines_drawn(0), 0u);  // off at start
+  // Path twice, each gate and each zone segment; the fence is not drawn.
+  EXPECT_EQ(lines_drawn(PAD_F2), 2u * (29 - 1) + 15 + 8);
+  EXPECT_EQ(lines_drawn(PAD_F2), 2u * (29 - 1) + 15 + 8);  // held: stays on
+  EXPECT_EQ(lines_drawn(0), 2u * (29 - 1) + 15 + 8);
+  EXPECT_EQ(lines_drawn(PAD_F2), 0u);  // pressed again: off
+  SceneSet pasture;
+  pasture.load(&SCENE_PASTURE);  // no gates: nothing, and F2 is not read
+  EXPECT_EQ(lines_drawn(0, &pasture), 0u);
+  EXPECT_EQ(lines_drawn(PAD_F2, &pasture), 0u);
+  EXPECT_EQ(overlay_enabled, 0);
+  overlay_enabled = 0;
+  Engine::input = nullptr;
 }
 
 }  // namespace

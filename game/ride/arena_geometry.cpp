@@ -81,7 +81,9 @@ void turn_toward(RenderObject& object, const Vector4& target, float max_turn) {
   object.orientation.to_euler_xyz(&ax, &ay, &current);
   const float wanted = heading_to(object.position, target);
   float delta = wanted - current;
-  if (std::fabs(delta) > PI) delta += delta > 0.0f ? -TWO_PI : TWO_PI;
+  // The decomposition's angle lies in (-3 pi / 2, pi / 2], so one turn of
+  // 2 pi may not bring the difference within a half turn.
+  while (std::fabs(delta) > PI) delta += delta > 0.0f ? -TWO_PI : TWO_PI;
   if (max_turn != 0.0f) delta = std::clamp(delta, -max_turn, max_turn);
   object.orientation.rotate(0.0f, 0.0f, 1.0f, delta);
 }

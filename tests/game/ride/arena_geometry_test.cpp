@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/math/math_util.h"
@@ -84,6 +85,27 @@ TEST(ArenaGeometry, TurnTowardLimitsTheTurn) {
   Vector4 f = o->orientation.rotate_vector(Vector4(1, 0, 0, 0));
   EXPECT_NEAR(f.x, -0.7071f, 1e-3f);
   EXPECT_NEAR(f.y, 0.7071f, 1e-3f);
+}
+
+TEST(ArenaGeometry, TurnTowardTakesTheShortWayFromEveryHeading) {
+  std::unique_ptr<RenderObject> o(make_render_object(RENDER_OBJECT_WORLD, false));
+  o->position = P(0, 0);
+  for (int h = 0; h < 63; ++h) {
+    for (int g = 0; g < 63; ++g) {
+      const float from = h * 0.1f, to = g * 0.1f;
+      float want = to - from;
+      while (want > PI) want -= TWO_PI;
+      while (want < -PI) want += TWO_PI;
+      if (std::fabs(std::fabs(want) - PI) < 0.05f || std::fabs(want) < 0.02f) continue;
+      o->orientation.set_euler(0, 0, from);
+      turn_toward(*o, P(std::cos(to) * 10, std::sin(to) * 10), 0.015f);
+      const Vector4 f = o->orientation.rotate_vector(Vector4(1, 0, 0, 0));
+      float turned = std::atan2(f.y, f.x) - from;
+      while (turned > PI) turned -= TWO_PI;
+      while (turned < -PI) turned += TWO_PI;
+      ASSERT_NEAR(turned, want > 0 ? 0.015f : -0.015f, 1e-3f) << "from " << from << " to " << to;
+    }
+  }
 }
 
 TEST(ArenaGeometry, SmallPredicatesAndFourComponentOps) {

@@ -53,3 +53,26 @@ TEST(KeyTable, DownKeyReadsAsHighBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypedText, HandedOverOnceAndBounded) {
+  plt::KeyboardSource& k = plt::system_keyboard();
+  k.take_text();
+  plt::note_typed_text("ab");
+  plt::note_typed_text("c");
+  EXPECT_EQ(k.take_text(), "abc");
+  EXPECT_EQ(k.take_text(), "");
+  std::string many(plt::MAX_TYPED_TEXT - 1, 'x');
+  plt::note_typed_text(many);
+  plt::note_typed_text("yz");  // would pass the bound: dropped whole
+  plt::note_typed_text("y");
+  EXPECT_EQ(k.take_text(), many + "y");
+
+  plt::FakeKeyboard fake;
+  fake.type("Em");
+  EXPECT_EQ(fake.take_text(), "Em");
+  EXPECT_EQ(fake.take_text(), "");
+}
+
+}  // namespace

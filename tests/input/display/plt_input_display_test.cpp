@@ -32,3 +32,49 @@ TEST(PltInputDisplay, PollsTheSystemDevicesWithoutPads) {
 }
 
 }  // namespace
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace {
+
+// Text events from SDL's queue reach the game as typed text, whatever key
+// produced them; the key states stay separate.
+TEST(PltInputDisplay, TextEventsBecomeTypedText) {
+  ASSERT_TRUE(plt::init_video());
+  plt::Window* window = plt::create_window("Hoofbeat!", 640, 480, &ignore);
+  ASSERT_NE(window, nullptr);
+  plt::show_window(window);
+  EngineConfig::has_focus = 1;
+  {
+    PltInput input(nullptr, window);
+    auto pump = [] {
+      plt::Message m;
+      while (plt::peek_message(&m) && m.kind != plt::MessageKind::quit) plt::dispatch_message(m);
+    };
+    pump();
+    input.poll();
+    for (const char* text : {"E", "m\xC3\xA9"}) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    pump();
+    input.poll();
+    Input& in = input;
+    EXPECT_EQ(in.typed_text(), "Em\xC3\xA9");
+    pump();
+    input.poll();
+    EXPECT_EQ(in.typed_text(), "");
+    int w = 0, h = 0;
+    EXPECT_TRUE(in.client_size(&w, &h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+  }
+  plt::destroy_window(window);
+  plt::shutdown_video();
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "game/ride/actor.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/animation/animation_player.h"
 #include "engine/animation/mesh.h"
@@ -18,7 +19,9 @@ bool AnimatedActor::load(const ActorAssets* table) {
   assets = table;
   current = target = queued = nullptr;
   speed_scale = 1.0f;
-  if (table == nullptr || Engine::renderer == nullptr) return false;
+  if (table == nullptr || table->folder == nullptr || table->mesh == nullptr ||
+      table->materials == nullptr || table->animation_set == nullptr || Engine::renderer == nullptr)
+    return false;
   RenderObject* object = Engine::renderer->create_render_object(RENDER_OBJECT_HUMANOID);
   render_object.reset(static_cast<RenderObjectHumanoid*>(object));
   player = std::make_unique<AnimationPlayer>(ACTOR_ANIMATION_NODES);
@@ -26,7 +29,9 @@ bool AnimatedActor::load(const ActorAssets* table) {
   skeleton = std::make_unique<Mesh>();
   const bool mesh_loaded = load_mesh(table->mesh, *skeleton);
   if (!mesh_loaded || animation_set == nullptr) {
-    plt::console_write("Unable to load actor\n");
+    const std::string reason = std::string("Unable to load actor: ") +
+                               (mesh_loaded ? table->animation_set : table->mesh) + "\n";
+    plt::console_write(reason.c_str());
     release();
     return false;
   }

@@ -183,6 +183,8 @@ TEST_F(Actors, DamagedTablesFailTheLoad) {
   }
   AnimatedActor none;
   EXPECT_FALSE(none.load(nullptr));
+  const ActorAssets holes = {"horse\\", nullptr, "horse\\horse.materials", "horse_anim.anim_def"};
+  EXPECT_FALSE(none.load(&holes));
   std::filesystem::remove_all(tmp);
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/math/random.h"
+#include "engine/memory/block_pool.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/decal.h"
 #include "engine/system/base/engine.h"
@@ -39,6 +40,12 @@ struct RideEngine {
     release_effect_presets();
     Engine::particles = nullptr;
     particles.reset();
+    // The manager leaves the presets' emitter pools behind; the next set-up
+    // makes new ones.
+    for (ParticleEmitterDescriptor& d : EFFECT_PRESET_EMITTERS) {
+      delete d.emitter_pool;
+      d.emitter_pool = nullptr;
+    }
     game_context.sound = nullptr;
     sound.reset();
     game_context.clock = nullptr;

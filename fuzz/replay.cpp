@@ -1,6 +1,7 @@
-// The replay reader on damaged copies of a replay the game writes, and on
-// raw bytes; a replay it accepts fits the frame buffer and names only
-// gaits, turns, events and rivals that exist.
+// The replay reader on damaged copies of a replay the game writes, and on raw
+// bytes; a file it accepts must write back to the bytes it was read from and
+// hold only counts and indices the horse's tables and arrays allow.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -8,53 +9,63 @@
 #include "engine/file/memory_file.h"
 #include "fuzz/fuzz_input.h"
 #include "game/ride/horse.h"
-#include "game/ride/horse_replay.h"
+#include "game/ride/scene_set.h"
+#include "game/season/rivals.h"
 
 namespace {
 
+Horse& horse() {
+  static Horse h(false);
+  return h;
+}
+
 std::vector<std::uint8_t> written_replay() {
-  ReplayHeader header;
-  header.gait = GAIT_TROT;
-  header.turn = TURN_LEFT;
-  header.event_index = 3;
-  header.duration = 0.5f;
-  ReplayRivals rivals;
-  for (std::uint32_t k = 0; k < REPLAY_RIVAL_COUNT; ++k) {
-    rivals.times[k] = 18.0f + 0.1f * static_cast<float>(k);
-    rivals.order[k] = (k * 4) % REPLAY_RIVAL_COUNT;
+  Horse& h = horse();
+  for (std::uint32_t k = 0; k < RIVAL_COUNT; ++k) {
+    rival_field.times[k] = 17.5f + 0.3f * static_cast<float>(k);
+    rival_field.order[k] = (k * 5 + 2) % RIVAL_COUNT;
   }
-  std::vector<ReplayFrame> frames(6);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    frames[i].time = 1.0f + 0.1f * static_cast<float>(i);
-    frames[i].step = 0.1f;
-    frames[i].speed = 4.0f;
-  }
-  MemoryFile file;
-  write_replay_file(file, header, static_cast<std::uint32_t>(frames.size() - 1), rivals, frames.data());
-  // The seed itself must be accepted.
-  MemoryFile back{std::span<const std::uint8_t>(file.bytes())};
-  ReplayFileContents contents;
-  if (!read_replay_file(back, contents, nullptr)) __builtin_trap();
-  return file.bytes();
+  h.speed = 4.0f;
+  h.gait = GAIT_TROT;
+  h.start_recording(10.0f);
+  for (std::uint32_t i = 0; i < 12; ++i)
+    h.record_frame(10.0f + 0.1f * static_cast<float>(i + 1), 0.1f, i % 3 == 0 ? PAD_LEFT : 0,
+                   i == 4 ? PAD_UP : 0);
+  h.stop_recording(11.3f);
+  MemoryFile out;
+  h.write_replay(out);
+  return out.bytes();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<std::uint8_t> valid = written_replay();
+  static SceneSet open_ground;
   const std::vector<std::uint8_t> bytes = fuzz_file_bytes(data, size, valid);
-  MemoryFile file{std::span<const std::uint8_t>(bytes)};
-  ReplayFileContents contents;
-  std::uint32_t got = 0;
-  if (!read_replay_file(file, contents, &got)) return 0;
-  if (contents.last + 1 > MAX_REPLAY_FRAMES || contents.frames.size() != contents.last + 1u) __builtin_trap();
-  if (contents.header.gait >= HORSE_GAIT_COUNT || contents.header.turn >= HORSE_TURN_COUNT ||
-      contents.header.event_index >= REPLAY_EVENT_COUNT)
-    __builtin_trap();
-  bool seen[REPLAY_RIVAL_COUNT] = {};
-  for (std::uint32_t r : contents.rivals.order) {
-    if (r >= REPLAY_RIVAL_COUNT || seen[r]) __builtin_trap();
-    seen[r] = true;
+  Horse& h = horse();
+  MemoryFile in(bytes);
+  const std::uint32_t read = h.read_replay(in);
+  if (read == 0) {
+    if (h.replay_last != 0 || h.replay_loaded || h.start_playback()) __builtin_trap();
+    return 0;
   }
+  if (h.replay_last >= MAX_REPLAY_FRAMES || read != replay_file_size(h.replay_last)) __builtin_trap();
+  if (h.replay_header.gait >= HORSE_GAIT_COUNT || h.replay_header.turn >= HORSE_TURN_COUNT ||
+      h.replay_header.event_index >= REPLAY_EVENT_COUNT)
+    __builtin_trap();
+  bool seen[RIVAL_COUNT] = {};
+  for (std::uint32_t o : rival_field.order) {
+    if (o >= RIVAL_COUNT || seen[o]) __builtin_trap();
+    seen[o] = true;
+  }
+  MemoryFile out;
+  h.write_replay(out);
+  if (out.bytes().size() != read ||
+      !std::equal(out.bytes().begin(), out.bytes().end(), bytes.begin()))
+    __builtin_trap();
+  if (h.start_playback())
+    for (int i = 0; i < 64 && !h.play_replay(open_ground, 0.05f, MODE_PRACTICE); ++i) {
+    }
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "game/ride/horse_replay.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/file/file.h"
 #include "engine/input/input.h"
+#include "engine/platform/console.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
@@ -147,22 +147,20 @@ bool replay_rivals_valid(const ReplayRivals& r) {
 
 std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uint32_t last,
                                 const ReplayRivals& rivals, const ReplayFrame* frames) {
-  std::printf("Saving replay\n");
+  plt::console_write("Saving replay\n");
   unsigned char head[REPLAY_HEADER_SIZE];
   encode_replay_header(header, head);
   std::uint32_t total = file.write(head, REPLAY_HEADER_SIZE);
-  unsigned char count[4];
-  {
-    std::vector<std::uint8_t> b;
-    LittleEndianWriter(b).u32(last);
-    copy_out(b, count);
-  }
-  total += file.write(count, 4);
+  // A count past the buffer writes the frames there are.
+  if (last >= MAX_REPLAY_FRAMES) last = MAX_REPLAY_FRAMES - 1;
+  std::vector<std::uint8_t> count;
+  LittleEndianWriter(count).u32(last);
+  total += file.write(count.data(), 4);
   unsigned char rival_bytes[REPLAY_RIVALS_SIZE];
   encode_replay_rivals(rivals, rival_bytes);
   total += file.write(rival_bytes, 4 * REPLAY_RIVAL_COUNT);
   total += file.write(rival_bytes + 4 * REPLAY_RIVAL_COUNT, 4 * REPLAY_RIVAL_COUNT);
-  const std::uint32_t n = last < MAX_REPLAY_FRAMES ? last + 1 : MAX_REPLAY_FRAMES;
+  const std::uint32_t n = last + 1;
   std::vector<unsigned char> block(std::size_t(n) * REPLAY_FRAME_SIZE);
   for (std::uint32_t i = 0; i < n; ++i) encode_replay_frame(frames[i], &block[std::size_t(i) * REPLAY_FRAME_SIZE]);
   total += file.write(block.data(), static_cast<std::uint32_t>(block.size()));
@@ -170,7 +168,7 @@ std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uin
 }
 
 bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read) {
-  std::printf("Loading replay\n");
+  plt::console_write("Loading replay\n");
   std::uint32_t total = 0;
   auto read_block = [&](void* to, std::uint32_t length) {
     const std::uint32_t got = file.read(to, length);

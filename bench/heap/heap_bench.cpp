@@ -59,16 +59,20 @@ void churn(benchmark::State& state) {
   std::vector<void*> blocks(live);
   for (std::size_t i = 0; i < live; ++i) blocks[i] = a.alloc(sizes[i % sizes.size()]);
   std::size_t step = 0;
+  std::int64_t failed = 0;
   for (auto _ : state) {
     const std::size_t k = step % sizes.size();
     void*& slot = blocks[slots[k]];
     a.free(slot);
     slot = a.alloc(sizes[k]);
+    failed += slot == nullptr;
     benchmark::DoNotOptimize(slot);
     ++step;
   }
   for (void* p : blocks) a.free(p);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  // A refused request would make a step look cheap.
+  state.counters["failed"] = static_cast<double>(failed);
 }
 
 void BM_malloc_churn(benchmark::State& state) { churn<Malloc>(state); }

@@ -192,7 +192,10 @@ bool MemHeap::is_block_data(const void* p) const {
 
 // The free-block index.
 
+// A node link that leaves the pool means free data was written to.
 MemHeap::FreeNode* MemHeap::free_node(std::uint32_t offset) const {
+  if (offset < first_ || offset > pool_size_ - HEADER - sizeof(FreeNode))
+    fail("FATAL: Heap corrupt, free block index outside the heap\n");
   return reinterpret_cast<FreeNode*>(pool_ + offset + HEADER);
 }
 
@@ -200,7 +203,13 @@ std::uint32_t* MemHeap::bin_root(std::uint32_t size) {
   return has_bin(size) ? &bins_[size >> 7] : &odd_root_;
 }
 
+// A block too small for any request (only the first block of a tiny pool)
+// is counted but not indexed: it may not even hold a node.
 void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
+  if (size < HEAP_ALIGNMENT - HEADER) {
+    ++free_count_;
+    return;
+  }
   FreeNode* x = free_node(offset);
   x->size = size;
   const std::uint32_t rank = priority(offset);
@@ -240,6 +249,10 @@ void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
 }
 
 void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
+  if (size < HEAP_ALIGNMENT - HEADER) {
+    --free_count_;
+    return;
+  }
   std::uint32_t* link = bin_root(size);
   while (*link && *link != offset) {
     const std::uint32_t t = *link;

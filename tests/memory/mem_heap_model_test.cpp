@@ -232,6 +232,22 @@ TEST(HeapFill, NeverUsedMemoryKeepsTheFill) {
   }
 }
 
+TEST(HeapTinyPool, AFirstBlockTooSmallForAnyRequestStaysInsideThePool) {
+  // Data 159 bytes into a 160-byte pool: one usable byte.
+  alignas(128) static unsigned char raw[512];
+  std::memset(raw, 0x77, sizeof raw);
+  unsigned char* pool = raw + 97;
+  MemHeap heap;
+  CaptureStdout();
+  heap.init(pool, 160);
+  GetCapturedStdout();
+  CaptureStdout();
+  EXPECT_EQ(heap.alloc(0), nullptr);
+  EXPECT_EQ(GetCapturedStdout(), "Not enough memory\n");
+  EXPECT_EQ(heap.free_bytes(), 1u);
+  for (std::size_t i = 97 + 160; i < sizeof raw; ++i) ASSERT_EQ(raw[i], 0x77) << i;
+}
+
 void console_to_stderr() { dup2(STDERR_FILENO, STDOUT_FILENO); }
 
 // Pointers that look like block data to a header check alone.

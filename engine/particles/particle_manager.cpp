@@ -641,8 +641,16 @@ void ParticleEmitterDescriptor::update(float dt) {
     swirl_k = std::fabs(fast_sin0(turbulence * TURBULENCE_ANGLE_SCALE));
     if (turbulence < 0.0f) swirl_k = -swirl_k;
   }
+  // Descriptor values for the particle loop, which writes only particles.
+  const bool swirl = turbulence != 0.0f;
   const float swirl_f = TURBULENCE_FACTOR * swirl_k * dt;
+  const float swirl_keep = 1.0f - swirl_k;
+  const float tx = turbulence_axis.x, ty = turbulence_axis.y, tz = turbulence_axis.z;
+  const bool dragged = drag != 1.0f;
   const float drag_f = 1.0f - dt * (1.0f - drag) * DRAG_RATE;
+  const Vector4 accel = acceleration;
+  const float colour_end_at = 1.0f - colour_ramp.mid_fraction;
+  const float size_end_at = 1.0f - size_ramp.mid_fraction;
   int32_t visited = 0;
   void* b = emitter_pool->first();
   bool skip_age = false;
@@ -664,7 +672,9 @@ void ParticleEmitterDescriptor::update(float dt) {
     BlockPool* pp = e->particle_pool;
     // The swirl's axis and strength are the same for every particle.
     Vector4 axis = turbulence_axis;
-    if (turbulence != 0.0f && e->orientation) e->orientation->rotate_vector(axis);
+    if (swirl && e->orientation) e->orientation->rotate_vector(axis);
+    const float ax = axis.x, ay = axis.y, az = axis.z;
+    const float ex = e->position.x, ey = e->position.y, ez = e->position.z;
     // Blocks are scattered over the shared supply: the walk fetches the block
     // after next while this one is worked on.
     void* pb = pp ? pp->first() : nullptr;
@@ -684,29 +694,29 @@ void ParticleEmitterDescriptor::update(float dt) {
         continue;
       }
       if (p->effect) p->effect->move_to(p->position);
-      if (!p->test_flag(FLAG_COLOUR_END) && (1.0f - colour_ramp.mid_fraction) * p->lifetime > p->life) {
+      if (!p->test_flag(FLAG_COLOUR_END) && colour_end_at * p->lifetime > p->life) {
         p->set_flag(FLAG_COLOUR_END);
         colour_ramp.rate_to_end(p->colour_rate, p->lifetime, NO_SPREAD, 0.0f, 127.0f);
       }
-      if (!p->test_flag(FLAG_SIZE_END) && (1.0f - size_ramp.mid_fraction) * p->lifetime > p->life) {
+      if (!p->test_flag(FLAG_SIZE_END) && size_end_at * p->lifetime > p->life) {
         p->set_flag(FLAG_SIZE_END);
         size_ramp.rate_to_end(p->size_rate, p->lifetime, size_spread, 0.0f, 65535.0f);
       }
       add4(p->colour, p->colour_rate, dt);
       add4(p->size, p->size_rate, dt);
-      add4(p->velocity, acceleration, dt);
+      add4(p->velocity, accel, dt);
       clamp4(p->colour, 0.0f, 255.0f);
-      if (turbulence != 0.0f) {
-        Vector4 r(p->position.x - e->position.x, p->position.y - e->position.y,
-                  p->position.z - e->position.z, 0.0f);
-        Vector4 t1 = axis.cross(r);
-        Vector4 t2 = turbulence_axis.cross(t1);
-        p->velocity.x += swirl_f * ((1.0f - swirl_k) * t1.x + swirl_k * t2.x);
-        p->velocity.y += swirl_f * ((1.0f - swirl_k) * t1.y + swirl_k * t2.y);
-        p->velocity.z += swirl_f * ((1.0f - swirl_k) * t1.z + swirl_k * t2.z);
+      if (swirl) {
+        const float rx = p->position.x - ex, ry = p->position.y - ey, rz = p->position.z - ez;
+        // t1 = axis x r, t2 = turbulence_axis x t1.
+        const float t1x = ay * rz - az * ry, t1y = az * rx - ax * rz, t1z = ax * ry - ay * rx;
+        const float t2x = ty * t1z - tz * t1y, t2y = tz * t1x - tx * t1z, t2z = tx * t1y - ty * t1x;
+        p->velocity.x += swirl_f * (swirl_keep * t1x + swirl_k * t2x);
+        p->velocity.y += swirl_f * (swirl_keep * t1y + swirl_k * t2y);
+        p->velocity.z += swirl_f * (swirl_keep * t1z + swirl_k * t2z);
       }
       add4(p->position, p->velocity, dt);
-      if (drag != 1.0f) {
+      if (dragged) {
         p->velocity.x *= drag_f;
         p->velocity.y *= drag_f;
         p->velocity.z *= drag_f;

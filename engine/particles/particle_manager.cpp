@@ -704,23 +704,31 @@ void ParticleEmitterDescriptor::update(float dt) {
       }
       add4(p->colour, p->colour_rate, dt);
       add4(p->size, p->size_rate, dt);
-      add4(p->velocity, accel, dt);
       clamp4(p->colour, 0.0f, 255.0f);
+      // Velocity and position in registers, each stored once.
+      float vx = p->velocity.x + accel.x * dt, vy = p->velocity.y + accel.y * dt,
+            vz = p->velocity.z + accel.z * dt, vw = p->velocity.w + accel.w * dt;
+      float px = p->position.x, py = p->position.y, pz = p->position.z, pw = p->position.w;
       if (swirl) {
-        const float rx = p->position.x - ex, ry = p->position.y - ey, rz = p->position.z - ez;
+        const float rx = px - ex, ry = py - ey, rz = pz - ez;
         // t1 = axis x r, t2 = turbulence_axis x t1.
         const float t1x = ay * rz - az * ry, t1y = az * rx - ax * rz, t1z = ax * ry - ay * rx;
         const float t2x = ty * t1z - tz * t1y, t2y = tz * t1x - tx * t1z, t2z = tx * t1y - ty * t1x;
-        p->velocity.x += swirl_f * (swirl_keep * t1x + swirl_k * t2x);
-        p->velocity.y += swirl_f * (swirl_keep * t1y + swirl_k * t2y);
-        p->velocity.z += swirl_f * (swirl_keep * t1z + swirl_k * t2z);
+        vx += swirl_f * (swirl_keep * t1x + swirl_k * t2x);
+        vy += swirl_f * (swirl_keep * t1y + swirl_k * t2y);
+        vz += swirl_f * (swirl_keep * t1z + swirl_k * t2z);
       }
-      add4(p->position, p->velocity, dt);
+      px += vx * dt;
+      py += vy * dt;
+      pz += vz * dt;
+      pw += vw * dt;
       if (dragged) {
-        p->velocity.x *= drag_f;
-        p->velocity.y *= drag_f;
-        p->velocity.z *= drag_f;
+        vx *= drag_f;
+        vy *= drag_f;
+        vz *= drag_f;
       }
+      p->velocity.set(vx, vy, vz, vw);
+      p->position.set(px, py, pz, pw);
       p->life -= dt;
       ++visited;
       pb = pnext;

@@ -1,11 +1,14 @@
 // Allocation and release of a game-like mix of sizes through the engine heap
 // beside the C library's malloc. A window of live blocks is kept; each step
-// releases one at random and allocates a new one in its place.
+// releases one at random and allocates a new one in its place. The operator
+// churn goes through the global operators: malloc in bench_heap, the engine
+// heap in bench_heap_operators.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -39,6 +42,11 @@ std::vector<std::size_t> victims(std::size_t count, std::size_t live) {
 struct Malloc {
   void* alloc(std::size_t n) { return std::malloc(n); }
   void free(void* p) { std::free(p); }
+};
+
+struct Operators {
+  void* alloc(std::size_t n) { return ::operator new(n, std::nothrow); }
+  void free(void* p) { ::operator delete(p); }
 };
 
 struct Heap {
@@ -77,9 +85,11 @@ void churn(benchmark::State& state) {
 
 void BM_malloc_churn(benchmark::State& state) { churn<Malloc>(state); }
 void BM_mem_heap_churn(benchmark::State& state) { churn<Heap>(state); }
+void BM_operator_churn(benchmark::State& state) { churn<Operators>(state); }
 
 BENCHMARK(BM_malloc_churn)->Arg(100)->Arg(1000)->Arg(4000);
 BENCHMARK(BM_mem_heap_churn)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_operator_churn)->Arg(100)->Arg(1000)->Arg(4000);
 
 }  // namespace
 

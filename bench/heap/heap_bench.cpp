@@ -1,11 +1,14 @@
 // Allocation and release of a game-like mix of sizes through the engine heap
 // beside the C library's malloc. A window of live blocks is kept; each step
-// releases one at random and allocates a new one in its place.
+// releases one at random and allocates a new one in its place. The operator
+// churn goes through the global operators: malloc in bench_heap, the engine
+// heap in bench_heap_operators.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -41,6 +44,11 @@ struct Malloc {
   void free(void* p) { std::free(p); }
 };
 
+struct Operators {
+  void* alloc(std::size_t n) { return ::operator new(n, std::nothrow); }
+  void free(void* p) { ::operator delete(p); }
+};
+
 struct Heap {
   Heap() : pool(std::malloc(HEAP_POOL_SIZE)) { heap.init(pool, HEAP_POOL_SIZE); }
   ~Heap() { std::free(pool); }
@@ -59,23 +67,29 @@ void churn(benchmark::State& state) {
   std::vector<void*> blocks(live);
   for (std::size_t i = 0; i < live; ++i) blocks[i] = a.alloc(sizes[i % sizes.size()]);
   std::size_t step = 0;
+  std::int64_t failed = 0;
   for (auto _ : state) {
     const std::size_t k = step % sizes.size();
     void*& slot = blocks[slots[k]];
     a.free(slot);
     slot = a.alloc(sizes[k]);
+    failed += slot == nullptr;
     benchmark::DoNotOptimize(slot);
     ++step;
   }
   for (void* p : blocks) a.free(p);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  // A refused request would make a step look cheap.
+  state.counters["failed"] = static_cast<double>(failed);
 }
 
 void BM_malloc_churn(benchmark::State& state) { churn<Malloc>(state); }
 void BM_mem_heap_churn(benchmark::State& state) { churn<Heap>(state); }
+void BM_operator_churn(benchmark::State& state) { churn<Operators>(state); }
 
 BENCHMARK(BM_malloc_churn)->Arg(100)->Arg(1000)->Arg(4000);
 BENCHMARK(BM_mem_heap_churn)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_operator_churn)->Arg(100)->Arg(1000)->Arg(4000);
 
 }  // namespace
 

@@ -45,9 +45,39 @@ void BM_ParticleUpdate(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) m.update(1.0f / 60);  // warm: steady particle count
   for (auto _ : state) m.update(1.0f / 60);
   state.counters["particles"] = m.particles_updated;
+  state.counters["ns_per_particle"] = benchmark::Counter(
+      static_cast<double>(m.particles_updated) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
   m.deinit();
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(8)->Arg(64)->Arg(256);
+
+// Frames of emitters whose interval is damaged to almost nothing, without a
+// particle limit, beside the dust field: the argument is the particles'
+// lifetime in milliseconds (1: all of them are replaced every frame).
+void BM_DamagedEmitterFrame(benchmark::State& state) {
+  random_seed(42);
+  ParticleManager m;
+  m.init();
+  BlockPool pool(PARTICLE_EMITTER_BLOCK_SIZE, 16, 16, nullptr);
+  ParticleEmitterDescriptor d;
+  d.emitter_pool = &pool;
+  d.manager = &m;
+  d.emission_interval = 3e-22f;
+  d.emitter_lifetime = 0.0f;
+  d.particle_lifetime = static_cast<float>(state.range(0)) / 1000.0f;
+  d.speed = 1.0f;
+  d.drag = 1.0f;
+  d.colour_ramp.mid_fraction = 0.3f;
+  d.size_ramp.mid_fraction = 0.5f;
+  m.add_emitter(&d);
+  for (int i = 0; i < 4; ++i) m.spawn_emitter(&d, Vector4(float(i), 0, 0, 0));
+  for (int i = 0; i < 30; ++i) m.update(1.0f / 60);
+  for (auto _ : state) m.update(1.0f / 60);
+  state.counters["particles"] = m.particles_updated;
+  m.deinit();
+}
+BENCHMARK(BM_DamagedEmitterFrame)->Arg(1)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

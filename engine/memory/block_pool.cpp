@@ -32,6 +32,9 @@ BlockPool::BlockPool(std::int32_t payload_size, std::int32_t alignment, std::int
   alignment_ = alignment;
   blocks_per_chunk_ = blocks_per_chunk;
   stride_ = size + alignment - 1 - ((size + 7) & (alignment - 1));
+  step_ = static_cast<std::size_t>(stride_) + BLOCK_HEADER_SIZE;
+  while ((std::uint64_t{1} << index_bits_) < static_cast<std::uint64_t>(blocks_per_chunk)) ++index_bits_;
+  index_mask_ = static_cast<std::uint32_t>((std::uint64_t{1} << index_bits_) - 1);
   parent_ = parent;
   grow();
 }
@@ -44,26 +47,26 @@ bool BlockPool::grow() {
     return true;
   }
   const std::size_t n = static_cast<std::size_t>(blocks_per_chunk_);
+  const std::uint64_t chunks = chunk_table_.size() + 1;
   // Block numbers are 32-bit; a supply that would outgrow them stops growing.
-  if ((chunk_table_.size() + 1) * n >= std::numeric_limits<std::uint32_t>::max()) return false;
+  if ((chunks << index_bits_) > std::numeric_limits<std::uint32_t>::max()) return false;
+  if (block_limit_ && (chunks - 1) * n >= block_limit_) return false;
   auto* chunk = new (std::nothrow) unsigned char[chunk_bytes(stride_, alignment_, blocks_per_chunk_)];
   if (!chunk) return false;
   const auto older = static_cast<std::uint32_t>(chunk_table_.size());  // number of the older chunk + 1
   std::memcpy(chunk, &older, sizeof older);
   try {
-    chunk_table_.push_back(chunk);
-    const auto number = static_cast<std::uint32_t>(chunk_table_.size() - 1);
-    auto pos = std::lower_bound(chunks_by_address_.begin(), chunks_by_address_.end(), chunk,
-                                [this](std::uint32_t c, unsigned char* p) { return chunk_table_[c] < p; });
-    chunks_by_address_.insert(pos, number);
+    chunk_table_.reserve(chunk_table_.size() + 1);
+    first_blocks_.reserve(first_blocks_.size() + 1);
   } catch (const std::bad_alloc&) {
-    if (chunk_table_.size() > chunks_by_address_.size()) chunk_table_.pop_back();
     delete[] chunk;
     return false;
   }
+  chunk_table_.push_back(chunk);
+  first_blocks_.push_back(first_header(chunk, alignment_));
   chunks_ = chunk;
 
-  const std::uint32_t first = static_cast<std::uint32_t>((chunk_table_.size() - 1) * n) + 1;
+  const auto first = static_cast<std::uint32_t>(chunks << index_bits_);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t id = first + i;
     set_prev(id, i == 0 ? 0 : id - 1);
@@ -73,30 +76,11 @@ bool BlockPool::grow() {
   return true;
 }
 
-unsigned char* BlockPool::block(std::uint32_t id) const {
+bool BlockPool::is_block(std::uint32_t id) const {
   const BlockPool* s = supplier();
-  const std::uint32_t n = static_cast<std::uint32_t>(s->blocks_per_chunk_);
-  unsigned char* chunk = s->chunk_table_[(id - 1) / n];
-  return first_header(chunk, s->alignment_) +
-         static_cast<std::size_t>((id - 1) % n) * (static_cast<std::size_t>(s->stride_) + BLOCK_HEADER_SIZE);
-}
-
-std::uint32_t BlockPool::id_of(const unsigned char* header) const {
-  const BlockPool* s = supplier();
-  const auto& by_address = s->chunks_by_address_;
-  // The last chunk that starts at or before the header.
-  auto it = std::upper_bound(by_address.begin(), by_address.end(), header,
-                             [s](const unsigned char* p, std::uint32_t c) { return p < s->chunk_table_[c]; });
-  if (it == by_address.begin()) return 0;
-  const std::uint32_t c = *(it - 1);
-  unsigned char* chunk = s->chunk_table_[c];
-  const unsigned char* first = first_header(chunk, s->alignment_);
-  const std::size_t step = static_cast<std::size_t>(s->stride_) + BLOCK_HEADER_SIZE;
-  if (header < first) return 0;
-  const std::size_t offset = static_cast<std::size_t>(header - first);
-  const std::size_t index = offset / step;
-  if (offset % step != 0 || index >= static_cast<std::size_t>(s->blocks_per_chunk_)) return 0;
-  return c * static_cast<std::uint32_t>(s->blocks_per_chunk_) + static_cast<std::uint32_t>(index) + 1;
+  const std::uint32_t chunk = id >> s->index_bits_;
+  return chunk >= 1 && chunk <= s->first_blocks_.size() &&
+         (id & s->index_mask_) < static_cast<std::uint32_t>(s->blocks_per_chunk_);
 }
 
 BlockPool::Link BlockPool::read_link(std::uint32_t id) const {
@@ -126,9 +110,13 @@ void* BlockPool::alloc() {
 
 void BlockPool::free(void* payload) {
   if (!payload) return;
-  const std::uint32_t id = id_of(static_cast<unsigned char*>(payload) - BLOCK_HEADER_SIZE);
-  if (!id) return;
-  const Link link = read_link(id);
+  unsigned char* header = static_cast<unsigned char*>(payload) - BLOCK_HEADER_SIZE;
+  const Link link = header_of(payload);
+  if ((link.prev && !is_block(link.prev)) || (link.next && !is_block(link.next))) return;
+  const std::uint32_t id = link.prev ? read_link(link.prev).next : used_list_;
+  // A payload that is not where its number says (not a used block of this
+  // pool) is left alone.
+  if (!is_block(id) || block(id) != header) return;
   if (link.prev)
     set_next(link.prev, link.next);
   else
@@ -149,24 +137,6 @@ void BlockPool::for_each(bool (*callback)(void* payload, void* user), void* user
     if (!callback(block(id) + BLOCK_HEADER_SIZE, user)) return;
     id = after;
   }
-}
-
-void* BlockPool::first() const { return used_list_ ? block(used_list_) + BLOCK_HEADER_SIZE : nullptr; }
-
-void* BlockPool::next(void* payload) const {
-  if (!payload) return nullptr;
-  const std::uint32_t id = id_of(static_cast<unsigned char*>(payload) - BLOCK_HEADER_SIZE);
-  if (!id) return nullptr;
-  const std::uint32_t after = read_link(id).next;
-  return after ? block(after) + BLOCK_HEADER_SIZE : nullptr;
-}
-
-void* BlockPool::prev(void* payload) const {
-  if (!payload) return nullptr;
-  const std::uint32_t id = id_of(static_cast<unsigned char*>(payload) - BLOCK_HEADER_SIZE);
-  if (!id) return nullptr;
-  const std::uint32_t before = read_link(id).prev;
-  return before ? block(before) + BLOCK_HEADER_SIZE : nullptr;
 }
 
 void BlockPool::free_chunks() {

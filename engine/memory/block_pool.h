@@ -2,10 +2,14 @@
 // Fixed-size blocks carved from chunks taken from the heap. Each block is an
 // 8-byte header (32-bit prev and next links) followed by its payload; blocks in
 // use are kept newest first. A pool may take its blocks from a parent pool.
-// Links are block numbers (0 for none) resolved through the supplying pool's
-// chunk table, so the header stays 8 bytes on 64-bit hosts.
+// Links are block numbers (0 for none): the chunk's number + 1 in the high
+// bits and the block's index in its chunk in the low ones, resolved through
+// the supplying pool's table of chunks without a division, so the header
+// stays 8 bytes on 64-bit hosts. A block's own number is its predecessor's
+// next link, or the used list's head.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 constexpr std::uint32_t BLOCK_POOL_PARENT_MARKER = 0x69696969;
@@ -30,11 +34,22 @@ class BlockPool {
   // Calls callback (payload, user) for every used block from the head; the
   // callback may release the block it is given; false stops the walk.
   void for_each(bool (*callback)(void* payload, void* user), void* user);
-  void* first() const;
-  void* next(void* payload) const;
-  void* prev(void* payload) const;
+  void* first() const { return used_list_ ? block(used_list_) + BLOCK_HEADER_SIZE : nullptr; }
+  void* next(void* payload) const {
+    if (!payload) return nullptr;
+    const std::uint32_t after = header_of(payload).next;
+    return after ? block(after) + BLOCK_HEADER_SIZE : nullptr;
+  }
+  void* prev(void* payload) const {
+    if (!payload) return nullptr;
+    const std::uint32_t before = header_of(payload).prev;
+    return before ? block(before) + BLOCK_HEADER_SIZE : nullptr;
+  }
   // Releases every chunk; the pool must not be used afterwards.
   void free_chunks();
+  // The supply stops growing at this many blocks (rounded up to whole
+  // chunks); alloc then gives null. 0: no limit.
+  void set_block_limit(std::uint32_t blocks) { block_limit_ = blocks; }
 
   std::int32_t stride() const { return stride_; }
   std::int32_t alignment() const { return alignment_; }
@@ -50,8 +65,18 @@ class BlockPool {
   BlockPool* supplier() { return parent_ ? parent_ : this; }
   const BlockPool* supplier() const { return parent_ ? parent_ : this; }
   bool grow();
-  unsigned char* block(std::uint32_t id) const;  // header address
-  std::uint32_t id_of(const unsigned char* header) const;
+  // Header address of a block number.
+  unsigned char* block(std::uint32_t id) const {
+    const BlockPool* s = supplier();
+    return s->first_blocks_[(id >> s->index_bits_) - 1] +
+           static_cast<std::size_t>(id & s->index_mask_) * s->step_;
+  }
+  static Link header_of(const void* payload) {
+    Link link;
+    std::memcpy(&link, static_cast<const unsigned char*>(payload) - BLOCK_HEADER_SIZE, sizeof link);
+    return link;
+  }
+  bool is_block(std::uint32_t id) const;
   Link read_link(std::uint32_t id) const;
   void set_prev(std::uint32_t id, std::uint32_t prev);
   void set_next(std::uint32_t id, std::uint32_t next);
@@ -63,9 +88,12 @@ class BlockPool {
   std::uint32_t used_list_ = 0;
   BlockPool* parent_ = nullptr;
   unsigned char* chunks_ = nullptr;
-  // Chunks by number (block number b lives in chunk (b - 1) / blocks per chunk)
-  // and by address for finding a payload's number.
+  // Chunks by number, and the header of each chunk's first block.
   std::vector<unsigned char*> chunk_table_;
-  std::vector<std::uint32_t> chunks_by_address_;
+  std::vector<unsigned char*> first_blocks_;
+  std::uint32_t index_bits_ = 0;
+  std::uint32_t index_mask_ = 0;
+  std::size_t step_ = 0;  // stride + header
+  std::uint32_t block_limit_ = 0;
   bool released_ = false;
 };

@@ -16,6 +16,21 @@ constexpr std::size_t MAX_REQUEST = HEAP_SIZE_MASK - 143;
 bool is_allocated(const MemNode_t* n) { return (n->size_word & ~HEAP_SIZE_MASK) == HEAP_ALLOCATED; }
 std::uint32_t usable(const MemNode_t* n) { return n->size_word & HEAP_SIZE_MASK; }
 
+constexpr std::uint32_t FILL = 0xDEADBEEF;
+
+// A bijective mix of a block's offset: the treap priority of its node.
+std::uint32_t priority(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return x;
+}
+
+// Sizes 128k + 112 below the last bin have a bin of their own.
+bool has_bin(std::uint32_t size) { return (size & 127) == 112 && (size >> 7) < HEAP_BINS; }
+
 [[noreturn]] void no_pool() {
   plt::console_write("Trying to use a NULL sequence list.\n");
   std::exit(-1);
@@ -69,8 +84,7 @@ void* MemHeap::init(void* pool, std::size_t size) {
   if (size > HEAP_MAX_POOL) size = HEAP_MAX_POOL;
 
   auto* bytes = static_cast<unsigned char*>(pool);
-  const std::uint32_t fill = 0xDEADBEEF;
-  for (std::size_t i = 0; i + 4 <= size; i += 4) std::memcpy(bytes + i, &fill, 4);
+  for (std::size_t i = 0; i + 4 <= size; i += 4) std::memcpy(bytes + i, &FILL, 4);
 
   const auto base = reinterpret_cast<std::uintptr_t>(bytes);
   const std::uintptr_t first = ((base + 159) & ~static_cast<std::uintptr_t>(HEAP_ALIGNMENT - 1)) - HEADER;
@@ -83,6 +97,13 @@ void* MemHeap::init(void* pool, std::size_t size) {
   h->prev = 0;
   h->next = 0;
   h->size_word = pool_size_ - (first_off + HEADER);
+  first_ = first_off;
+  free_count_ = 0;
+  odd_root_ = 0;
+  bin_summary_ = 0;
+  for (std::uint64_t& w : bin_bits_) w = 0;
+  for (std::uint32_t& b : bins_) b = 0;
+  index_insert(first_off, h->size_word);
   plt::console_printf("Mem heap begin: %x\n", static_cast<unsigned>(first));
   return pool_;
 }
@@ -99,28 +120,16 @@ void* MemHeap::alloc(std::size_t n) {
   }
   const auto need = static_cast<std::uint32_t>(((n + 143) & ~static_cast<std::size_t>(127)) - 16);
 
-  MemNode_t* cand = nullptr;
-  for (MemNode_t* b = head(); b; b = node(b->next)) {
-    check_node(b);
-    if (is_allocated(b)) continue;
-    if (usable(b) == need) {
-      cand = b;
-      break;
-    }
-    if (!cand || usable(cand) < need || (usable(b) >= need && usable(b) < usable(cand))) cand = b;
-  }
-  if (!cand) {
-    plt::console_write("not enough memory\n");
+  const std::uint32_t cand_off = index_find(need);
+  if (!cand_off) {
+    plt::console_write(free_count_ == 0 ? "not enough memory\n" : "Not enough memory\n");
     return nullptr;
   }
-  if (usable(cand) < need) {
-    plt::console_write("Not enough memory\n");
-    return nullptr;
-  }
+  MemNode_t* cand = node(cand_off);
+  index_remove(cand_off, usable(cand));
 
   const std::uint32_t rest = usable(cand) - need;
   if (rest >= 144) {
-    const std::uint32_t cand_off = offset_of(cand);
     const std::uint32_t split_off = cand_off + HEADER + need;
     MemNode_t* s = node(split_off);
     s->prev = cand_off;
@@ -129,6 +138,7 @@ void* MemHeap::alloc(std::size_t n) {
     if (MemNode_t* after = node(cand->next)) after->prev = split_off;
     cand->next = split_off;
     cand->size_word = need | HEAP_ALLOCATED;
+    index_insert(split_off, rest - HEADER);
   } else {
     cand->size_word = usable(cand) | HEAP_ALLOCATED;
   }
@@ -138,30 +148,189 @@ void* MemHeap::alloc(std::size_t n) {
 
 void MemHeap::free(void* p) {
   if (!p || shut_down_) return;
-  if (!contains(p)) fail("Trying to free an invalid ptr\n");
-  auto* h = reinterpret_cast<MemNode_t*>(static_cast<unsigned char*>(p) - HEADER);
-  MemNode_t* b = head();
-  while (b && b != h) {
-    check_node(b);
-    b = node(b->next);
-  }
   // Not a block of this heap, or a block that is already free.
-  if (!b || !is_allocated(h)) fail("Trying to free an invalid ptr\n");
+  if (!is_block_data(p)) fail("Trying to free an invalid ptr\n");
+  auto* h = reinterpret_cast<MemNode_t*>(static_cast<unsigned char*>(p) - HEADER);
   sub_from_category(static_cast<std::int32_t>(usable(h)));
 
   MemNode_t* prev = node(h->prev);
   if (prev && !is_allocated(prev)) {
+    index_remove(h->prev, usable(prev));
     prev->size_word = usable(prev) + usable(h) + HEADER;
     prev->next = h->next;
     h = prev;
   }
   MemNode_t* next = node(h->next);
   if (next && !is_allocated(next)) {
+    index_remove(h->next, usable(next));
     h->size_word = (h->size_word & ~HEAP_SIZE_MASK) | (usable(h) + usable(next) + HEADER);
     h->next = next->next;
   }
   if (MemNode_t* after = node(h->next)) after->prev = offset_of(h);
   h->size_word &= HEAP_SIZE_MASK;
+  index_insert(offset_of(h), usable(h));
+}
+
+bool MemHeap::is_block_data(const void* p) const {
+  if (!contains(p) || (reinterpret_cast<std::uintptr_t>(p) & (HEAP_ALIGNMENT - 1)) != 0) return false;
+  const auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(p) - pool_) - HEADER;
+  if (at < first_) return false;
+  const MemNode_t* h = node(at);
+  if (!is_allocated(h)) return false;
+  const std::uint64_t end = std::uint64_t{at} + HEADER + usable(h);
+  if (h->next == 0) {
+    if (end != pool_size_) return false;
+  } else {
+    if (h->next != end || end > pool_size_ - HEADER || node(h->next)->prev != at) return false;
+  }
+  if (h->prev == 0) return at == first_;
+  // A header before this one, 16 bytes before 128-aligned data.
+  if (h->prev < first_ || h->prev >= at || ((h->prev - first_) & (HEAP_ALIGNMENT - 1)) != 0) return false;
+  const MemNode_t* before = node(h->prev);
+  return before->next == at && std::uint64_t{h->prev} + HEADER + usable(before) == at;
+}
+
+// The free-block index.
+
+// A node link that leaves the pool means free data was written to.
+MemHeap::FreeNode* MemHeap::free_node(std::uint32_t offset) const {
+  if (offset < first_ || offset > pool_size_ - HEADER - sizeof(FreeNode))
+    fail("FATAL: Heap corrupt, free block index outside the heap\n");
+  return reinterpret_cast<FreeNode*>(pool_ + offset + HEADER);
+}
+
+std::uint32_t* MemHeap::bin_root(std::uint32_t size) {
+  return has_bin(size) ? &bins_[size >> 7] : &odd_root_;
+}
+
+// A block too small for any request (only the first block of a tiny pool)
+// is counted but not indexed: it may not even hold a node.
+void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
+  if (size < HEAP_ALIGNMENT - HEADER) {
+    ++free_count_;
+    return;
+  }
+  FreeNode* x = free_node(offset);
+  x->size = size;
+  const std::uint32_t rank = priority(offset);
+  auto before = [this, size, offset](std::uint32_t t) {
+    const std::uint32_t ts = free_node(t)->size;
+    return ts < size || (ts == size && t < offset);
+  };
+  // Down to the first node of lower priority, then split its subtree around x.
+  std::uint32_t* link = bin_root(size);
+  while (*link && priority(*link) > rank) {
+    FreeNode* t = free_node(*link);
+    link = before(*link) ? &t->right : &t->left;
+  }
+  std::uint32_t t = *link;
+  std::uint32_t* l = &x->left;
+  std::uint32_t* r = &x->right;
+  while (t) {
+    FreeNode* n = free_node(t);
+    if (before(t)) {
+      *l = t;
+      l = &n->right;
+      t = n->right;
+    } else {
+      *r = t;
+      r = &n->left;
+      t = n->left;
+    }
+  }
+  *l = *r = 0;
+  *link = offset;
+  if (has_bin(size)) {
+    const std::uint32_t c = size >> 7;
+    bin_bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+    bin_summary_ |= std::uint64_t{1} << (c >> 6);
+  }
+  ++free_count_;
+}
+
+void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
+  if (size < HEAP_ALIGNMENT - HEADER) {
+    --free_count_;
+    return;
+  }
+  std::uint32_t* link = bin_root(size);
+  while (*link && *link != offset) {
+    const std::uint32_t t = *link;
+    FreeNode* n = free_node(t);
+    const bool before = n->size < size || (n->size == size && t < offset);
+    link = before ? &n->right : &n->left;
+  }
+  if (!*link) fail("FATAL: Heap corrupt, free block missing from the index\n");
+  // Merge the two subtrees of the removed node in its place.
+  FreeNode* x = free_node(offset);
+  std::uint32_t a = x->left, b = x->right;
+  while (a && b) {
+    if (priority(a) > priority(b)) {
+      *link = a;
+      link = &free_node(a)->right;
+      a = *link;
+    } else {
+      *link = b;
+      link = &free_node(b)->left;
+      b = *link;
+    }
+  }
+  *link = a ? a : b;
+  std::memcpy(&x->left, &FILL, 4);
+  std::memcpy(&x->right, &FILL, 4);
+  std::memcpy(&x->size, &FILL, 4);
+  if (has_bin(size)) {
+    const std::uint32_t c = size >> 7;
+    if (!bins_[c]) {
+      bin_bits_[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
+      if (!bin_bits_[c >> 6]) bin_summary_ &= ~(std::uint64_t{1} << (c >> 6));
+    }
+  }
+  --free_count_;
+}
+
+std::uint32_t MemHeap::tree_lower_bound(std::uint32_t t, std::uint32_t need) const {
+  std::uint32_t best = 0;
+  while (t) {
+    const FreeNode* n = free_node(t);
+    if (n->size >= need) {
+      best = t;
+      t = n->left;
+    } else {
+      t = n->right;
+    }
+  }
+  return best;
+}
+
+std::uint32_t MemHeap::index_find(std::uint32_t need) const {
+  std::uint32_t best = 0;
+  const std::uint32_t c = need >> 7;
+  if (c < HEAP_BINS) {
+    // The first non-empty bin at or above the need's class.
+    std::uint32_t word = c >> 6;
+    std::uint64_t bits = bin_bits_[word] & (~std::uint64_t{0} << (c & 63));
+    if (!bits) {
+      const std::uint64_t above = word + 1 < 64 ? bin_summary_ & (~std::uint64_t{0} << (word + 1)) : 0;
+      if (above) {
+        word = static_cast<std::uint32_t>(__builtin_ctzll(above));
+        bits = bin_bits_[word];
+      }
+    }
+    if (bits) {
+      // All blocks of a bin have one size: its lowest address is leftmost.
+      std::uint32_t t = bins_[word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
+      while (free_node(t)->left) t = free_node(t)->left;
+      best = t;
+    }
+  }
+  if (odd_root_) {
+    const std::uint32_t odd = tree_lower_bound(odd_root_, need);
+    if (odd && (!best || free_node(odd)->size < free_node(best)->size ||
+                (free_node(odd)->size == free_node(best)->size && odd < best)))
+      best = odd;
+  }
+  return best;
 }
 
 std::uint32_t MemHeap::usable_size(const void* p) const {
@@ -172,7 +341,7 @@ std::uint32_t MemHeap::usable_size(const void* p) const {
 
 void* MemHeap::realloc(void* p, std::size_t n) {
   if (!p || n == 0) return p;
-  if (!shut_down_ && !contains(p)) fail("Trying to free an invalid ptr\n");
+  if (!shut_down_ && !is_block_data(p)) fail("Trying to free an invalid ptr\n");
   const std::uint32_t old_size = usable_size(p);
   if (old_size >= n) return p;
   void* q = alloc(n);

@@ -4,6 +4,11 @@
 // a stack of byte counters charged with every allocation and release.
 // Header links are 32-bit offsets from the start of the pool (0 for none), so
 // a header stays 16 bytes on 64-bit hosts.
+// Free blocks are also indexed by (usable size, address): blocks of one size
+// class (usable 128k + 112) share a bin, found through a bitmap; all other
+// sizes share one tree. Each bin is a treap whose nodes live at the start of
+// the free blocks' data, so alloc and free take logarithmic time and still
+// choose the block a scan of the list would.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +29,8 @@ constexpr std::uint32_t HEAP_MIN_POOL = 160;
 // Largest pool a heap manages; the rest of a bigger block is left unused.
 constexpr std::uint32_t HEAP_MAX_POOL = 0x10000000;
 constexpr std::int32_t HEAP_CATEGORY_SLOTS = 128;
+// Size classes with a bin of their own: usable sizes 112 to 128 x 4095 + 112.
+constexpr std::uint32_t HEAP_BINS = 4096;
 
 class MemHeap {
  public:
@@ -73,9 +80,34 @@ class MemHeap {
   std::int32_t* current_counter() const;
   void check_node(const MemNode_t* n) const;
   [[noreturn]] void fail(const char* message) const;
+  // True when p is the data of an allocated block: its header is in place
+  // and its neighbours' links and extents agree with it.
+  bool is_block_data(const void* p) const;
+
+  // The free-block index.
+  struct FreeNode {
+    std::uint32_t left;
+    std::uint32_t right;
+    std::uint32_t size;
+  };
+  FreeNode* free_node(std::uint32_t offset) const;
+  std::uint32_t* bin_root(std::uint32_t size);
+  void index_insert(std::uint32_t offset, std::uint32_t size);
+  // Takes the block out of the index; its node words get the fill again.
+  void index_remove(std::uint32_t offset, std::uint32_t size);
+  // The smallest indexed block of at least need bytes, the lowest address
+  // among equal ones; 0 when none fits.
+  std::uint32_t index_find(std::uint32_t need) const;
+  std::uint32_t tree_lower_bound(std::uint32_t root, std::uint32_t need) const;
 
   unsigned char* pool_ = nullptr;
   std::uint32_t pool_size_ = 0;
+  std::uint32_t first_ = 0;  // offset of the first header
+  std::uint32_t free_count_ = 0;
+  std::uint32_t odd_root_ = 0;  // blocks of sizes without a bin of their own
+  std::uint64_t bin_summary_ = 0;
+  std::uint64_t bin_bits_[HEAP_BINS / 64] = {};
+  std::uint32_t bins_[HEAP_BINS] = {};
   mutable bool shut_down_ = false;
 };
 

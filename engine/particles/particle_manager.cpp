@@ -81,6 +81,24 @@ void add4(Vector4& a, const Vector4& b, float s) {
   a.w += b.w * s;
 }
 
+// Each component into [low, high]; a component that is not a number stays.
+inline void clamp4(Vector4& v, float low, float high) {
+  auto one = [low, high](float c) { return c > high ? high : c < low ? low : c; };
+  v.x = one(v.x);
+  v.y = one(v.y);
+  v.z = one(v.z);
+  v.w = one(v.w);
+}
+
+// The lines of a particle block (header included) ahead of their use.
+inline void prefetch_block(const void* payload) {
+  if (!payload) return;
+  const auto* b = static_cast<const char*>(payload) - BLOCK_HEADER_SIZE;
+  __builtin_prefetch(b);
+  __builtin_prefetch(b + 64);
+  __builtin_prefetch(b + 128);
+}
+
 // trunc(c x 255), low 8 bits; a colour that is not a number draws as 0.
 uint32_t colour_byte(float c) {
   const float v = std::trunc(c * 255.0f);
@@ -130,7 +148,8 @@ void ParticleEmitter::burst(int32_t n) {
                  (previous_position.z - position.z) / n, (previous_position.w - position.w) / n);
     for (int32_t i = 0; i < n; ++i) {
       void* block = particle_pool->alloc();
-      if (!block) continue;
+      // The supply is spent: no later block of this burst can be had either.
+      if (!block) break;
       Vector4 at(position.x + i * step.x, position.y + i * step.y, position.z + i * step.z,
                  position.w + i * step.w);
       auto* p = new (block) Particle;
@@ -275,7 +294,8 @@ ParticlePoolTable::~ParticlePoolTable() { destroy(); }
 void ParticlePoolTable::create(BlockPool* parent) {
   destroy();
   for (int32_t i = 0; i < PARTICLE_POOL_COUNT; ++i) {
-    pools[i] = new (std::nothrow) BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, 16, parent);
+    pools[i] =
+        new (std::nothrow) BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, PARTICLE_CHUNK_BLOCKS, parent);
     busy[i] = 0;
   }
   ring_index = 0;
@@ -351,7 +371,9 @@ void ParticleManager::clear_dictionary() {
 
 void ParticleManager::init() {
   deinit();
-  particle_pool = new (std::nothrow) BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, 16, nullptr);
+  particle_pool = new (std::nothrow)
+      BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, PARTICLE_CHUNK_BLOCKS, nullptr);
+  if (particle_pool) particle_pool->set_block_limit(PARTICLE_LIMIT);
   pool_table.create(particle_pool);
   instance_pool =
       new (std::nothrow) BlockPool(static_cast<int32_t>(sizeof(ParticleEffectInstance)), 16, 16, nullptr);
@@ -614,6 +636,22 @@ void ParticleManager::save_dictionary(const char* name) {
 void ParticleEmitterDescriptor::update(float dt) {
   if (!emitter_pool) return;
   ParticleManager* m = manager;
+  float swirl_k = 0.0f;
+  if (turbulence != 0.0f) {
+    swirl_k = std::fabs(fast_sin0(turbulence * TURBULENCE_ANGLE_SCALE));
+    if (turbulence < 0.0f) swirl_k = -swirl_k;
+  }
+  // Descriptor values for the particle loop, which writes only particles.
+  const bool swirl = turbulence != 0.0f;
+  const float swirl_f = TURBULENCE_FACTOR * swirl_k * dt;
+  const float swirl_keep = 1.0f - swirl_k;
+  const float tx = turbulence_axis.x, ty = turbulence_axis.y, tz = turbulence_axis.z;
+  const bool dragged = drag != 1.0f;
+  const float drag_f = 1.0f - dt * (1.0f - drag) * DRAG_RATE;
+  const Vector4 accel = acceleration;
+  const float colour_end_at = 1.0f - colour_ramp.mid_fraction;
+  const float size_end_at = 1.0f - size_ramp.mid_fraction;
+  int32_t visited = 0;
   void* b = emitter_pool->first();
   bool skip_age = false;
   while (b) {
@@ -632,8 +670,19 @@ void ParticleEmitterDescriptor::update(float dt) {
       continue;
     }
     BlockPool* pp = e->particle_pool;
-    for (void* pb = pp ? pp->first() : nullptr; pb;) {
-      void* pnext = pp->next(pb);
+    // The swirl's axis and strength are the same for every particle.
+    Vector4 axis = turbulence_axis;
+    if (swirl && e->orientation) e->orientation->rotate_vector(axis);
+    const float ax = axis.x, ay = axis.y, az = axis.z;
+    const float ex = e->position.x, ey = e->position.y, ez = e->position.z;
+    // Blocks are scattered over the shared supply: the walk fetches the block
+    // after next while this one is worked on.
+    void* pb = pp ? pp->first() : nullptr;
+    void* pnext = pp ? pp->next(pb) : nullptr;
+    prefetch_block(pnext);
+    while (pb) {
+      void* pafter = pp->next(pnext);
+      prefetch_block(pafter);
       auto* p = static_cast<Particle*>(pb);
       if (p->life < 0.0f) {
         if (p->effect && m) m->free_effect_instance(p->effect);
@@ -641,49 +690,54 @@ void ParticleEmitterDescriptor::update(float dt) {
         pp->free(pb);
         --e->particle_count;
         pb = pnext;
+        pnext = pafter;
         continue;
       }
       if (p->effect) p->effect->move_to(p->position);
-      if (!p->test_flag(FLAG_COLOUR_END) && (1.0f - colour_ramp.mid_fraction) * p->lifetime > p->life) {
+      if (!p->test_flag(FLAG_COLOUR_END) && colour_end_at * p->lifetime > p->life) {
         p->set_flag(FLAG_COLOUR_END);
         colour_ramp.rate_to_end(p->colour_rate, p->lifetime, NO_SPREAD, 0.0f, 127.0f);
       }
-      if (!p->test_flag(FLAG_SIZE_END) && (1.0f - size_ramp.mid_fraction) * p->lifetime > p->life) {
+      if (!p->test_flag(FLAG_SIZE_END) && size_end_at * p->lifetime > p->life) {
         p->set_flag(FLAG_SIZE_END);
         size_ramp.rate_to_end(p->size_rate, p->lifetime, size_spread, 0.0f, 65535.0f);
       }
       add4(p->colour, p->colour_rate, dt);
       add4(p->size, p->size_rate, dt);
-      add4(p->velocity, acceleration, dt);
-      p->colour.clamp(0.0f, 255.0f);
-      if (turbulence != 0.0f) {
-        float k = std::fabs(fast_sin0(turbulence * TURBULENCE_ANGLE_SCALE));
-        if (turbulence < 0.0f) k = -k;
-        Vector4 r(p->position.x - e->position.x, p->position.y - e->position.y,
-                  p->position.z - e->position.z, 0.0f);
-        Vector4 a = turbulence_axis;
-        if (e->orientation) e->orientation->rotate_vector(a);
-        Vector4 t1 = a.cross(r);
-        Vector4 t2 = turbulence_axis.cross(t1);
-        const float f = TURBULENCE_FACTOR * k * dt;
-        p->velocity.x += f * ((1.0f - k) * t1.x + k * t2.x);
-        p->velocity.y += f * ((1.0f - k) * t1.y + k * t2.y);
-        p->velocity.z += f * ((1.0f - k) * t1.z + k * t2.z);
+      clamp4(p->colour, 0.0f, 255.0f);
+      // Velocity and position in registers, each stored once.
+      float vx = p->velocity.x + accel.x * dt, vy = p->velocity.y + accel.y * dt,
+            vz = p->velocity.z + accel.z * dt, vw = p->velocity.w + accel.w * dt;
+      float px = p->position.x, py = p->position.y, pz = p->position.z, pw = p->position.w;
+      if (swirl) {
+        const float rx = px - ex, ry = py - ey, rz = pz - ez;
+        // t1 = axis x r, t2 = turbulence_axis x t1.
+        const float t1x = ay * rz - az * ry, t1y = az * rx - ax * rz, t1z = ax * ry - ay * rx;
+        const float t2x = ty * t1z - tz * t1y, t2y = tz * t1x - tx * t1z, t2z = tx * t1y - ty * t1x;
+        vx += swirl_f * (swirl_keep * t1x + swirl_k * t2x);
+        vy += swirl_f * (swirl_keep * t1y + swirl_k * t2y);
+        vz += swirl_f * (swirl_keep * t1z + swirl_k * t2z);
       }
-      add4(p->position, p->velocity, dt);
-      if (drag != 1.0f) {
-        const float f = 1.0f - dt * (1.0f - drag) * DRAG_RATE;
-        p->velocity.x *= f;
-        p->velocity.y *= f;
-        p->velocity.z *= f;
+      px += vx * dt;
+      py += vy * dt;
+      pz += vz * dt;
+      pw += vw * dt;
+      if (dragged) {
+        vx *= drag_f;
+        vy *= drag_f;
+        vz *= drag_f;
       }
+      p->velocity.set(vx, vy, vz, vw);
+      p->position.set(px, py, pz, pw);
       p->life -= dt;
-      if (m) ++m->particles_updated;
+      ++visited;
       pb = pnext;
+      pnext = pafter;
     }
     if (m) ++m->emitters_updated;
     b = emitter_pool->next(b);
   }
+  if (m) m->particles_updated += visited;
 }
 
 void ParticleEmitterDescriptor::emit(float) {
@@ -702,8 +756,11 @@ void ParticleEmitterDescriptor::emit(float) {
     if (n > MAX_BURST) n = MAX_BURST;
     int32_t count = static_cast<int32_t>(n);
     if (max_particles > 0) count = std::min(count, max_particles - e->particle_count);
+    if (manager) count = std::min(count, manager->spawn_budget);
     if (count < 0) count = 0;
+    const int32_t before = e->particle_count;
     e->burst(count);
+    if (manager) manager->spawn_budget -= e->particle_count - before;
   }
 }
 
@@ -717,6 +774,7 @@ void ParticleManager::update(float dt) {
 
 void ParticleManager::emit(float dt) {
   if (disabled) return;
+  spawn_budget = PARTICLE_SPAWN_BUDGET;
   for_each_descriptor([dt](ParticleEmitterDescriptor& d) { d.emit(dt); });
 }
 

@@ -19,6 +19,13 @@ constexpr int32_t PARTICLE_BATCH = 128;
 // The most particles one emission may start (a long step of an emitter
 // without a particle limit would otherwise ask for any number).
 constexpr int32_t MAX_BURST = 65536;
+// Particles per chunk of the shared particle supply, and the most particles
+// alive at once across all emitters: a full supply starts no more.
+constexpr int32_t PARTICLE_CHUNK_BLOCKS = 512;
+constexpr int32_t PARTICLE_LIMIT = 65536;
+// The most particles one emission pass (all emitters together) starts, so
+// that no data can make a frame spawn without bound.
+constexpr int32_t PARTICLE_SPAWN_BUDGET = 4096;
 
 struct ParticleEmitter {
   Vector4 position;
@@ -153,4 +160,6 @@ class ParticleManager {
   BlockPool* emitter_descriptors = nullptr;
   uint8_t disabled = 0;
   uint8_t second_flag = 0;
+  // Particles the running emission pass may still start.
+  int32_t spawn_budget = PARTICLE_SPAWN_BUDGET;
 };

@@ -148,6 +148,55 @@ TEST(BlockPool, SweepOfAlignmentsAndChunkSizesGivesAlignedDisjointPayloads) {
   }
 }
 
+TEST(BlockPool, BlockLimitStopsTheSupplyAtWholeChunks) {
+  BlockPool parent(32, 16, 4, nullptr);
+  parent.set_block_limit(6);  // two chunks
+  BlockPool child(32, 16, 4, &parent);
+  std::vector<void*> got;
+  for (int i = 0; i < 8; ++i) got.push_back(child.alloc());
+  for (void* p : got) EXPECT_NE(p, nullptr);
+  EXPECT_EQ(child.alloc(), nullptr);
+  EXPECT_EQ(parent.chunk_count(), 2u);
+  child.free(got[3]);
+  EXPECT_EQ(child.alloc(), got[3]);  // released blocks still come back
+  parent.free_chunks();
+}
+
+// Large chunks whose size is not a power of two: block numbers span several
+// chunks, walks and releases keep every link.
+TEST(BlockPool, LargeChunksKeepNewestFirstAcrossChunks) {
+  BlockPool pool(100, 16, 1000, nullptr);
+  std::vector<void*> got;
+  for (int i = 0; i < 2500; ++i) got.push_back(pool.alloc());
+  EXPECT_EQ(pool.chunk_count(), 3u);
+  for (std::size_t i = 0; i < got.size(); i += 3) pool.free(got[i]);
+  std::vector<void*> kept, walked, back;
+  for (std::size_t i = got.size(); i-- > 0;)
+    if (i % 3 != 0) kept.push_back(got[i]);
+  for (void* p = pool.first(); p; p = pool.next(p)) walked.push_back(p);
+  EXPECT_EQ(walked, kept);
+  void* last = walked.back();
+  for (void* p = last; p; p = pool.prev(p)) back.push_back(p);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, kept);
+  pool.free_chunks();
+}
+
+TEST(BlockPool, ReleasingABlockThatIsNotInUseChangesNothing) {
+  BlockPool pool(24, 8, 4, nullptr);
+  void* a = pool.alloc();
+  void* b = pool.alloc();
+  pool.free(a);
+  pool.free(a);  // already on the free list, as its head
+  alignas(8) static unsigned char outside[64] = {};
+  pool.free(outside + 8);
+  EXPECT_EQ(pool.first(), b);
+  EXPECT_EQ(pool.next(b), nullptr);
+  EXPECT_EQ(pool.alloc(), a);
+  EXPECT_NE(pool.alloc(), a);
+  pool.free_chunks();
+}
+
 TEST(BlockPool, DeletingAfterFreeChunksIsSafe) {
   auto* pool = new BlockPool(8, 8, 4, nullptr);
   pool->alloc();

@@ -397,3 +397,59 @@ TEST_F(Manager, TurbulenceSwirlsAroundTheAxisBothWays) {
     m.init();
   }
 }
+
+// An emitter whose interval has been damaged to almost nothing and that has no
+// particle limit asks for the largest burst every frame.
+TEST(ManagerDictionary, DamagedIntervalIsBoundedByTheSupplyAndTheFrameBudget) {
+  struct Case {
+    float particle_lifetime;
+    int frames;
+  };
+  for (Case c : {Case{100.0f, 24}, Case{0.001f, 6}}) {
+    TempDir dir;
+    assetkit::EmitterRecord r;
+    r.f32(assetkit::vfx::EMISSION_INTERVAL, 3e-22f)
+        .f32(assetkit::vfx::EMITTER_LIFETIME, 0.0f)
+        .f32(assetkit::vfx::PARTICLE_LIFETIME, c.particle_lifetime)
+        .f32(assetkit::vfx::DRAG, 1.0f)
+        .texture("a.tga");
+    std::filesystem::create_directories("particles");
+    ASSERT_TRUE(assetkit::write_bytes("particles/global.dvfx", assetkit::dictionary_bytes({r}, {})));
+    ParticleManager m;
+    m.init();
+    ASSERT_EQ(m.emitter_count, 1);
+    ParticleEmitter* a = m.spawn_emitter(&m.emitter_table[0], Vector4(0, 0, 0, 0));
+    ParticleEmitter* b = m.spawn_emitter(&m.emitter_table[0], Vector4(1, 0, 0, 0));
+    ASSERT_TRUE(a && b);
+    int32_t live = 0, started = 0;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      m.update(1.0f / 60);
+      live = a->particle_count + b->particle_count;
+      // Particles started by this update have not been stepped yet.
+      started = 0;
+      for (ParticleEmitter* e : {a, b})
+        for (Particle* p : particles_of(e)) started += p->life == p->lifetime;
+      ASSERT_EQ(live, count_blocks(a->particle_pool) + count_blocks(b->particle_pool));
+      ASSERT_LE(started, PARTICLE_SPAWN_BUDGET) << frame;
+      ASSERT_LE(live, PARTICLE_LIMIT) << frame;
+    }
+    if (c.particle_lifetime > 1.0f) {
+      EXPECT_EQ(live, PARTICLE_LIMIT);  // the supply is full and stays so
+      EXPECT_EQ(started, 0);
+      EXPECT_EQ(m.particle_pool->chunk_count(),
+                static_cast<uint32_t>(PARTICLE_LIMIT / PARTICLE_CHUNK_BLOCKS));
+    } else {
+      EXPECT_EQ(started, PARTICLE_SPAWN_BUDGET);  // the short-lived ones make way each frame
+      EXPECT_LE(live, 2 * PARTICLE_SPAWN_BUDGET);
+    }
+    // Once the damaged emitters are gone, a sound one emits again.
+    a->destroy();
+    b->destroy();
+    OwnedDescriptor od(&m);
+    m.add_emitter(&od.d);
+    ParticleEmitter* e = m.spawn_emitter(&od.d, Vector4(0, 0, 0, 0));
+    m.update(0.35f);
+    EXPECT_EQ(e->particle_count, 3);
+    m.deinit();
+  }
+}

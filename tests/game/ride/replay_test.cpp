@@ -9,6 +9,7 @@
 #include "engine/file/memory_file.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
+#include "game/ride/barrels.h"
 #include "tests/game/ride/horse_fixture.h"
 
 namespace ride_horse_test {
@@ -135,6 +136,45 @@ TEST_F(ReplayTest, ScriptedRunPlaysBackToTheSameTimeAndPlace) {
     EXPECT_NEAR(p.x, end.x, 0.05f) << dt;
     EXPECT_NEAR(p.y, end.y, 0.05f) << dt;
   }
+}
+
+TEST_F(ReplayTest, BarrelPenaltiesComeOutTheSameInThePlayback) {
+  // Speed Barrels: three barrels on the x axis ahead of the start pose,
+  // ridden through at a gallop with some weaving; a frame that knocks any
+  // over costs five seconds, as in the race.
+  BarrelSet barrels;
+  std::vector<Tape> tape;
+  for (int i = 0; i < 400; ++i) {
+    Tape t{i % 3 == 0 ? 1.0f / 30 : 1.0f / 60, 0, 0};
+    if (i < 3) t.pressed = PAD_UP;
+    if (i % 80 >= 40 && i % 80 < 44) t.held = PAD_LEFT;
+    if (i % 80 >= 60 && i % 80 < 64) t.held = PAD_RIGHT;
+    tape.push_back(t);
+  }
+  auto penalty_after_step = [&](float dt) {
+    barrels.update(dt);
+    return barrels.collide_horse(*horse) != 0 ? 5.0f : 0.0f;
+  };
+  barrels.set_layout(COURSE_SPEED_BARRELS, 0);
+  horse->reset(false);
+  place(20.0f, 0.0f, 3.14f);
+  horse->start_recording(clock->last);
+  float live = 0.0f;
+  for (const Tape& t : tape) {
+    step(t.held, t.pressed, t.dt);
+    live += penalty_after_step(t.dt);
+  }
+  horse->stop_recording(clock->last);
+  ASSERT_GT(live, 0.0f);
+
+  barrels.set_layout(COURSE_SPEED_BARRELS, 0);
+  ASSERT_TRUE(horse->start_playback());
+  float replayed = 0.0f;
+  for (std::size_t i = 0; !horse->play_replay(arena, tape[std::min(i, tape.size() - 1)].dt, mode); ++i) {
+    horse->update(tape[std::min(i, tape.size() - 1)].dt);
+    replayed += penalty_after_step(tape[std::min(i, tape.size() - 1)].dt);
+  }
+  EXPECT_EQ(replayed, live);
 }
 
 TEST_F(ReplayTest, RecordedFramesAreReproducedAtEachSnap) {

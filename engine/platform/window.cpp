@@ -77,6 +77,8 @@ bool init_video() {
   // Our own handlers turn SIGINT and SIGTERM into a close of the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  // Keys typed also arrive as text, as the keyboard layout produces it.
+  SDL_StartTextInput();
   install_termination_signals();
   return true;
 }

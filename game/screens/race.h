@@ -1,0 +1,70 @@
+#pragma once
+// The run state of the barrel races, the pasture challenges and the results
+// that follow them, and the tables the race screens share.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/math/vector4.h"
+#include "game/ride/scene_set.h"
+#include "game/season/season_record.h"
+
+inline constexpr std::uint32_t EVENT_COUNT = 10;
+inline constexpr std::uint32_t NATIONAL_EVENT = 9;
+extern const char* const EVENT_NAMES[EVENT_COUNT];
+
+// The arena of each mode; the national championship uses SCENE_NIGHTCORRAL.
+extern const SceneDescriptor* const ARENA_BY_MODE[EVENT_MODE_COUNT];
+// The arena scene of an event run in a mode.
+const SceneDescriptor& event_arena(std::uint32_t event, EventMode mode);
+
+// By placing 0..3, and by placing 1..3 (entry 0 unused).
+extern const char* const PLACE_NAMES[4];
+extern const char* const PLACE_TITLES[4];
+
+// The back button of the HUD (the "next" button sits at the same place), in
+// fractions of the client area.
+struct ScreenRect {
+  float left, top, right, bottom;
+};
+inline constexpr ScreenRect BACK_BUTTON_RECT{0.02f, 0.835f, 0.105f, 0.915f};
+
+inline constexpr float BARREL_PENALTY_SECONDS = 5.0f;
+
+// The run state (current_gate is the scene sets' own, scene_set.h).
+extern std::uint32_t running_event;
+extern EventMode current_mode;
+extern CourseId current_course;
+extern float run_start_time;
+extern float run_end_time;
+extern float hud_time;
+extern float barrel_penalty;
+extern float final_time;
+extern std::uint8_t disqualified;
+extern std::uint32_t run_placing;
+extern std::uint8_t not_qualified;
+extern std::uint8_t finish_processed;
+extern std::uint8_t intro_dismissed;
+extern std::uint8_t replay_finished;
+extern float trot_until;          // -1 for none
+extern float results_panel_time;  // -1 before the first results frame
+extern std::uint8_t arrows_shown_by_mode[EVENT_MODE_COUNT];
+extern float turn_start_times[3];
+extern Vector4 previous_horse_position;
+extern std::string run_message;
+extern std::string hud_line;
+
+// Puts every run-state value back to its value at start.
+void reset_run_state();
+
+// Loads the season's kept replay and shows it in SCREEN_RACE; false when
+// there is none to show (the calling menu stays).
+bool start_replay();
+
+// One of the eight praise calls (slots 44..51), picked with std::rand.
+void play_praise_sound();
+
+// The race HUD: the two sprites, hud_line, the event name, and the "DQ  "
+// mark (with run_message in practice) or the penalty, time and total. The
+// results screen keeps it for its first two seconds.
+void draw_race_hud_texts();

@@ -1,0 +1,93 @@
+#pragma once
+// The objects the game creates at start-up (game_init and the staged
+// loader) and deletes at shutdown. Each is null until its step has run and
+// after game_shutdown; a failed allocation leaves it null.
+//
+// Declared elsewhere and created here too: arena_scene, backdrop_scene
+// (game/ride/scene_set.h), player_horse (game/ride/horse.h), player_rider
+// (game/ride/rider.h), barrel_set (game/ride/barrels.h), course_arrows
+// (game/ride/course_arrows.h) and the eleven cameras
+// (game/ride/game_cameras.h).
+
+#include <cstdint>
+
+#include "engine/platform/gpu_device.h"
+
+class ButtonMenu;
+class SliderMenu;
+class SlotMenu;
+class ImagePanel;
+class Sprite;
+class RenderObject;
+class ScrapbookBook;
+class ScrapbookPageTurn;
+
+// Loader state: the next step (35 when finished) and the next interface
+// sound of the sound step (0 to 16).
+inline constexpr std::uint32_t LOADER_STEP_COUNT = 35;
+inline constexpr std::uint32_t LOADER_SOUND_STEP = 32;
+inline constexpr std::uint32_t INTERFACE_SOUND_COUNT = 16;
+extern std::uint32_t loader_step;
+extern std::uint32_t loader_substep;
+
+// The scrapbook figures.
+extern ScrapbookBook* scrapbook_book;
+extern ScrapbookPageTurn* scrapbook_page_turn;
+
+// The two world models: "nightcorral\lightglow.world" and
+// "arrow\startLine.world".
+extern RenderObject* glow_model;
+extern RenderObject* start_line_model;
+
+// The menus and panels of the menu set, by their names.
+extern ButtonMenu* blank_menu;           // "Blank": the panel behind one-line notices
+extern SliderMenu* options_menu;         // "OptionsMenu"
+extern ButtonMenu* main_menu;            // "MainMenu"
+extern ButtonMenu* pause_menu;           // "PauseMenu"
+extern ButtonMenu* new_game_menu;        // "NewGame"
+extern ButtonMenu* choose_rider_menu;    // "ChooseRider"
+extern ButtonMenu* choose_horse_menu;    // "ChooseHorse"
+extern ButtonMenu* choose_event_menu;    // "ChooseEvent"
+extern ButtonMenu* change_name_menu;     // "ChangeName"
+extern SlotMenu* save_game_menu;         // "SaveGame"
+extern SlotMenu* delete_game_menu;       // "DeleteGame"
+extern ButtonMenu* confirm_menu;         // "Confirm"
+extern ButtonMenu* confirm_save_menu;    // "ConfirmSave"
+extern ButtonMenu* overwrite_menu;       // "Overwrite"
+extern ButtonMenu* scrapbook_menu;       // "Scrapbook"
+extern SlotMenu* load_game_menu;         // "LoadGame"
+extern ImagePanel* leader_small_panel;   // "LeaderSmall"
+extern ImagePanel* leader_large_panel;   // "LeaderLarge"
+extern ImagePanel* season_summary_panel; // "SeasonSummary"
+extern ButtonMenu* groom_menu;           // the grooming screen's props
+extern ButtonMenu* back_button_menu;     // "Groom" folder, item "back"
+extern ButtonMenu* next_button_menu;     // "Hud" folder, item "next"
+extern ButtonMenu* next_challenge_menu;  // "Hud" folder, item "nextEvent"
+
+// The interface sprites.
+extern Sprite* hud_long_sprite;
+extern Sprite* hud_short_sprite;
+extern Sprite* apple_sprite;
+extern Sprite* carrot_sprite;
+extern Sprite* brush_sprite;
+
+// The device's viewport, read by the loader before the HUD sprites.
+extern Viewport screen_viewport;
+
+// The season summary's ribbon sprites, by event index; null where there is
+// none. Built by the results screens, deleted by release_summary_ribbons.
+inline constexpr int SUMMARY_RIBBON_COUNT = 10;
+extern Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT];
+
+// One interface sound: its file name and sound slot.
+struct InterfaceSound {
+  const char* name;
+  std::uint32_t slot;
+};
+extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
+
+// Performs the next loading step; true once everything is loaded (and on
+// every later call, changing nothing).
+bool load_step();
+// Deletes the ribbon sprites that exist and sets their pointers to null.
+void release_summary_ribbons();

@@ -40,7 +40,7 @@ Sprite* apple_sprite = nullptr;
 Sprite* carrot_sprite = nullptr;
 Sprite* brush_sprite = nullptr;
 
-Viewport screen_viewport;
+plt::Viewport screen_viewport;
 
 Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
 

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/platform/clock.h"
+#include "engine/platform/cursor.h"
 #include "engine/platform/keys.h"
 #include "engine/platform/signals.h"
 
@@ -83,7 +84,10 @@ bool init_video() {
   return true;
 }
 
-void shutdown_video() { SDL_Quit(); }
+void shutdown_video() {
+  SDL_Quit();
+  reset_cursors();
+}
 
 Window* create_window(const char* title, int draw_width, int draw_height, WindowProc proc) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;

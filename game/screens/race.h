@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/math/vector4.h"
+#include "game/interface/menu_set.h"
 #include "game/ride/scene_set.h"
 #include "game/season/season_record.h"
 
@@ -22,12 +23,8 @@ const SceneDescriptor& event_arena(std::uint32_t event, EventMode mode);
 extern const char* const PLACE_NAMES[4];
 extern const char* const PLACE_TITLES[4];
 
-// The back button of the HUD (the "next" button sits at the same place), in
-// fractions of the client area.
-struct ScreenRect {
-  float left, top, right, bottom;
-};
-inline constexpr ScreenRect BACK_BUTTON_RECT{0.02f, 0.835f, 0.105f, 0.915f};
+// The back button of the HUD (the "next" button sits at the same place).
+inline const HitRect& BACK_BUTTON_RECT = HUD_NEXT_SPOT;
 
 inline constexpr float BARREL_PENALTY_SECONDS = 5.0f;
 
@@ -68,3 +65,16 @@ void play_praise_sound();
 // mark (with run_message in practice) or the penalty, time and total. The
 // results screen keeps it for its first two seconds.
 void draw_race_hud_texts();
+
+// Text in the renderer's small font (x and y from -1 to 1 across the
+// viewport; flags as BitmapFont's); nothing without a renderer or font.
+inline constexpr std::uint32_t TEXT_WHITE = 0xFFFFFFFFu;
+inline constexpr std::uint32_t TEXT_RED = 0xFFFF4040u;
+void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
+                     std::uint32_t flags);
+void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colour, const char* text,
+                              std::uint32_t flags, float shadow);
+
+// The "Blank" menu with "Saving Scrapbook Image..." and the wait cursor: the
+// frame before the run's photograph is taken.
+void show_saving_scrapbook_image();

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/file/file_system.h"
@@ -109,6 +111,23 @@ class ScratchFolder {
   }
   std::filesystem::path root, old;
 };
+
+// The colours of the text quads (six pretransformed vertices each) the
+// recording device drew since `from`.
+inline std::vector<std::uint32_t> text_quad_colours(const plt::RecordingDevice& d, std::size_t from = 0) {
+  constexpr std::size_t STRIDE = 28;
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = from; i < d.draws.size(); ++i) {
+    const auto& draw = d.draws[i];
+    if (draw.stride != STRIDE) continue;
+    for (std::size_t q = 0; q + 6 * STRIDE <= draw.vertices.size(); q += 6 * STRIDE) {
+      std::uint32_t colour;
+      std::memcpy(&colour, &draw.vertices[q + 16], 4);
+      out.push_back(colour);
+    }
+  }
+  return out;
+}
 
 // The pixel centre of a sprite's place in a client area of w x h.
 inline CursorPoint at(float fx, float fy, int w, int h) {

@@ -1,6 +1,7 @@
 // The name editor over scripted keys and typed text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "engine/input/input.h"
 #include "engine/platform/keys.h"
 #include "engine/system/base/engine.h"
+#include "game/game_clock.h"
+#include "game/game_context.h"
 #include "game/interface/name_entry.h"
+#include "interface_fixture.h"
 #include "tests/support/scripted_input.h"
 
 using test_support::InputFrame;
@@ -121,6 +125,37 @@ TEST(NameCharacters, LettersAndSpacesOnly) {
   for (char c : std::string("azAZ mQ")) EXPECT_TRUE(name_character_allowed(c)) << c;
   for (char c : std::string("09_-.'@[`{\t\n")) EXPECT_FALSE(name_character_allowed(c)) << int(c);
   EXPECT_FALSE(name_character_allowed(static_cast<char>(0xC3)));
+}
+
+}  // namespace
+
+namespace {
+
+// The text in blue, with the cursor "_" for the odd half seconds.
+TEST(NameEntryDrawing, TheCursorBlinksEveryHalfSecond) {
+  interface_test::Interface ui(800, 600);
+  ASSERT_NE(Engine::renderer->font, nullptr);
+  GameClock clock;
+  GameClock* kept = game_context.clock;
+  game_context.clock = &clock;
+  name_edit_active = false;
+  char name[NAME_BUFFER_SIZE] = "Em";
+  auto* dev = ui.recording();
+  struct Case {
+    float time;
+    std::size_t quads;
+  } cases[] = {{0.25f, 2}, {0.75f, 3}, {1.2f, 2}, {1.6f, 3}};
+  for (const Case& c : cases) {
+    clock.last = c.time;
+    std::size_t from = dev->draws.size();
+    ui.input.frame(InputFrame());
+    ASSERT_FALSE(edit_name(name, false));
+    auto colours = interface_test::text_quad_colours(*dev, from);
+    EXPECT_EQ(colours.size(), c.quads) << c.time;
+    EXPECT_TRUE(std::all_of(colours.begin(), colours.end(), [](std::uint32_t k) { return k == 0xFF0000FFu; }));
+  }
+  game_context.clock = kept;
+  name_edit_active = false;
 }
 
 }  // namespace

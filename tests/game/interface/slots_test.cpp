@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -130,7 +131,17 @@ TEST_F(Slots, FillShowsNamesDatesAndThumbnailsThenEmptySlots) {
   EXPECT_FLOAT_EQ(t.y, on.y);
   EXPECT_FLOAT_EQ(t.texture_size[0] * t.scale[0], 96.0f * 1024.0f / 1280.0f);
   EXPECT_FLOAT_EQ(t.texture_size[1] * t.scale[1], 96.0f * 768.0f / 1024.0f);
+  // The texts: the selected slot's in yellow, the others' in white, each
+  // over its shadow; "Empty" slots draw their one line too.
+  std::size_t from = ui.recording()->draws.size();
   menu->draw();
+  auto colours = interface_test::text_quad_colours(*ui.recording(), from);
+  auto count = [&](std::uint32_t k) { return std::count(colours.begin(), colours.end(), k); };
+  EXPECT_GT(count(0xFFF5FC33u), 0);
+  EXPECT_GT(count(0xFFFFFFFFu), count(0xFFF5FC33u));
+  // The background, the selected slot's picture and the three thumbnails
+  // are white quads too.
+  EXPECT_EQ(count(0xA0000000u), count(0xFFF5FC33u) + count(0xFFFFFFFFu) - 5);
 
   // Filling again from an empty listing empties every slot.
   SaveListEntry none[MAX_SAVE_SLOTS] = {};

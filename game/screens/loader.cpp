@@ -1,6 +1,29 @@
 #include "game/screens/loader.h"
 
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "engine/particles/particle_manager.h"
+#include "engine/render/decal.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/renderobject_world.h"
 #include "engine/render/sprite.h"
+#include "engine/system/base/engine.h"
+#include "engine/system/base/fatal_error.h"
+#include "engine/audio/pcgl/sound_plt.h"
+#include "game/game_context.h"
+#include "game/interface/interface_files.h"
+#include "game/interface/menu_set.h"
+#include "game/interface/scrapbook_book.h"
+#include "game/ride/barrels.h"
+#include "game/ride/course_arrows.h"
+#include "game/ride/horse.h"
+#include "game/ride/particle_presets.h"
+#include "game/ride/rider.h"
+#include "game/ride/scene_set.h"
+#include "game/screens/race.h"
+#include "game/season/settings.h"
 
 std::uint32_t loader_step = 0;
 std::uint32_t loader_substep = 0;
@@ -45,13 +68,159 @@ plt::Viewport screen_viewport;
 Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
 
 const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT] = {
-    {"NegResp2", 30},     {"Select4", 31},      {"Posresp2c", 32}, {"Select1", 33},
-    {"Posresp5c", 34},    {"Crowd-Appl3", 36},  {"Crowd-Cheer1", 35}, {"1stPlace", 39},
-    {"2ndPlace", 40},     {"3rdPlace", 41},     {"NotinTop3", 42}, {"bell", 37},
-    {"ticktock", 53},     {"alarm1", 52},       {"posresp3c", 54}, {"barrel", 38},
+    {"NegResp2", 30},  {"Select4", 31},   {"Posresp2c", 32},   {"Select1", 33},
+    {"Posresp5c", 34}, {"Crowd-Appl3", 36}, {"Crowd-Cheer1", 35}, {"1stPlace", 39},
+    {"2ndPlace", 40},  {"3rdPlace", 41},  {"NotinTop3", 42},   {"bell", 37},
+    {"ticktock", 53},  {"alarm1", 52},    {"posresp3c", 54},   {"barrel", 38},
 };
 
-bool load_step() { return loader_step >= LOADER_STEP_COUNT; }
+namespace {
+
+// What each step makes, for the report of a failed allocation.
+constexpr const char* STEP_NAMES[LOADER_STEP_COUNT] = {
+    "scrapbook book", "turning page", "barrels", "course arrows", "particle manager",
+    "decal manager", "OptionsMenu", "MainMenu", "PauseMenu", "NewGame",
+    "ChooseRider", "ChooseHorse", "ChooseEvent", "ChangeName", "SaveGame",
+    "DeleteGame", "Confirm", "ConfirmSave", "Overwrite", "Scrapbook",
+    "LoadGame", "apple sprite", "brush sprite", "carrot sprite", "HudLong sprite",
+    "HudShort sprite", "LeaderSmall", "LeaderLarge", "SeasonSummary", "Groom",
+    "Back and Next buttons", "glow and start line models", "interface sounds", "rider", "horse",
+};
+
+[[noreturn]] void report_failed(const char* what) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Unable to create the %s\n", what);
+  fatal_error("game/loader", static_cast<int>(loader_step), text);
+}
+
+// A start-up object that could not be made ends the program with a report:
+// every later screen relies on it.
+template <typename T>
+T* required(T* object, const char* what) {
+  if (!object) report_failed(what);
+  return object;
+}
+
+template <typename T>
+T* made(std::unique_ptr<T> object, const char* what) {
+  return required(object.release(), what);
+}
+
+ButtonMenu* button_menu(MenuId id) { return made(build_button_menu(MENU_SET[id]), MENU_SET[id].name); }
+SlotMenu* slot_menu(MenuId id) { return made(build_slot_menu(MENU_SET[id]), MENU_SET[id].name); }
+ImagePanel* image_panel(MenuId id) { return made(build_image_panel(MENU_SET[id]), MENU_SET[id].name); }
+
+// A sprite of the interface folder; none without a renderer.
+Sprite* interface_sprite(const char* folder, const char* name, float x, float y, float sx, float sy) {
+  if (!Engine::renderer) return nullptr;
+  SearchFolder scope(folder);
+  Sprite* s = required(Engine::renderer->create_sprite(name, x, y), name);
+  s->scale[0] = sx;
+  s->scale[1] = sy;
+  return s;
+}
+
+// A world model loaded from the file; none without a renderer.
+RenderObject* world_model(const char* file_name) {
+  if (!Engine::renderer) return nullptr;
+  RenderObject* object = required(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD), file_name);
+  static_cast<RenderObjectWorld*>(object)->load(file_name);
+  return object;
+}
+
+void hud_sprites(Sprite*& sprite, const char* name, float x, float y) {
+  const float sx = static_cast<float>(screen_viewport.width) / 1280.0f;
+  const float sy = static_cast<float>(screen_viewport.height) / 1024.0f;
+  sprite = interface_sprite("interface\\Hud\\", name, x, y, sx, sy);
+}
+
+void perform_step(std::uint32_t step) {
+  const char* what = STEP_NAMES[step];
+  switch (step) {
+    case 0: scrapbook_book = required(new (std::nothrow) ScrapbookBook, what); break;
+    case 1: scrapbook_page_turn = required(new (std::nothrow) ScrapbookPageTurn, what); break;
+    case 2: barrel_set = required(new (std::nothrow) BarrelSet, what); break;
+    case 3: course_arrows = required(new (std::nothrow) CourseArrows, what); break;
+    case 4:
+      if (Engine::particles) Engine::particles->init();
+      create_effect_presets();
+      break;
+    case 5:
+      if (Engine::decals) {
+        Engine::decals->init();
+        Engine::decals->ground_test = nullptr;
+      }
+      break;
+    case 6:
+      options_menu = made(build_slider_menu(MENU_SET[MENU_OPTIONS]), what);
+      options_menu->set_value(0, settings.music_volume);
+      options_menu->set_value(1, settings.effects_volume);
+      options_menu->set_value(2, settings.gamma);
+      break;
+    case 7: main_menu = button_menu(MENU_MAIN); break;
+    case 8: pause_menu = button_menu(MENU_PAUSE); break;
+    case 9: new_game_menu = button_menu(MENU_NEW_GAME); break;
+    case 10: choose_rider_menu = button_menu(MENU_CHOOSE_RIDER); break;
+    case 11: choose_horse_menu = button_menu(MENU_CHOOSE_HORSE); break;
+    case 12: choose_event_menu = button_menu(MENU_CHOOSE_EVENT); break;
+    case 13: change_name_menu = button_menu(MENU_CHANGE_NAME); break;
+    case 14: save_game_menu = slot_menu(MENU_SAVE_GAME); break;
+    case 15: delete_game_menu = slot_menu(MENU_DELETE_GAME); break;
+    case 16: confirm_menu = button_menu(MENU_CONFIRM); break;
+    case 17: confirm_save_menu = button_menu(MENU_CONFIRM_SAVE); break;
+    case 18: overwrite_menu = button_menu(MENU_OVERWRITE); break;
+    case 19: scrapbook_menu = button_menu(MENU_SCRAPBOOK); break;
+    case 20:
+      if (Engine::renderer && Engine::renderer->device) screen_viewport = Engine::renderer->device->get_viewport();
+      load_game_menu = slot_menu(MENU_LOAD_GAME);
+      break;
+    case 21: apple_sprite = interface_sprite("interface\\Groom\\", "apple", 0.2f, 0.5f, 0.225f, 0.225f); break;
+    case 22: brush_sprite = interface_sprite("interface\\Groom\\", "brush", 0.8f, 0.5f, 0.25f, 0.25f); break;
+    case 23: carrot_sprite = interface_sprite("interface\\Groom\\", "carrot", 0.5f, 0.5f, 0.4f, 0.4f); break;
+    case 24: hud_sprites(hud_long_sprite, "HudLong", 0.379f, 0.91f); break;
+    case 25: hud_sprites(hud_short_sprite, "HudShort", 0.8f, 0.9f); break;
+    case 26: leader_small_panel = image_panel(PANEL_LEADER_SMALL); break;
+    case 27: leader_large_panel = image_panel(PANEL_LEADER_LARGE); break;
+    case 28: season_summary_panel = image_panel(PANEL_SEASON_SUMMARY); break;
+    case 29: groom_menu = button_menu(MENU_GROOM_PROPS); break;
+    case 30:
+      back_button_menu = button_menu(MENU_GROOM_BACK);
+      next_button_menu = button_menu(MENU_HUD_NEXT);
+      next_challenge_menu = button_menu(MENU_HUD_NEXT_EVENT);
+      break;
+    case 31:
+      glow_model = world_model("nightcorral\\lightglow.world");
+      start_line_model = world_model("arrow\\startLine.world");
+      if (start_line_model) start_line_model->set_orientation_euler(0.0f, 0.0f, 1.5708f);
+      break;
+    case 33: player_rider = required(new (std::nothrow) Rider, what); break;
+    case 34:
+      player_horse = required(new (std::nothrow) Horse, what);
+      previous_horse_position = player_horse->get_position();
+      current_gate = 0;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool load_step() {
+  if (loader_step >= LOADER_STEP_COUNT) return true;
+  if (loader_step == LOADER_SOUND_STEP && loader_substep < INTERFACE_SOUND_COUNT) {
+    const InterfaceSound& s = INTERFACE_SOUNDS[loader_substep];
+    if (game_context.sound) game_context.sound->load_if_changed(s.name, static_cast<int>(s.slot), 1);
+    ++loader_substep;
+    return false;
+  }
+  try {
+    perform_step(loader_step);
+  } catch (const std::bad_alloc&) {
+    report_failed(STEP_NAMES[loader_step]);
+  }
+  ++loader_step;
+  return loader_step >= LOADER_STEP_COUNT;
+}
 
 void release_summary_ribbons() {
   for (Sprite*& ribbon : summary_ribbons) {
@@ -59,3 +228,5 @@ void release_summary_ribbons() {
     ribbon = nullptr;
   }
 }
+
+ShutdownTrace shutdown_trace = nullptr;

@@ -91,3 +91,7 @@ extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
 bool load_step();
 // Deletes the ribbon sprites that exist and sets their pointers to null.
 void release_summary_ribbons();
+
+// Called with each object's name as game_shutdown deletes it (null: none).
+using ShutdownTrace = void (*)(const char* name);
+extern ShutdownTrace shutdown_trace;

@@ -19,13 +19,21 @@ extern char confirm_text[256];
 // its first frame, or a value above SCREEN_LAST).
 void run_screen(std::uint32_t state);
 
+// The menu music, in slot 0.
+inline constexpr const char* MENU_MUSIC = "Hoofbeat2";
+
 // Shared procedures (state_machine.cpp).
+// A sound of the slot at the effects level.
 void play_ui_sound(std::uint32_t slot);
+// The menu view, then backdrop_scene updated and drawn.
 void menu_backdrop();
 void wait_cursor();
 void arrow_cursor();
+// The cursor's display count made above 0, or below 0.
 void force_cursor_shown();
 void force_cursor_hidden();
+// With music on: the ambience (slot 1) stopped, and the menu music started
+// unless it already plays.
 void resume_menu_music();
 
 // Title and front end (front_end.cpp).

@@ -1,5 +1,14 @@
 #include "game/screens/screens.h"
 
+#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound.h"
+#include "engine/platform/cursor.h"
+#include "engine/system/base/engine.h"
+#include "game/game_context.h"
+#include "game/ride/game_cameras.h"
+#include "game/ride/scene_set.h"
+#include "game/season/settings.h"
+
 ScreenState return_state = SCREEN_LOADING;
 ScreenState confirm_next_state = SCREEN_LOADING;
 char confirm_text[256] = {};
@@ -45,10 +54,35 @@ void run_screen(std::uint32_t state) {
   }
 }
 
-void play_ui_sound(std::uint32_t) {}
-void menu_backdrop() {}
-void wait_cursor() {}
-void arrow_cursor() {}
-void force_cursor_shown() {}
-void force_cursor_hidden() {}
-void resume_menu_music() {}
+void play_ui_sound(std::uint32_t slot) {
+  if (game_context.sound) game_context.sound->play(static_cast<int>(slot), volume_to_level(settings.effects_volume));
+}
+
+void menu_backdrop() {
+  use_menu_view(game_context);
+  if (!backdrop_scene) return;
+  backdrop_scene->update();
+  backdrop_scene->draw();
+}
+
+void wait_cursor() { plt::set_cursor(plt::CursorShape::wait); }
+void arrow_cursor() { plt::set_cursor(plt::CursorShape::arrow); }
+
+void force_cursor_shown() {
+  while (plt::show_cursor(true) <= 0) {
+  }
+}
+
+void force_cursor_hidden() {
+  while (plt::show_cursor(false) >= 0) {
+  }
+}
+
+void resume_menu_music() {
+  PltSoundManager* sound = game_context.sound;
+  if (!EngineConfig::music_enabled || !sound) return;
+  sound->stop(1);
+  if (sound->is_playing(0) && sound->is_loaded_as(0, MENU_MUSIC)) return;
+  sound->load(MENU_MUSIC, 0);
+  sound->play_looped(0, volume_to_level(settings.music_volume));
+}

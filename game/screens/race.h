@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math/vector4.h"
 #include "game/interface/menu_set.h"
@@ -78,3 +79,36 @@ void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colou
 // The "Blank" menu with "Saving Scrapbook Image..." and the wait cursor: the
 // frame before the run's photograph is taken.
 void show_saving_scrapbook_image();
+
+// What the finish of a run decides, from the run alone: the placing, the
+// move on to the next event, the result to record, the sounds in order and
+// the message. A replay records nothing and changes no event of the season.
+struct FinishInput {
+  EventMode mode = MODE_PRACTICE;
+  bool live = true;
+  std::uint32_t season_event = 0;   // the season's current_event
+  std::uint32_t running_event = 0;  // the event on show
+  float elapsed = 0.0f;             // with the penalty
+  bool disqualified = false;
+  std::uint32_t gates_passed = 0;
+  std::uint32_t recorded_placing = 0;  // a replay's placing, from the season
+};
+struct FinishOutcome {
+  std::uint32_t placing = 0;
+  std::uint8_t not_qualified = 0;
+  bool count_up = false;       // current_event += 1
+  bool set_next_mode = false;  // set_event_mode (current_event, mode) after the count-up
+  bool record = false;         // record_event_result (season_event, elapsed, placing, disqualified)
+  bool stand_barrels = false;  // practice: barrels and arrows back to the start
+  std::vector<std::uint32_t> sounds;
+  std::string message;
+};
+FinishOutcome decide_finish(const FinishInput& in);
+
+// The barrel a disqualified run missed the turn at (1 to 3).
+std::uint32_t missed_barrel(std::uint32_t gates_passed);
+// "First" to "Third" for places 1 to 3, else "%dth".
+std::string place_text(std::uint32_t placing);
+// The finish time stamp: frame_now truncated to whole milliseconds, never
+// before the run's start.
+float finish_time_stamp(float now, float start);

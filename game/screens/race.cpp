@@ -105,8 +105,6 @@ Vector4 challenge_start_position(std::uint32_t course) {
   return course <= COURSE_BARRELS ? Vector4(-3.0f, 0.0f, 0.0f, 0.0f) : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-bool live_run() { return !game_context.replay_mode && !replay_finished; }
-
 PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
 PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
 
@@ -185,7 +183,7 @@ bool barrel_standing(std::uint32_t index) {
 
 void finish_run() {
   float elapsed = 0.0f;
-  const bool live = live_run();
+  const bool live = run_is_live();
   if (live) {
     run_end_time = finish_time_stamp(frame_now, run_start_time);
     if (player_horse) player_horse->stop_recording(run_end_time);
@@ -232,7 +230,7 @@ void test_gates() {
   if (arena_scene->crossed_gate(previous_horse_position, position, current_gate, current_course)) {
     if (current_gate == 0) {
       run_start_time = frame_now;
-      if (live_run() && player_horse) player_horse->start_recording(frame_now);
+      if (run_is_live() && player_horse) player_horse->start_recording(frame_now);
     }
     current_gate += 1;
     for (std::uint32_t t = 0; t < 3; ++t) {
@@ -259,7 +257,7 @@ void leave_race() {
     arena_scene->update();
     arena_scene->draw();
   }
-  if (live_run()) {
+  if (run_is_live()) {
     if (player_horse && player_horse->replay_last != 0 && run_start_time != 0.0f) {
       game_context.screen_state = SCREEN_SAVE_SCRAPBOOK_IMAGE;
       show_saving_scrapbook_image();
@@ -268,11 +266,7 @@ void leave_race() {
       game_context.screen_state = SCREEN_PAUSE_MENU;
     }
   } else {
-    load_menu_backdrop();
-    select_figure_variants(save_data.horse_variants, save_data.rider_variants);
-    game_context.replay_mode = 0;
-    trot_until = -1.0f;
-    game_context.screen_state = SCREEN_PAUSE_MENU;
+    return_from_replay();
   }
   resume_menu_music();
   arrow_cursor();
@@ -305,13 +299,6 @@ void update_horse() {
   }
 }
 
-void draw_arena_and_figures(bool arrows) {
-  if (arena_scene) arena_scene->draw();
-  if (player_horse) player_horse->draw();
-  if (player_rider) player_rider->draw();
-  if (barrel_set) barrel_set->draw();
-  if (arrows && course_arrows) course_arrows->draw(frame_now);
-}
 
 void draw_practice_help() {
   static constexpr struct {
@@ -485,6 +472,35 @@ void draw_race_hud_texts() {
   draw_small_text(CLOCK_X, 0.8f, CLOCK_SCALE, TEXT_WHITE, text, FONT_CENTERED_ON_X);
 }
 
+void draw_ride(bool arrows) {
+  if (arena_scene) arena_scene->draw();
+  if (player_horse) player_horse->draw();
+  if (player_rider) player_rider->draw();
+  if (barrel_set) barrel_set->draw();
+  if (arrows && course_arrows) course_arrows->draw(frame_now);
+}
+
+void return_from_replay() {
+  load_menu_backdrop();
+  select_figure_variants(save_data.horse_variants, save_data.rider_variants);
+  game_context.replay_mode = 0;
+  trot_until = -1.0f;
+  game_context.screen_state = SCREEN_PAUSE_MENU;
+}
+
+void update_results_ride() {
+  if (player_horse && arena_scene)
+    player_horse->update(frame_now, frame_step, 0, 0, *arena_scene, current_mode);
+  apply_camera_view(active_camera);
+  update_race_camera(frame_step);
+  if (arena_scene) arena_scene->update();
+  if (player_horse) player_horse->AnimatedActor::update(frame_step);
+  if (player_rider) player_rider->update(frame_step);
+  if (barrel_set) barrel_set->update(frame_step);
+}
+
+bool run_is_live() { return !game_context.replay_mode && !replay_finished; }
+
 void play_praise_sound() { play_ui_sound(SOUND_PRAISE + (static_cast<std::uint32_t>(std::rand()) & 7)); }
 
 void screen_event_start() {
@@ -577,7 +593,7 @@ void screen_race() {
   test_gates();
 
   update_race_camera(frame_step);
-  draw_arena_and_figures(arrows_shown_by_mode[current_mode] != 0);
+  draw_ride(arrows_shown_by_mode[current_mode] != 0);
   update_and_draw_effects(frame_step);
   if (running_event == NATIONAL_EVENT && glow_model) glow_model->render();
 
@@ -585,7 +601,7 @@ void screen_race() {
   char names[2 * SEASON_NAME_SIZE + 8];
   std::snprintf(names, sizeof names, "%s and %s", save_data.rider_name, save_data.horse_name);
   hud_line = names;
-  const bool finished_live = run_end_time != 0.0f && live_run();
+  const bool finished_live = run_end_time != 0.0f && run_is_live();
   if (barrel_set && player_horse && barrel_set->collide_horse(*player_horse) != 0 && run_end_time == 0.0f)
     barrel_penalty += BARREL_PENALTY_SECONDS;
   if (run_start_time == 0.0f) {
@@ -604,7 +620,7 @@ void screen_race() {
         game_context.screen_state = SCREEN_RESULTS;
         trot_until = -1.0f;
         results_panel_time = -1.0f;
-        if (live_run() && !disqualified) set_best_time(running_event, final_time);
+        if (run_is_live() && !disqualified) set_best_time(running_event, final_time);
       }
     }
   }

@@ -112,3 +112,14 @@ std::string place_text(std::uint32_t placing);
 // The finish time stamp: frame_now truncated to whole milliseconds, never
 // before the run's start.
 float finish_time_stamp(float now, float start);
+
+// Back to the hub from a replay: the menu view and backdrop, the season's own
+// variants on the figures again, replay mode off.
+void return_from_replay();
+// Not a replay, nor the coasting after one.
+bool run_is_live();
+// The horse rides on without keys; the arena, figures and barrels updated
+// (the results and the season summary).
+void update_results_ride();
+// The arena, horse, rider, barrels, and the course arrows when asked for.
+void draw_ride(bool arrows);

@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "engine/platform/clock.h"
+#include "tests/support/fake_time.h"
 
 namespace {
 
-// Timer readings in milliseconds, set by hand.
-struct FakeTime {
-  static inline std::int64_t ms = 0;
-  static bool frequency(std::int64_t* out) {
-    *out = 1000;
-    return true;
-  }
-  static std::int64_t counter() { return ms; }
-  static std::uint32_t ticks() { return static_cast<std::uint32_t>(ms); }
-};
-const plt::ClockSource fake_source{FakeTime::frequency, FakeTime::counter, FakeTime::ticks};
+using test_support::FakeTime;
+const plt::ClockSource& fake_source = test_support::fake_clock;
 
 class GameClockTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 
 #include "engine/memory/mem_heap.h"
 #include "engine/platform/clock.h"
+#include "tests/support/fake_time.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"
 #include "game/game_clock.h"
@@ -11,16 +12,8 @@
 
 namespace {
 
-struct FakeTime {
-  static inline std::int64_t ms = 0;
-  static bool frequency(std::int64_t* out) {
-    *out = 1000;
-    return true;
-  }
-  static std::int64_t counter() { return ms; }
-  static std::uint32_t ticks() { return static_cast<std::uint32_t>(ms); }
-};
-const plt::ClockSource fake_source{FakeTime::frequency, FakeTime::counter, FakeTime::ticks};
+using test_support::FakeTime;
+const plt::ClockSource& fake_source = test_support::fake_clock;
 
 class GameFrame : public ::testing::Test {
  protected:

@@ -1,0 +1,146 @@
+#pragma once
+// The screens' tests: the whole game started over the default asset tree in
+// a scratch folder of its own, with a platform renderer over a recording
+// device, scripted input that the frame's poll steps, the engine's particle
+// and decal managers, a fixed clock (one frame = frame_ms) and a silent
+// sound device. frame() runs one game frame with the staged input.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/file/file_system.h"
+#include "engine/memory/block_pool.h"
+#include "engine/memory/mem_heap.h"
+#include "engine/particles/particle_manager.h"
+#include "engine/platform/audio_device.h"
+#include "engine/platform/clock.h"
+#include "engine/platform/gpu_device.h"
+#include "engine/platform/message_box.h"
+#include "engine/render/decal.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/system/base/engine.h"
+#include "game/game.h"
+#include "game/game_context.h"
+#include "game/ride/particle_presets.h"
+#include "tests/support/fake_time.h"
+#include "tests/support/scripted_input.h"
+
+namespace screens_test {
+
+using test_support::FakeTime;
+using test_support::fake_clock;
+
+// A fresh current folder: links to the tree's folders, with "textures\" a
+// folder of its own (links inside) whose "captures\" holds copies, so that
+// saves, pictures and settings written by the game stay in the scratch.
+class ScratchTree {
+ public:
+  ScratchTree() {
+    char tmpl[] = "/tmp/fw_screens_XXXXXX";
+    root = mkdtemp(tmpl);
+    old = std::filesystem::current_path();
+    const std::filesystem::path tree = FW_ASSET_TREE;
+    for (const auto& e : std::filesystem::directory_iterator(tree)) {
+      const auto name = e.path().filename();
+      if (name == "textures") continue;
+      if (e.is_directory()) std::filesystem::create_directory_symlink(e.path(), root / name);
+      else std::filesystem::copy_file(e.path(), root / name);
+    }
+    std::filesystem::create_directories(root / "textures");
+    for (const auto& e : std::filesystem::directory_iterator(tree / "textures")) {
+      const auto name = e.path().filename();
+      if (name == "captures") {
+        std::filesystem::copy(e.path(), root / "textures" / name, std::filesystem::copy_options::recursive);
+      } else if (e.is_directory()) {
+        std::filesystem::create_directory_symlink(e.path(), root / "textures" / name);
+      } else {
+        std::filesystem::create_symlink(e.path(), root / "textures" / name);
+      }
+    }
+    std::filesystem::current_path(root);
+  }
+  ~ScratchTree() {
+    std::filesystem::current_path(old);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  ScratchTree(const ScratchTree&) = delete;
+  ScratchTree& operator=(const ScratchTree&) = delete;
+
+  std::filesystem::path root, old;
+};
+
+class Game {
+ public:
+  explicit Game(int width = 1024, int height = 768) : input(width, height) {
+    plt::force_message_box_printing(true);
+    heap_create_if_absent();
+    FakeTime::ms = 1000;
+    plt::set_clock_source(&fake_clock);
+    files = std::make_unique<PltFileSystem>();
+    Engine::file_system = files.get();
+    renderer = std::make_unique<PltRenderer>(std::make_unique<plt::RecordingDevice>(width, height));
+    Engine::renderer = renderer.get();
+    input.step_on_poll = true;
+    Engine::input = &input;
+    EngineConfig::has_focus = 1;
+    EngineConfig::client_width = width;
+    EngineConfig::client_height = height;
+    particles = std::make_unique<ParticleManager>();
+    Engine::particles = particles.get();
+    decals = std::make_unique<DecalManager>();
+    Engine::decals = decals.get();
+    in_game_frame = 0;
+    quit_requested = 0;
+    game_init();
+    // The context's sound manager on a silent device, with what init loaded.
+    delete game_context.sound;
+    game_context.sound = new PltSoundManager(plt::AudioDevice::open_silent(22050));
+    game_context.sound->load("Hoofbeat2", 0);
+  }
+  ~Game() {
+    game_shutdown();
+    // The particle manager leaves the presets' emitter pools behind.
+    Engine::particles = nullptr;
+    particles.reset();
+    for (ParticleEmitterDescriptor& d : EFFECT_PRESET_EMITTERS) {
+      delete d.emitter_pool;
+      d.emitter_pool = nullptr;
+    }
+    Engine::decals = nullptr;
+    decals.reset();
+    Engine::input = nullptr;
+    Engine::renderer = nullptr;
+    renderer.reset();
+    Engine::file_system = nullptr;
+    plt::set_clock_source(nullptr);
+    developer_mode = 0;
+    quit_requested = 0;
+  }
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // One game frame frame_ms after the last, with f's input.
+  void frame(const test_support::InputFrame& f = {}) {
+    input.stage(f);
+    FakeTime::ms += frame_ms;
+    update_game_frame();
+  }
+  std::uint32_t state() const { return game_context.screen_state; }
+  plt::RecordingDevice& device() const { return *static_cast<plt::RecordingDevice*>(renderer->device); }
+
+  std::int64_t frame_ms = 16;
+  ScratchTree scratch;
+  test_support::ScriptedInput input;
+  std::unique_ptr<PltFileSystem> files;
+  std::unique_ptr<PltRenderer> renderer;
+  std::unique_ptr<ParticleManager> particles;
+  std::unique_ptr<DecalManager> decals;
+};
+
+}  // namespace screens_test

@@ -271,6 +271,39 @@ class GlDevice : public Device {
     if (ramp_dirty_ || ramp_seen_ != gamma_) upload_ramp();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    if (ramp_identity_)
+      blit_to_window(ww, wh);
+    else
+      draw_through_ramp(ww, wh);
+    if (keep_presented_) {
+      glFinish();
+      presented_w_ = ww;
+      presented_h_ = wh;
+      presented_.assign(static_cast<size_t>(ww) * wh * 4, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, presented_.data());
+    }
+    SDL_GL_SwapWindow(window_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    return GPU_OK;
+  }
+
+  // The identity ramp changes no 8-bit value: the frame is scaled into the
+  // window by a filtered blit, with no per-pixel table.
+  void blit_to_window(int ww, int wh) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, 0, ww, wh,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+
+  // A full-window quad that scales the frame and looks each channel up in
+  // the ramp.
+  void draw_through_ramp(int ww, int wh) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, ww, wh);
     glDisable(GL_DEPTH_TEST);
@@ -307,18 +340,6 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
-    if (keep_presented_) {
-      glFinish();
-      presented_w_ = ww;
-      presented_h_ = wh;
-      presented_.assign(static_cast<size_t>(ww) * wh * 4, 0);
-      glReadBuffer(GL_BACK);
-      glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, presented_.data());
-    }
-    SDL_GL_SwapWindow(window_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
-    return GPU_OK;
   }
 
   std::vector<uint8_t> read_back_buffer(int left, int top, int w, int h) override {
@@ -432,6 +453,10 @@ class GlDevice : public Device {
                  texels.data());
     ramp_seen_ = gamma_;
     ramp_dirty_ = false;
+    ramp_identity_ = true;
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < 256; ++i)
+        if ((gamma_[ch][i] + 128u) / 257u != static_cast<unsigned>(i)) ramp_identity_ = false;
   }
 
   GLuint build_program() {
@@ -630,6 +655,7 @@ class GlDevice : public Device {
   GLuint fbo_ = 0, colour_ = 0, depth_ = 0, null_texture_ = 0, ramp_texture_ = 0;
   GLuint program_ = 0;
   bool ramp_dirty_ = true;
+  bool ramp_identity_ = true;
   std::array<std::array<uint16_t, 256>, 3> ramp_seen_{};
 };
 

@@ -9,12 +9,7 @@
 
 void game_init() {
   random_seed(plt::tick_count());
-  // Each step below waits for the area that provides it: the wait cursor;
-  // run times cleared; the chase camera, placed and made active.
   game_context.init(nullptr);
-  // read_settings; the title music when EngineConfig::music_enabled;
-  // the other ten cameras; the two scene sets with the first logo's scene;
-  // the first frame drawn by hand; the "Blank" menu; a second present.
   game_context.screen_state = SCREEN_LOGO_1;
   if (game_context.clock) game_context.clock->restart();
 }

@@ -26,8 +26,6 @@ bool GameContext::init(Camera* camera) {
   if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
-  // [saves] The season record is cleared here: save_data zeroed, current
-  // event 0, save_dirty = 0.
   initialised = 1;
   return true;
 }
@@ -40,6 +38,7 @@ void GameContext::shutdown() {
     delete clock;
   }
   clock = nullptr;
+  if (initialised) mem_heap.pop_category(&heap_bytes);
   initialised = 0;
   replay_mode = 0;
 }

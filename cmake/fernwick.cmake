@@ -5,8 +5,10 @@ if(FW_WERROR)
   add_compile_options(-Werror)
 endif()
 if(FW_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # gcc leaves float-cast-overflow out of undefined: name it.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(FW_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)

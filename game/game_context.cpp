@@ -40,6 +40,7 @@ void GameContext::shutdown() {
     delete clock;
   }
   clock = nullptr;
+  if (initialised) mem_heap.pop_category(&heap_bytes);
   initialised = 0;
   replay_mode = 0;
 }

@@ -13,13 +13,14 @@ class Camera;
 class GameContext {
  public:
   GameContext() = default;
-  // False, doing nothing, when already initialised.
+  // False, doing nothing, when already initialised. Makes heap_bytes the
+  // heap's current category until shutdown.
   bool init(Camera* camera);
   void shutdown();
 
   GameClock* clock = nullptr;
   PltSoundManager* sound = nullptr;
-  std::uint32_t screen_state = 0;  // set by init
+  ScreenState screen_state = SCREEN_LOADING;  // set by init
   std::int32_t heap_bytes = 0;
   std::uint32_t reserved = 0;
   std::uint8_t initialised = 0;

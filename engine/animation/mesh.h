@@ -4,6 +4,7 @@
 // read from big-endian ".ABM" files.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/math/matrix4.h"
 #include "engine/math/quaternion.h"
@@ -144,8 +145,8 @@ class Mesh {
   BindPose* bind_poses;
 };
 
-bool load_mesh(const char* path, Mesh& mesh);
-bool read_mesh(MemStream& stream, Mesh& mesh);
+bool load_mesh(const char* path, Mesh& mesh, std::string* error = nullptr);
+bool read_mesh(MemStream& stream, Mesh& mesh, std::string* error = nullptr);
 // Reads count elements and reverses the bytes of each 32-bit word (and of a
 // trailing 16-bit half) of every element; returns the bytes read.
 std::uint32_t read_swapped(MemStream& stream, void* buffer, std::uint32_t element_size, std::uint32_t count);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/math/matrix4.h"
 #include "engine/math/quaternion.h"
@@ -126,8 +127,9 @@ class SkeletalAnimation : public Animation {
 };
 
 SkeletalAnimation* load_skeletal_animation(const char* file_name, float rate);
-bool read_ab3(MemStream& stream, SkeletalAnimation& animation);
-bool read_ab2(MemStream& stream, SkeletalAnimation& animation);
+// False for damaged input, with the reason in error when given.
+bool read_ab3(MemStream& stream, SkeletalAnimation& animation, std::string* error = nullptr);
+bool read_ab2(MemStream& stream, SkeletalAnimation& animation, std::string* error = nullptr);
 
 int find_anim_event_tag(const char* tag);
 void skeletal_slerp(const Quaternion& p, const Quaternion& q, float t, Quaternion& out);

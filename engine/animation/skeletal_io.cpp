@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/animation/skeletal.h"
+#include "engine/platform/refuse.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 
@@ -34,22 +35,22 @@ bool read_header(MemStream& s, AB2_Header& h) {
 }
 
 // Checks shared by both forms; makes the node tables on first use.
-bool begin_read(MemStream& s, SkeletalAnimation& a, AB2_Header& h) {
+bool begin_read(MemStream& s, SkeletalAnimation& a, AB2_Header& h, std::string* error) {
   if (!read_header(s, h))
-    return false;
+    return plt::refuse(error, "the file ends inside its header");
   if (h.magic != AB2_MAGIC || h.ver != AB2_CURRENT_VER)
-    return false;
+    return plt::refuse(error, "not an animation file of this version");
   if (h.fps == 0)
     h.fps = 1;
   if (h.fps < 0)
-    return false;
+    return plt::refuse(error, "a negative frame rate");
   if (h.num_nodes < 0 || h.num_nodes >= MAX_ANIMATION_NODES)
-    return false;
+    return plt::refuse(error, "a node count out of range");
   if (a.tracks) {
     if (a.get_num_nodes() != h.num_nodes)
-      return false;
+      return plt::refuse(error, "a node count other than the animation's");
   } else if (!a.make_nodes(h.num_nodes)) {
-    return false;
+    return plt::refuse(error, "out of memory");
   }
   return true;
 }
@@ -60,10 +61,10 @@ void copy_name32(char* out, const unsigned char* p) {
 }
 
 // The parent must be an earlier node, so no ancestor walk can loop.
-bool link_parent(SkeletalAnimation& a, int i) {
+bool link_parent(SkeletalAnimation& a, int i, std::string* error) {
   const int parent = a.find_node(a.tracks[i].parent_name);
   if (parent >= i)
-    return false;
+    return plt::refuse(error, "a node's parent is not an earlier node");
   a.node_parent_indices[i] = parent;
   return true;
 }
@@ -99,31 +100,32 @@ bool key_count_ok(const SkeletalAnimation& a, int i, std::int32_t n) {
 }
 
 // The head both track records share: names, key count, depth.
-bool read_track_head(const SkeletalAnimation& a, int i, const unsigned char* p, std::int32_t& n) {
+bool read_track_head(const SkeletalAnimation& a, int i, const unsigned char* p, std::int32_t& n,
+                     std::string* error) {
   AnimationTrack& t = a.tracks[i];
   copy_name32(t.name, p);
   copy_name32(t.parent_name, p + 32);
   n = static_cast<std::int32_t>(read_le32(p + 64));
   if (!key_count_ok(a, i, n))
-    return false;
+    return plt::refuse(error, "a key count out of range or other than the first node's");
   t.depth = static_cast<std::int32_t>(read_le32(p + 68));
   return true;
 }
 
 }  // namespace
 
-bool read_ab3(MemStream& s, SkeletalAnimation& a) {
+bool read_ab3(MemStream& s, SkeletalAnimation& a, std::string* error) {
   AB2_Header h;
-  if (!begin_read(s, a, h))
+  if (!begin_read(s, a, h, error))
     return false;
   int node_count = 0;
   for (int i = 0; i < h.num_nodes; ++i) {
     const unsigned char* p = s.take(76);
     if (!p)
-      return false;
+      return plt::refuse(error, "the file ends inside a node");
     AnimationTrack& t = a.tracks[i];
     std::int32_t n = 0;
-    if (!read_track_head(a, i, p, n))
+    if (!read_track_head(a, i, p, n, error))
       return false;
     const std::uint32_t key_flags = read_le32(p + 72);
     t.one_position = (key_flags & 1u) ? 1 : 0;
@@ -132,7 +134,7 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a) {
     const std::uint32_t ns = t.one_scale ? 1u : static_cast<std::uint32_t>(n);
     const std::uint64_t bytes = 12ull * np + 12ull * ns + 8ull * static_cast<std::uint32_t>(n);
     if (bytes > s.remaining())
-      return false;
+      return plt::refuse(error, "the file ends inside a node's keys");
     delete[] t.positions;
     delete[] t.scales;
     delete[] t.rotations;
@@ -153,32 +155,32 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a) {
       r.z = static_cast<std::int16_t>(d[4] | (d[5] << 8));
       r.w = static_cast<std::int16_t>(d[6] | (d[7] << 8));
     }
-    if (!link_parent(a, i))
+    if (!link_parent(a, i, error))
       return false;
     ++node_count;
   }
   if (node_count != a.get_num_nodes())
-    return false;
+    return plt::refuse(error, "fewer nodes than the animation has");
   finish_read(a, h.fps);
   return true;
 }
 
-bool read_ab2(MemStream& s, SkeletalAnimation& a) {
+bool read_ab2(MemStream& s, SkeletalAnimation& a, std::string* error) {
   AB2_Header h;
-  if (!begin_read(s, a, h))
+  if (!begin_read(s, a, h, error))
     return false;
   int node_count = 0;
   for (int i = 0; i < h.num_nodes; ++i) {
     const unsigned char* p = s.take(72);
     if (!p)
-      return false;
+      return plt::refuse(error, "the file ends inside a node");
     AnimationTrack& t = a.tracks[i];
     std::int32_t n = 0;
-    if (!read_track_head(a, i, p, n))
+    if (!read_track_head(a, i, p, n, error))
       return false;
     const std::uint64_t bytes = 28ull * static_cast<std::uint32_t>(n);
     if (bytes > s.remaining())
-      return false;
+      return plt::refuse(error, "the file ends inside a node's keys");
     delete[] t.positions;
     delete[] t.scales;
     delete[] t.rotations;
@@ -208,20 +210,20 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a) {
       t.positions[0] = first;
       t.one_position = 1;
     }
-    if (!link_parent(a, i))
+    if (!link_parent(a, i, error))
       return false;
     ++node_count;
   }
   if (node_count != a.get_num_nodes())
-    return false;
+    return plt::refuse(error, "fewer nodes than the animation has");
   finish_read(a, h.fps);
 
   if (h.num_events < 0 || std::uint64_t(h.num_events) * EVENT_BYTES > s.remaining())
-    return false;
+    return plt::refuse(error, "the event count needs more bytes than the file holds");
   for (int e = 0; e < h.num_events; ++e) {
     const unsigned char* p = s.take(EVENT_BYTES);
     if (!p)
-      return false;
+      return plt::refuse(error, "the file ends inside an event");
     auto* ev = new AnimationEvent();
     ev->frame = static_cast<std::int32_t>(read_le32(p));
     ev->value = static_cast<float>(static_cast<std::int32_t>(read_le32(p + 4)));

@@ -456,6 +456,14 @@ bool MemHeap::push_category(std::int32_t* counter) {
   return true;
 }
 
+bool MemHeap::pop_category(const std::int32_t* counter) {
+  if (category_index < 0 || category_index >= HEAP_CATEGORY_SLOTS) return false;
+  if (category_counters[category_index] != counter) return false;
+  category_counters[category_index] = nullptr;
+  ++category_index;
+  return true;
+}
+
 void* heap_create_if_absent() {
   if (!heap_pool) {
     heap_pool = std::malloc(HEAP_POOL_SIZE);

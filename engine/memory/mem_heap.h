@@ -62,6 +62,9 @@ class MemHeap {
   // Makes counter the current category (index - 1, counter in that slot).
   // False, and nothing changes, when all 128 slots are taken.
   bool push_category(std::int32_t* counter);
+  // Undoes the latest push when counter is the current category; false, and
+  // nothing changes, otherwise.
+  bool pop_category(const std::int32_t* counter);
 
   // Usable bytes of an allocated block's data.
   std::uint32_t usable_size(const void* p) const;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "engine/platform/host_path.h"
 
@@ -115,9 +116,16 @@ bool remove_font_resource(const std::string& name) {
 FontRaster::~FontRaster() = default;
 
 std::unique_ptr<FontRaster> FontRaster::open(const char* face_name, int pixel_height, bool bold,
-                                             bool italic) {
+                                             bool italic, std::string* error) {
+  auto refuse = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
   FT_Library lib = library();
-  if (!lib || !face_name || pixel_height <= 0 || pixel_height > 4096) return nullptr;
+  if (!lib) return refuse("no font library");
+  if (!face_name) return refuse("no face name");
+  if (pixel_height <= 0 || pixel_height > 4096)
+    return refuse("a pixel height of " + std::to_string(pixel_height) + " is out of range");
   // An added font of that family first; the file's own name ("WEBSTER_.ttf")
   // also names it, as its face may carry another family name.
   std::string path;
@@ -131,19 +139,28 @@ std::unique_ptr<FontRaster> FontRaster::open(const char* face_name, int pixel_he
     }
   }
   if (path.empty()) path = fontconfig_match(face_name, bold, italic);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return refuse("no face is found");
 
   FT_Face face = nullptr;
-  if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return nullptr;
+  if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return refuse("\"" + path + "\" is not a font");
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixel_height)) != 0) {
     FT_Done_Face(face);
-    return nullptr;
+    return refuse("\"" + path + "\" has no size " + std::to_string(pixel_height));
+  }
+  const long ascent = (face->size->metrics.ascender + 63) >> 6;
+  const long descent = (-face->size->metrics.descender + 63) >> 6;
+  // The cells are laid out one line height apart: a damaged header that
+  // gives no positive height is refused.
+  if (ascent + descent <= 0) {
+    FT_Done_Face(face);
+    return refuse("\"" + path + "\" gives a line height of " + std::to_string(ascent + descent) +
+                  " pixels (ascent " + std::to_string(ascent) + ", descent " + std::to_string(descent) + ")");
   }
   std::unique_ptr<FontRaster> r(new FontRaster);
   r->file_ = path;
   r->family_ = face->family_name ? face->family_name : "";
-  r->ascent_ = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-  r->descent_ = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  r->ascent_ = static_cast<int>(ascent);
+  r->descent_ = static_cast<int>(descent);
   r->glyphs_.resize(256);
   for (int code = 32; code < 256; ++code) {
     uint32_t u = cp1252_to_unicode(static_cast<uint8_t>(code));

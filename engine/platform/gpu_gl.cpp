@@ -6,18 +6,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/platform/window.h"
 
 namespace plt {
 namespace {
 
+// What a device's textures share with it: whether its context still exists
+// (a texture outliving it has no name to delete) and how many remain.
+struct GlShared {
+  bool alive = true;
+  uint32_t textures = 0;
+};
+
 class GlTexture : public GpuTexture {
  public:
+  explicit GlTexture(std::shared_ptr<GlShared> s) : shared(std::move(s)) { ++shared->textures; }
   ~GlTexture() override {
     GLuint t = id;
-    if (t) glDeleteTextures(1, &t);
+    if (t && shared->alive) glDeleteTextures(1, &t);
+    --shared->textures;
   }
+  std::shared_ptr<GlShared> shared;
 };
 
 void color4(uint32_t argb, float out[4]) {
@@ -151,6 +162,7 @@ class GlDevice : public Device {
       : Device(w, h), window_(window), own_window_(own_window) {}
 
   ~GlDevice() override {
+    shared_->alive = false;
     if (context_) {
       SDL_GL_MakeCurrent(window_, context_);
       if (fbo_) glDeleteFramebuffers(1, &fbo_);
@@ -183,30 +195,7 @@ class GlDevice : public Device {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
       refresh_rate_ = static_cast<uint32_t>(mode.refresh_rate);
 
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
-                 static_cast<GLsizei>(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
-                          static_cast<GLsizei>(height_));
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      if (error) *error = "The back buffer could not be created";
-      return false;
-    }
-    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!make_back_buffer(error)) return false;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &null_texture_);
@@ -237,6 +226,62 @@ class GlDevice : public Device {
     return true;
   }
 
+  // The offscreen back buffer at the display mode's size, cleared; made
+  // again by reset, which keeps every other object of the device.
+  bool make_back_buffer(std::string* error) {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (colour_) glDeleteTextures(1, &colour_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    fbo_ = colour_ = depth_ = 0;
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      if (error) *error = "The back buffer could not be created";
+      return false;
+    }
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthMask(state_.render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    return true;
+  }
+
+  bool reset(std::string* error) {
+    SDL_GL_MakeCurrent(window_, context_);
+    return make_back_buffer(error);
+  }
+
+  // The back buffer is complete, eight bits a channel with alpha: blending
+  // with the frame's alpha works on it.
+  bool back_buffer_blends() {
+    SDL_GL_MakeCurrent(window_, context_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    GLint r = 0, g = 0, b = 0, a = 0;
+    glGetIntegerv(GL_RED_BITS, &r);
+    glGetIntegerv(GL_GREEN_BITS, &g);
+    glGetIntegerv(GL_BLUE_BITS, &b);
+    glGetIntegerv(GL_ALPHA_BITS, &a);
+    return r >= 8 && g >= 8 && b >= 8 && a >= 8;
+  }
+
+  uint32_t live_textures() const { return shared_->textures; }
+
   std::unique_ptr<GpuTexture> create_texture(
       uint32_t width, uint32_t height,
       const std::vector<std::vector<uint8_t>>& levels) override {
@@ -248,7 +293,7 @@ class GlDevice : public Device {
       if (levels[i].size() < w * h * 4) return nullptr;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    auto t = std::make_unique<GlTexture>();
+    auto t = std::make_unique<GlTexture>(shared_);
     GLuint id = 0;
     glGenTextures(1, &id);
     t->id = id;
@@ -271,6 +316,39 @@ class GlDevice : public Device {
     if (ramp_dirty_ || ramp_seen_ != gamma_) upload_ramp();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    if (ramp_identity_)
+      blit_to_window(ww, wh);
+    else
+      draw_through_ramp(ww, wh);
+    if (keep_presented_) {
+      glFinish();
+      presented_w_ = ww;
+      presented_h_ = wh;
+      presented_.assign(static_cast<size_t>(ww) * wh * 4, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glReadBuffer(GL_BACK);
+      glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, presented_.data());
+    }
+    SDL_GL_SwapWindow(window_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    return GPU_OK;
+  }
+
+  // The identity ramp changes no 8-bit value: the frame is scaled into the
+  // window by a filtered blit, with no per-pixel table.
+  void blit_to_window(int ww, int wh) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, 0, ww, wh,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+
+  // A full-window quad that scales the frame and looks each channel up in
+  // the ramp.
+  void draw_through_ramp(int ww, int wh) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, ww, wh);
     glDisable(GL_DEPTH_TEST);
@@ -307,18 +385,6 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
-    if (keep_presented_) {
-      glFinish();
-      presented_w_ = ww;
-      presented_h_ = wh;
-      presented_.assign(static_cast<size_t>(ww) * wh * 4, 0);
-      glReadBuffer(GL_BACK);
-      glReadPixels(0, 0, ww, wh, GL_RGBA, GL_UNSIGNED_BYTE, presented_.data());
-    }
-    SDL_GL_SwapWindow(window_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
-    return GPU_OK;
   }
 
   std::vector<uint8_t> read_back_buffer(int left, int top, int w, int h) override {
@@ -432,6 +498,10 @@ class GlDevice : public Device {
                  texels.data());
     ramp_seen_ = gamma_;
     ramp_dirty_ = false;
+    ramp_identity_ = true;
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < 256; ++i)
+        if ((gamma_[ch][i] + 128u) / 257u != static_cast<unsigned>(i)) ramp_identity_ = false;
   }
 
   GLuint build_program() {
@@ -630,6 +700,8 @@ class GlDevice : public Device {
   GLuint fbo_ = 0, colour_ = 0, depth_ = 0, null_texture_ = 0, ramp_texture_ = 0;
   GLuint program_ = 0;
   bool ramp_dirty_ = true;
+  bool ramp_identity_ = true;
+  std::shared_ptr<GlShared> shared_ = std::make_shared<GlShared>();
   std::array<std::array<uint16_t, 256>, 3> ramp_seen_{};
 };
 
@@ -680,6 +752,48 @@ std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height)
   for (int y = 0; y < *height; ++y)
     std::copy_n(g->presented_.data() + (*height - 1 - y) * row, row, out.data() + y * row);
   return out;
+}
+
+bool gl_reset(Device& device, std::string* error) {
+  auto* g = dynamic_cast<GlDevice*>(&device);
+  return !g || g->reset(error);
+}
+
+bool gl_back_buffer_blends(Device& device) {
+  auto* g = dynamic_cast<GlDevice*>(&device);
+  return !g || g->back_buffer_blends();
+}
+
+uint32_t gl_live_textures(const Device& device) {
+  auto* g = dynamic_cast<const GlDevice*>(&device);
+  return g ? g->live_textures() : 0;
+}
+
+PixelFormatResult set_gl_pixel_format(Window* window) {
+  // What contexts made from now on ask for.
+  const std::pair<SDL_GLattr, int> wanted[] = {
+      {SDL_GL_DOUBLEBUFFER, 1}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+      {SDL_GL_BLUE_SIZE, 8},    {SDL_GL_BUFFER_SIZE, 32}, {SDL_GL_DEPTH_SIZE, 16},
+  };
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return PixelFormatResult::choose_failed;
+  for (const auto& [attribute, value] : wanted)
+    if (SDL_GL_SetAttribute(attribute, value) != 0) return PixelFormatResult::choose_failed;
+  if (!window || !window->sdl) return PixelFormatResult::ok;
+  // A context on the window shows what its pixels really have.
+  SDL_Window* old_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext old_context = SDL_GL_GetCurrentContext();
+  SDL_GLContext probe = SDL_GL_CreateContext(window->sdl);
+  if (!probe) return PixelFormatResult::set_failed;
+  int doubled = 0, r = 0, g = 0, b = 0, depth = 0;
+  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubled);
+  SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+  SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+  SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+  SDL_GL_DeleteContext(probe);
+  if (old_context) SDL_GL_MakeCurrent(old_window, old_context);
+  const bool got = doubled == 1 && r >= 8 && g >= 8 && b >= 8 && depth >= 16;
+  return got ? PixelFormatResult::ok : PixelFormatResult::set_failed;
 }
 
 void gl_window_size(const Device& device, int* width, int* height) {

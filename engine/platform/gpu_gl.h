@@ -28,6 +28,21 @@ std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
 void gl_keep_presented(Device& device, bool on);
 std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height);
 
+// Makes the back buffer again (cleared) after the window changed; the
+// device's other objects stay. True for a device that is not GL.
+bool gl_reset(Device& device, std::string* error);
+// Whether the back buffer blends with the frame's alpha (complete, eight
+// bits a channel with alpha). True for a device that is not GL.
+bool gl_back_buffer_blends(Device& device);
+// Textures made by the device that still exist.
+uint32_t gl_live_textures(const Device& device);
+
+// Asks contexts made from now on for a double-buffered window with 32
+// colour bits and 16 depth bits, and checks what a context on `window`
+// (when given) gets.
+enum class PixelFormatResult { ok, choose_failed, set_failed };
+PixelFormatResult set_gl_pixel_format(Window* window);
+
 // The window's size as the device presents into it (0 when unknown).
 void gl_window_size(const Device& device, int* width, int* height);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/platform/host_path.h"
+#include "engine/platform/refuse.h"
 
 namespace plt {
 namespace {
@@ -40,9 +41,10 @@ float decode(const std::uint8_t* p, std::uint16_t format, int bits) {
 
 }  // namespace
 
-bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out) {
-  if (!data || size < 12) return false;
-  if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return false;
+bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out, std::string* error) {
+  if (!data || size < 12) return refuse(error, "shorter than a RIFF header");
+  if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    return refuse(error, "not a RIFF WAVE file");
 
   bool have_fmt = false;
   std::uint16_t format = 0;
@@ -55,9 +57,9 @@ bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out) {
     const std::uint8_t* chunk = data + pos;
     std::size_t length = u32(chunk + 4);
     std::size_t body = pos + 8;
-    if (length > size - body) return false;  // chunk runs past the end
+    if (length > size - body) return refuse(error, "a chunk runs past the end of the file");
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (length < 16) return false;
+      if (length < 16) return refuse(error, "the format chunk is too short");
       const std::uint8_t* f = data + body;
       format = u16(f);
       channels = u16(f + 2);
@@ -65,20 +67,22 @@ bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out) {
       block = u16(f + 12);
       bits = u16(f + 14);
       if (format == FORMAT_EXTENSIBLE) {
-        if (length < 40) return false;
+        if (length < 40) return refuse(error, "the extensible format chunk is too short");
         format = u16(f + 24);  // the sub-format's leading word
       }
       have_fmt = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!have_fmt) return false;
+      if (!have_fmt) return refuse(error, "the data chunk comes before the format chunk");
       bool pcm = format == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
       bool flt = format == FORMAT_FLOAT && bits == 32;
-      if (!pcm && !flt) return false;
-      if (channels < 1 || channels > 2) return false;
-      if (rate < std::uint32_t(MIN_RATE) || rate > std::uint32_t(MAX_RATE)) return false;
-      if (block != std::size_t(channels) * std::size_t(bits / 8)) return false;
+      if (!pcm && !flt) return refuse(error, "not 8-, 16-, 24- or 32-bit PCM or 32-bit float samples");
+      if (channels < 1 || channels > 2) return refuse(error, "not one or two channels");
+      if (rate < std::uint32_t(MIN_RATE) || rate > std::uint32_t(MAX_RATE))
+        return refuse(error, "a sample rate out of range");
+      if (block != std::size_t(channels) * std::size_t(bits / 8))
+        return refuse(error, "a block size other than channels times sample size");
       std::size_t frames = length / block;
-      if (frames == 0) return false;
+      if (frames == 0) return refuse(error, "no samples");
       PcmSound sound;
       sound.rate = int(rate);
       sound.channels = channels;
@@ -93,20 +97,20 @@ bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out) {
     if (advance > size - pos) break;
     pos += advance;
   }
-  return false;
+  return refuse(error, "no data chunk");
 }
 
-bool load_wav_file(const std::string& name, PcmSound& out) {
+bool load_wav_file(const std::string& name, PcmSound& out, std::string* error) {
   std::FILE* f = std::fopen(host_path(name).c_str(), "rb");
-  if (!f) return false;
+  if (!f) return refuse(error, "the file is missing or cannot be opened");
   std::vector<std::uint8_t> bytes;
   std::uint8_t buf[65536];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   bool read_error = std::ferror(f) != 0;
   std::fclose(f);
-  if (read_error) return false;
-  return parse_wav(bytes.data(), bytes.size(), out);
+  if (read_error) return refuse(error, "the file cannot be read");
+  return parse_wav(bytes.data(), bytes.size(), out, error);
 }
 
 }  // namespace plt

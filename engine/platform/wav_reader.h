@@ -16,10 +16,11 @@ struct PcmSound {
   std::size_t frames() const { return channels ? samples.size() / std::size_t(channels) : 0; }
 };
 
-// False for anything but a complete, supported file with at least one frame.
-bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out);
+// False for anything but a complete, supported file with at least one frame,
+// with the reason in error when given.
+bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out, std::string* error = nullptr);
 
 // Reads a whole file (a Windows-style name) and parses it.
-bool load_wav_file(const std::string& name, PcmSound& out);
+bool load_wav_file(const std::string& name, PcmSound& out, std::string* error = nullptr);
 
 }  // namespace plt

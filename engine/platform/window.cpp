@@ -115,6 +115,26 @@ Window* create_headless_window(int draw_width, int draw_height, WindowProc proc)
   return w;
 }
 
+bool set_window_fullscreen(Window* window, bool fullscreen) {
+  if (!window || !window->sdl) return false;
+  SDL_Window* sdl = window->sdl;
+  if (fullscreen) {
+    if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  } else {
+    if (SDL_SetWindowFullscreen(sdl, 0) != 0) return false;
+    SDL_SetWindowSize(sdl, window->draw_width, window->draw_height);
+    SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  // The change reaches the X server before the next frame is drawn.
+  SDL_PumpEvents();
+  SDL_GL_GetDrawableSize(sdl, &window->width, &window->height);
+  return true;
+}
+
+bool window_is_fullscreen(const Window* window) {
+  return window && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void show_window(Window* window) {
   if (!window) return;
   window->visible = true;

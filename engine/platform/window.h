@@ -52,6 +52,11 @@ void shutdown_video();
 Window* create_window(const char* title, int draw_width, int draw_height, WindowProc proc);
 // A window with no SDL window behind it, for tests: messages still flow.
 Window* create_headless_window(int draw_width, int draw_height, WindowProc proc);
+// Between the desktop-size full-screen window and a window of the display
+// mode's size centred on the desktop. False when the window cannot change
+// (or has no SDL window behind it).
+bool set_window_fullscreen(Window* window, bool fullscreen);
+bool window_is_fullscreen(const Window* window);
 // Shows the window and sends its procedure a size message.
 void show_window(Window* window);
 // What closing does (DestroyWindow): the window is hidden and its procedure

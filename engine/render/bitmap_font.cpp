@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "engine/platform/console.h"
 #include "engine/platform/font_raster.h"
 
 namespace {
@@ -68,7 +70,10 @@ BitmapFont::~BitmapFont() {
 
 std::unique_ptr<plt::FontRaster> BitmapFont::make_raster() const {
   int px = mul_div(static_cast<int32_t>(height), static_cast<int32_t>(96.0f * text_scale), 72);
-  return plt::FontRaster::open(face_name, px, flags & FONT_BOLD, flags & FONT_ITALIC);
+  std::string why;
+  auto raster = plt::FontRaster::open(face_name, px, flags & FONT_BOLD, flags & FONT_ITALIC, &why);
+  if (!raster) plt::console_printf("Font \"%s\" is not used: %s\n", face_name, why.c_str());
+  return raster;
 }
 
 int BitmapFont::paint_alphabet(const plt::FontRaster& raster, bool measure_only) {

@@ -6,6 +6,7 @@
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/platform/console.h"
+#include "engine/platform/refuse.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
 #include "engine/render/pcgl/plt_render.h"
@@ -19,47 +20,47 @@ WorldChunk read_world_chunk(const uint8_t* p) {
 
 bool is_end_chunk(const WorldChunk& c) { return (static_cast<uint32_t>(c.command) & 0xFFFFFF) == 0; }
 
-bool check_display_list(const uint8_t* bytes, uint32_t size) {
+bool check_display_list(const uint8_t* bytes, uint32_t size, std::string* error) {
   uint64_t at = 0;
   for (;;) {
-    if (size - at < 4) return false;
+    if (size - at < 4) return plt::refuse(error, "the list has no end chunk");
     WorldChunk c{};
     c.command = read_le_s32(bytes + at);
     if (is_end_chunk(c)) return true;
-    if (size - at < WORLD_CHUNK_HEADER_SIZE) return false;
+    if (size - at < WORLD_CHUNK_HEADER_SIZE) return plt::refuse(error, "the file ends inside a chunk header");
     c = read_world_chunk(bytes + at);
     if (c.size < static_cast<int32_t>(WORLD_CHUNK_HEADER_SIZE) ||
         static_cast<uint64_t>(c.size) > size - at)
-      return false;
+      return plt::refuse(error, "a chunk's size is too small or runs past the end");
     const uint64_t payload = static_cast<uint64_t>(c.size) - WORLD_CHUNK_HEADER_SIZE;
     const uint32_t cmd = static_cast<uint32_t>(c.command);
     if (c.command >= 0) {
-      if (uint64_t{cmd} * DISPLAY_TRIANGLE_SIZE > payload) return false;
+      if (uint64_t{cmd} * DISPLAY_TRIANGLE_SIZE > payload) return plt::refuse(error, "a chunk holds fewer triangles than it names");
     } else if (cmd != WORLD_SKIP_COMMAND) {
-      if (uint64_t{cmd & 0xFFFFFF} * DISPLAY_LINE_SIZE > payload) return false;
+      if (uint64_t{cmd & 0xFFFFFF} * DISPLAY_LINE_SIZE > payload) return plt::refuse(error, "a chunk holds fewer lines than it names");
     }
     at += static_cast<uint64_t>(c.size);
   }
 }
 
-bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out) {
+bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out, std::string* error) {
   IndexedWorld w;
   std::vector<uint32_t> offsets;
   uint64_t at = 0;
   for (;;) {
-    if (size - at < 8) return false;
+    if (size - at < 8) return plt::refuse(error, "the world has no end chunk");
     WorldChunk c{};
     c.command = read_le_s32(bytes + at);
     if (is_end_chunk(c)) break;
-    if (size - at < WORLD_CHUNK_HEADER_SIZE) return false;
+    if (size - at < WORLD_CHUNK_HEADER_SIZE) return plt::refuse(error, "the file ends inside a chunk header");
     c = read_world_chunk(bytes + at);
     const uint32_t n = static_cast<uint32_t>(c.command);
-    if (n > 0xFFFF) return false;
+    if (n > 0xFFFF) return plt::refuse(error, "a batch names too many triangles");
     if (c.size < static_cast<int32_t>(WORLD_CHUNK_HEADER_SIZE + 6 * n) ||
         static_cast<uint64_t>(c.size) > size - at)
-      return false;
+      return plt::refuse(error, "a batch's size does not hold its triangles or runs past the end");
     w.total_triangles += n;
-    if (w.total_triangles > 0xFFFF / 3) return false;
+    if (w.total_triangles > 0xFFFF / 3) return plt::refuse(error, "more triangles than 16-bit indices reach");
     WorldBatch b;
     b.header = c;
     w.batches.push_back(b);
@@ -68,7 +69,8 @@ bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out)
   }
   const uint8_t* end = bytes + at;
   w.vertex_count = static_cast<uint16_t>(end[6] | end[7] << 8);
-  if (uint64_t{w.vertex_count} * WORLD_VERTEX_SIZE > size - at - 8) return false;
+  if (uint64_t{w.vertex_count} * WORLD_VERTEX_SIZE > size - at - 8)
+    return plt::refuse(error, "the file ends inside the vertices");
   w.vertices = end + 8;
 
   w.indices.reserve(size_t{3} * w.total_triangles);
@@ -82,7 +84,7 @@ bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out)
     uint32_t low = 0xFFFF, high = 0;
     for (uint32_t k = 0; k < 3 * n; ++k, p += 2) {
       const uint16_t index = static_cast<uint16_t>(p[0] | p[1] << 8);
-      if (index >= w.vertex_count) return false;
+      if (index >= w.vertex_count) return plt::refuse(error, "a triangle names a vertex past the last one");
       low = index < low ? index : low;
       high = index > high ? index : high;
       w.indices.push_back(index);
@@ -147,13 +149,13 @@ void RenderObjectWorld::unload() {
   free_file();
 }
 
-bool RenderObjectWorld::load_file(const char* name, bool indexed) {
+bool RenderObjectWorld::load_file(const char* name, bool indexed, std::string* error) {
   plt::console_printf("Loading world: %s\n", name ? name : "");
   FileSystem* fs = Engine::file_system;
   File* file = fs && name ? fs->open(name, "rb") : nullptr;
   if (!file) {
     plt::console_write("Unable to open world");
-    return false;
+    return plt::refuse(error, "the file is missing or cannot be opened");
   }
   const uint32_t size = file->size();
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size ? size : 1]);
@@ -163,12 +165,14 @@ bool RenderObjectWorld::load_file(const char* name, bool indexed) {
   const uint32_t start = read ? stamp.read(buffer.get(), size) : 0;
   const uint8_t* list = buffer.get() + start;
   const uint32_t left = size >= start ? size - start : 0;
+  std::string why = !buffer ? "out of memory" : !read ? "the file cannot be read" : "";
   const bool whole = read && size >= start &&
-                     (indexed ? check_indexed_world(list, left, nullptr)
-                              : check_display_list(list, left));
+                     (indexed ? check_indexed_world(list, left, nullptr, &why)
+                              : check_display_list(list, left, &why));
   if (!whole) {
     // A damaged file is treated as one that cannot be opened.
     plt::console_write("Unable to open world");
+    if (error) *error = why;
     return false;
   }
   // An object is loaded once; what it held goes first.

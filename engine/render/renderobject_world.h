@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render/renderobject.h"
@@ -30,7 +31,7 @@ bool is_end_chunk(const WorldChunk& c);
 
 // Whether the display list from `bytes` is whole: every chunk lies within
 // `size` bytes and holds what its command says, and an end chunk follows.
-bool check_display_list(const uint8_t* bytes, uint32_t size);
+bool check_display_list(const uint8_t* bytes, uint32_t size, std::string* error = nullptr);
 
 // One chunk of the indexed form as the platform object draws it.
 struct WorldBatch {
@@ -54,7 +55,8 @@ struct IndexedWorld {
 // and holding its 1..65535 triangles' indices, at most 21845 triangles in
 // all (so every first index fits 16 bits), every index below the vertex
 // count, and the vertices present. Fills `out` when given.
-bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out);
+bool check_indexed_world(const uint8_t* bytes, uint32_t size, IndexedWorld* out,
+                         std::string* error = nullptr);
 
 class RenderObjectWorld : public RenderObject {
  public:
@@ -75,7 +77,7 @@ class RenderObjectWorld : public RenderObject {
   // Reads the file and its material list. A file that cannot be opened, or
   // whose chunks are not whole in the form asked for, writes
   // "Unable to open world" and leaves the object empty.
-  bool load_file(const char* name, bool indexed);
+  bool load_file(const char* name, bool indexed, std::string* error = nullptr);
   void free_file();
 
   std::unique_ptr<uint8_t[]> file_buffer;

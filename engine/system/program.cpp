@@ -1,6 +1,5 @@
 #include "engine/system/program.h"
 
-#include "engine/memory/mem_heap.h"
 #include "engine/platform/console.h"
 #include "engine/platform/desktop_icons.h"
 #include "engine/platform/window.h"
@@ -9,7 +8,6 @@
 #include "engine/system/config.h"
 #include "engine/system/game_entry.h"
 #include "engine/system/icon_keeper.h"
-#include "engine/system/pcgl/plt_system.h"
 
 namespace {
 
@@ -78,6 +76,19 @@ void run_main_loop() {
   }
 }
 
+void request_quit() {
+  quit_requested = 1;
+  // The window procedure posts the quit message for the first message after
+  // the request; without a window the quit message is posted here.
+  if (main_window) {
+    plt::Message m;
+    m.kind = plt::MessageKind::null_message;
+    plt::send_message(main_window, m);
+  } else {
+    plt::post_quit_message();
+  }
+}
+
 void count_vertical_blanks() {
   if (!Engine::renderer) return;
   bool blank = plt::in_vertical_blank(main_window);
@@ -110,9 +121,7 @@ int program_main(int, char**) {
   game_init();
   run_main_loop();
   game_shutdown();
-  platform_system.deinit();
-  mem_heap.shutdown(heap_pool);
-  plt::console_write("Fernwick deinit-- >>\n ");
+  Engine::deinit();
   plt::destroy_window(main_window);
   main_window = nullptr;
   plt::shutdown_video();

@@ -17,6 +17,10 @@ void wnd_proc(plt::Window* window, const plt::Message& message);
 // The main loop: runs until the Engine quit flag is 1.
 void run_main_loop();
 
+// The game's quit request: no game frame runs after the current one, and the
+// main loop ends at its next pass.
+void request_quit();
+
 // Counts rising edges of the display's vertical blank.
 void count_vertical_blanks();
 std::uint32_t vertical_blank_count();

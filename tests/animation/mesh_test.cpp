@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "engine/animation/mesh.h"
 #include "engine/render/material.h"
@@ -198,32 +199,38 @@ TEST(MeshFile, EveryShortenedFileIsRefused) {
   EXPECT_TRUE(read_mesh(whole.stream, mesh));
 }
 
-TEST(MeshFile, OutOfRangeContentIsRefused) {
+TEST(MeshFile, OutOfRangeContentIsRefusedSayingWhy) {
   struct Case {
     const char* what;
     std::function<void(MeshFileData&)> damage;
+    const char* reason;
   };
   const Case cases[] = {
-      {"wrong version", [](MeshFileData& m) { m.version = 2; }},
-      {"short header", [](MeshFileData& m) { m.header_size = 100; }},
-      {"no influence", [](MeshFileData& m) { m.influences[1].clear(); }},
-      {"seven influences", [](MeshFileData& m) { m.influences[1].assign(7, {0, 0, 0, 0, 0.1f}); }},
-      {"bone index past the joints", [](MeshFileData& m) { m.influences[2][0].bone = 1; }},
-      {"face index past the vertices", [](MeshFileData& m) { m.faces[0][2] = 3; }},
-      {"material index past the materials", [](MeshFileData& m) { m.face_materials[0] = 1; }},
+      {"wrong version", [](MeshFileData& m) { m.version = 2; }, "not a mesh file of this version"},
+      {"short header", [](MeshFileData& m) { m.header_size = 100; }, "header size"},
+      {"no influence", [](MeshFileData& m) { m.influences[1].clear(); }, "more bytes than the file holds"},
+      {"seven influences", [](MeshFileData& m) { m.influences[1].assign(7, {0, 0, 0, 0, 0.1f}); },
+       "more than the most"},
+      {"bone index past the joints", [](MeshFileData& m) { m.influences[2][0].bone = 1; }, "names a bone past"},
+      {"face index past the vertices", [](MeshFileData& m) { m.faces[0][2] = 3; }, "names a vertex past"},
+      {"material index past the materials", [](MeshFileData& m) { m.face_materials[0] = 1; },
+       "names a material past"},
       {"stored remap past the vertices",
        [](MeshFileData& m) {
          m.flags |= ABM_FLAG_REMAP;
          m.remap = {0, 1, 7};
-       }},
-      {"more joints than nodes",
-       [](MeshFileData& m) { m.bones.assign(76, {"j", {}}); }},
+       },
+       "remap entry is past"},
+      {"more joints than nodes", [](MeshFileData& m) { m.bones.assign(76, {"j", {}}); }, "too many bones"},
   };
   for (const Case& c : cases) {
     MeshFileData m = triangle();
     c.damage(m);
     Mesh mesh;
-    EXPECT_FALSE(read(m, mesh)) << c.what;
+    ByteStream s(write_mesh_file(m));
+    std::string why;
+    EXPECT_FALSE(read_mesh(s.stream, mesh, &why)) << c.what;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
 }
 
@@ -237,7 +244,9 @@ TEST(MeshFile, HugeCountsInATinyFileAreRefused) {
       put_be32(bytes, off, v);
       ByteStream s(bytes);
       Mesh mesh;
-      EXPECT_FALSE(read_mesh(s.stream, mesh)) << "offset " << off << " value " << v;
+      std::string why;
+      EXPECT_FALSE(read_mesh(s.stream, mesh, &why)) << "offset " << off << " value " << v;
+      EXPECT_EQ(why, "the counts need more bytes than the file holds") << "offset " << off << " value " << v;
     }
   }
 }
@@ -249,7 +258,9 @@ TEST(MeshFile, LoadMeshGoesThroughTheFileSystem) {
   EXPECT_TRUE(load_mesh("horse.ABM", mesh));
   EXPECT_EQ(mesh.num_faces, 1);
   Mesh missing;
-  EXPECT_FALSE(load_mesh("absent.ABM", missing));
+  std::string why;
+  EXPECT_FALSE(load_mesh("absent.ABM", missing, &why));
+  EXPECT_EQ(why, "the file is missing or cannot be read");
 }
 
 TEST(MeshBind, SubmeshesFollowRunsOfMaterial) {

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "tests/animation/anim_fixtures.h"
 
@@ -243,24 +244,26 @@ TEST(SkeletalFile, EveryShortenedFileIsRefused) {
   }
 }
 
-TEST(SkeletalFile, BrokenContentIsRefused) {
+TEST(SkeletalFile, BrokenContentIsRefusedSayingWhy) {
+  using Damage = std::function<void(AnimFileHeader&, std::vector<Ab3Node>&)>;
   struct Case {
     const char* what;
-    std::function<void(AnimFileHeader&, std::vector<Ab3Node>&)> damage;
+    Damage damage;
+    const char* reason;
   };
+  const char* keys = "key count out of range or other than the first node's";
   const Case cases[] = {
-      {"wrong magic", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.magic = 0x0A0B0C0D; }},
-      {"wrong version", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.version = 2; }},
-      {"negative fps", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.fps = -30; }},
-      {"75 nodes", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = 75; }},
-      {"negative node count", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = -1; }},
-      {"no keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = 0; }},
-      {"negative keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = -5; }},
-      {"huge key count", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].key_count = 0x7FFFFFFF; }},
-      {"unequal key counts", [](AnimFileHeader&, std::vector<Ab3Node>& n) {
-         n[1].rotations.resize(2);
-       }},
-      {"own parent", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].parent = "hoof"; }},
+      {"wrong magic", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.magic = 0x0A0B0C0D; }, "not an animation file"},
+      {"wrong version", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.version = 2; }, "not an animation file"},
+      {"negative fps", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.fps = -30; }, "negative frame rate"},
+      {"75 nodes", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = 75; }, "node count out of range"},
+      {"negative node count", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = -1; },
+       "node count out of range"},
+      {"no keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = 0; }, keys},
+      {"negative keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = -5; }, keys},
+      {"huge key count", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].key_count = 0x7FFFFFFF; }, keys},
+      {"unequal key counts", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].rotations.resize(2); }, keys},
+      {"own parent", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].parent = "hoof"; }, "not an earlier node"},
   };
   for (const Case& c : cases) {
     AnimFileHeader h;
@@ -268,7 +271,9 @@ TEST(SkeletalFile, BrokenContentIsRefused) {
     c.damage(h, nodes);
     ByteStream s(write_ab3(h, nodes));
     SkeletalAnimation a;
-    EXPECT_FALSE(read_ab3(s.stream, a)) << c.what;
+    std::string why;
+    EXPECT_FALSE(read_ab3(s.stream, a, &why)) << c.what;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
 }
 
@@ -277,7 +282,9 @@ TEST(SkeletalFile, Ab2EventCountBeyondTheFileIsRefused) {
   h.num_events = 0x40000000;
   ByteStream s(write_ab2(h, ab2_nodes(), {}));
   SkeletalAnimation a;
-  EXPECT_FALSE(read_ab2(s.stream, a));
+  std::string why;
+  EXPECT_FALSE(read_ab2(s.stream, a, &why));
+  EXPECT_EQ(why, "the event count needs more bytes than the file holds");
 }
 
 TEST(SkeletalFile, Ab2OutOfRangeRotationsPackWithoutOverflow) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/platform/wav_reader.h"
@@ -109,28 +110,8 @@ TEST(WavReader, RefusesEveryCutOfAFile) {
   EXPECT_FALSE(plt::parse_wav(nullptr, 100, s));
 }
 
-TEST(WavReader, RefusesUnsupportedOrInconsistentHeaders) {
+TEST(WavReader, RefusesUnsupportedOrInconsistentHeadersSayingWhy) {
   const Bytes two = {1, 2, 3, 4};
-  struct Case {
-    const char* what;
-    Bytes file;
-  } cases[] = {
-      {"ADPCM", raw_wav(2, 1, 8000, 2, 16, two)},
-      {"three channels", raw_wav(1, 3, 8000, 6, 16, Bytes(6))},
-      {"no channels", raw_wav(1, 0, 8000, 0, 16, two)},
-      {"12 bits", raw_wav(1, 1, 8000, 2, 12, two)},
-      {"float of 16 bits", raw_wav(3, 1, 8000, 2, 16, two)},
-      {"block align", raw_wav(1, 1, 8000, 4, 16, two)},
-      {"rate 0", raw_wav(1, 1, 0, 2, 16, two)},
-      {"rate too high", raw_wav(1, 1, 400000, 2, 16, two)},
-      {"no frames", raw_wav(1, 1, 8000, 2, 16, {})},
-      {"less than a frame", raw_wav(1, 2, 8000, 4, 16, {1, 2})},
-  };
-  for (const Case& c : cases) {
-    plt::PcmSound s;
-    EXPECT_FALSE(parse(c.file, s)) << c.what;
-  }
-
   Bytes good = assetkit::encode_wav(8000, 1, 16, {1, 2});
   Bytes bad_magic = good;
   bad_magic[8] = 'X';
@@ -143,15 +124,40 @@ TEST(WavReader, RefusesUnsupportedOrInconsistentHeaders) {
   short_fmt[16] = 8;  // too short to hold the format
   Bytes data_first(good.begin(), good.begin() + 12);
   data_first.insert(data_first.end(), good.begin() + 36, good.end());
-  for (const Bytes& b : {bad_magic, long_chunk, huge_fmt, short_fmt, data_first}) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"ADPCM", raw_wav(2, 1, 8000, 2, 16, two), "PCM"},
+      {"three channels", raw_wav(1, 3, 8000, 6, 16, Bytes(6)), "channels"},
+      {"no channels", raw_wav(1, 0, 8000, 0, 16, two), "channels"},
+      {"12 bits", raw_wav(1, 1, 8000, 2, 12, two), "PCM"},
+      {"float of 16 bits", raw_wav(3, 1, 8000, 2, 16, two), "float"},
+      {"block align", raw_wav(1, 1, 8000, 4, 16, two), "block size"},
+      {"rate 0", raw_wav(1, 1, 0, 2, 16, two), "sample rate"},
+      {"rate too high", raw_wav(1, 1, 400000, 2, 16, two), "sample rate"},
+      {"no frames", raw_wav(1, 1, 8000, 2, 16, {}), "no samples"},
+      {"less than a frame", raw_wav(1, 2, 8000, 4, 16, {1, 2}), "no samples"},
+      {"bad magic", bad_magic, "not a RIFF WAVE"},
+      {"data past the end", long_chunk, "past the end"},
+      {"format past the end", huge_fmt, "past the end"},
+      {"short format", short_fmt, "too short"},
+      {"data first", data_first, "before the format"},
+  };
+  for (const Case& c : cases) {
     plt::PcmSound s;
-    EXPECT_FALSE(parse(b, s));
+    std::string why;
+    EXPECT_FALSE(plt::parse_wav(c.file.data(), c.file.size(), s, &why)) << c.what;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
 }
 
 TEST(WavReader, MissingFileIsRefused) {
   plt::PcmSound s;
-  EXPECT_FALSE(plt::load_wav_file("no\\such\\folder\\sound.wav", s));
+  std::string why;
+  EXPECT_FALSE(plt::load_wav_file("no\\such\\folder\\sound.wav", s, &why));
+  EXPECT_EQ(why, "the file is missing or cannot be opened");
 }
 
 }  // namespace

@@ -3,9 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "engine/platform/gpu_device.h"
+#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/rmatrix.h"
 #include "engine/render/trail.h"
+#include "engine/system/base/engine.h"
 
 namespace {
+
+// Records every matrix set through it.
+class MatrixRenderer : public PltRenderer {
+ public:
+  MatrixRenderer() : PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64)) {}
+  void set_matrix(int32_t type, const Matrix4& m) override {
+    types.push_back(type);
+    matrices.push_back(m);
+  }
+  std::vector<int32_t> types;
+  std::vector<Matrix4> matrices;
+};
 
 class Trails : public testing::Test {
  protected:
@@ -98,14 +118,36 @@ TEST_F(Trails, EvenFadeStepsThirtyAndPauseHoldsEverything) {
   EXPECT_EQ(s->points[0].position.x, 0.0f);
 }
 
-TEST_F(Trails, DrawNeedsThreePoints) {
+TEST_F(Trails, DrawSetsAnIdentityWorldOnlyForAnActiveStripOfThreePoints) {
   TrailStrip* s = strip();
-  s->start();
-  s->point_count = 2;
-  s->draw();  // nothing, and no renderer is needed
   s->point_count = 3;
-  s->draw();
-  SUCCEED();
+  s->draw();  // no renderer: nothing to set, and no crash
+
+  MatrixRenderer renderer;
+  Engine::renderer = &renderer;
+  struct Case {
+    bool active;
+    std::uint32_t points;
+    bool sets;
+  };
+  const Case cases[] = {{true, 2, false}, {false, 3, false}, {true, 3, true}, {true, 256, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "active " << c.active << ", points " << c.points);
+    renderer.types.clear();
+    renderer.matrices.clear();
+    s->flags = c.active ? TRAIL_ACTIVE : 0u;
+    s->point_count = c.points;
+    s->draw();
+    if (!c.sets) {
+      EXPECT_TRUE(renderer.types.empty());
+      continue;
+    }
+    ASSERT_EQ(renderer.types, std::vector<int32_t>{RENDER_MATRIX_WORLD});
+    const Matrix4 identity;
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(renderer.matrices[0].m[r][k], identity.m[r][k]) << r << k;
+  }
+  Engine::renderer = nullptr;
 }
 
 TEST_F(Trails, SubdivideFillsPairsBetweenTheEnds) {

@@ -52,21 +52,27 @@ TEST_F(GameFrame, EachFrameTicksTheClockAndClearsTheInFrameFlag) {
 }
 
 TEST_F(GameFrame, AStateBeyondTheLastScreenOnlyTicks) {
-  game_context.screen_state = 35;
+  game_context.screen_state = static_cast<ScreenState>(35);
   FakeTime::ms = 1050;
   update_game_frame();
   EXPECT_EQ(in_game_frame, 0);
-  EXPECT_EQ(game_context.screen_state, 35u);
+  EXPECT_EQ(game_context.screen_state, static_cast<ScreenState>(35));
   EXPECT_NEAR(frame_step, 0.05f, 1e-6);
 }
 
 TEST_F(GameFrame, ShutdownReleasesTheClockAndAllowsANewInit) {
   game_context.replay_mode = 1;
+  const std::int32_t index = mem_heap.category_index;
+  EXPECT_EQ(mem_heap.category_counters[index], &game_context.heap_bytes);
   game_shutdown();
   EXPECT_EQ(game_context.clock, nullptr);
   EXPECT_EQ(game_context.initialised, 0);
   EXPECT_EQ(game_context.replay_mode, 0);
+  EXPECT_EQ(mem_heap.category_index, index + 1);  // the context's counter is popped
+  game_shutdown();                                 // a second shutdown pops nothing more
+  EXPECT_EQ(mem_heap.category_index, index + 1);
   EXPECT_TRUE(game_context.init(nullptr));
+  EXPECT_EQ(mem_heap.category_index, index);  // init after shutdown takes the same slot
 }
 
 TEST_F(GameFrame, HeapUseAfterInitIsChargedToTheContext) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -201,7 +202,15 @@ TEST(BlockPool, DeletingAfterFreeChunksIsSafe) {
   auto* pool = new BlockPool(8, 8, 4, nullptr);
   pool->alloc();
   pool->free_chunks();
-  delete pool;  // the owners' pattern: free_chunks, then release the pool
+  // The owners' pattern: free_chunks, then release the pool. The destructor
+  // must not release the chunks a second time (the allocator would abort).
+  EXPECT_EXIT(
+      {
+        delete pool;
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  delete pool;
 }
 
 }  // namespace

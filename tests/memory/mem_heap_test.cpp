@@ -197,6 +197,16 @@ TEST_F(HeapTest, CounterTakesUsableSizes) {
   EXPECT_EQ(newer, 112);
   EXPECT_EQ(counter, 0);
   EXPECT_EQ(heap.category_index, HEAP_CATEGORY_SLOTS - 2);
+
+  // Popping hands the charges back to the older counter; only the current
+  // counter can be popped.
+  EXPECT_FALSE(heap.pop_category(&counter));
+  ASSERT_TRUE(heap.pop_category(&newer));
+  EXPECT_FALSE(heap.pop_category(&newer));
+  EXPECT_EQ(heap.category_index, HEAP_CATEGORY_SLOTS - 1);
+  take(0);
+  EXPECT_EQ(newer, 112);
+  EXPECT_EQ(counter, 112);
 }
 
 TEST_F(HeapTest, PushingPastTheLastSlotIsRefused) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,3 +216,58 @@ TEST_F(Fonts, DrawingStatesAndTheirRestoration) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of a free font whose hhea ascender and descender are replaced.
+std::string font_with_line_metrics(const std::string& name, int16_t ascender, int16_t descender) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (f.size() < 12) return "";
+  auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(f[at]) << 8 | static_cast<uint8_t>(f[at + 1])); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  auto put16 = [&](size_t at, int16_t v) {
+    f[at] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
+    f[at + 1] = static_cast<char>(v & 0xFF);
+  };
+  const unsigned tables = u16(4);
+  for (unsigned i = 0; i < tables && 12 + 16 * (i + 1) <= f.size(); ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&f[record], "hhea", 4) != 0) continue;
+    const size_t at = u32(record + 8);
+    if (at + 8 > f.size()) return "";
+    put16(at + 4, ascender);
+    put16(at + 6, descender);
+    std::ofstream(name, std::ios::binary).write(f.data(), static_cast<std::streamsize>(f.size()));
+    return name;
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST_F(Fonts, AFaceWithoutAPositiveLineHeightIsRefusedWithAReason) {
+  struct Case {
+    const char* face;
+    int16_t ascender, descender;
+  } cases[] = {{"negline", -400, 300}, {"upline", -200, -100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    const std::string file = font_with_line_metrics(std::string("fonts/") + c.face + ".ttf", c.ascender, c.descender);
+    if (file.empty()) GTEST_SKIP() << "no DejaVu Sans to damage";
+    ASSERT_TRUE(plt::add_font_resource(file));
+    std::string why;
+    EXPECT_EQ(plt::FontRaster::open(c.face, 24, false, false, &why), nullptr);
+    EXPECT_NE(why.find("line height"), std::string::npos) << why;
+
+    // The renderer's font takes the missing-font path: no texture, a line
+    // that says why, and text that draws nothing.
+    BitmapFont font(c.face, 24, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(font.init_device_objects(&dev()), 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(std::string("Font \"") + c.face + "\" is not used"), std::string::npos) << said;
+    EXPECT_EQ(font.texture, nullptr);
+    EXPECT_TRUE(plt::remove_font_resource(file));
+  }
+}

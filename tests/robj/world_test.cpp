@@ -348,16 +348,19 @@ TEST(DisplayListFile, EveryCutAndEachCountMadeTooLargeIsRefused) {
     const char* what;
     size_t at;
     uint32_t value;
-  } cases[] = {{"chunk size 0", 8, 0},
-               {"triangle count past its chunk", 0, 2},
-               {"huge triangle count", 0, 0x7fffffff},
-               {"skip chunk size past the end", 136 + 8, 1000},
-               {"line count past its chunk", 164, 0x80000003u},
-               {"negative size", 164 + 8, 0x80000000u}};
+    const char* reason;
+  } cases[] = {{"chunk size 0", 8, 0, "size is too small"},
+               {"triangle count past its chunk", 0, 2, "fewer triangles"},
+               {"huge triangle count", 0, 0x7fffffff, "fewer triangles"},
+               {"skip chunk size past the end", 136 + 8, 1000, "runs past the end"},
+               {"line count past its chunk", 164, 0x80000003u, "fewer lines"},
+               {"negative size", 164 + 8, 0x80000000u, "size is too small"}};
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
     std::memcpy(b.data() + c.at, &c.value, 4);
-    EXPECT_FALSE(check_display_list(b.data(), static_cast<uint32_t>(b.size()))) << c.what;
+    std::string why;
+    EXPECT_FALSE(check_display_list(b.data(), static_cast<uint32_t>(b.size()), &why)) << c.what;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
 }
 

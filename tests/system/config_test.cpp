@@ -76,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"last_match_wins", "640X480\n1600X1200\n", 4, 1600, 1200},
                       ConfigCase{"last_match_wins_reversed", "1600X1200\n640X480\n", 0, 640, 480},
                       ConfigCase{"later_junk_keeps_match", "1024X768\nnonsense\n", 2, 1024, 768},
-                      ConfigCase{"final_line_loses_last_char", "800X600", 1, 1, 1},
-                      ConfigCase{"final_line_extra_char", "1024X7680", 2, 1024, 768},
+                      ConfigCase{"final_line_without_newline", "640X480\n1024X768", 2, 1024, 768},
+                      ConfigCase{"final_line_extra_char", "1024X7680", 1, 1, 1},
+                      ConfigCase{"lone_carriage_return", "800X600\r", 1, 800, 600},
                       ConfigCase{"long_line_in_pieces",
                                  "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx1640X480\n", 0, 640, 480}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
@@ -95,8 +96,8 @@ TEST(ReadConfigCut, EveryCutOfAValidFileReadsAsItsWholeLines) {
     EngineConfig::window_width = 1;
     EngineConfig::window_height = 1;
     read_config(path.c_str());
-    // A line counts only once its newline is there.
-    int expected = len < 8 ? 1 : len < whole.size() ? 0 : 4;
+    // A line counts once all of its token is there, newline or not.
+    int expected = len < 7 ? 1 : len < whole.size() - 1 ? 0 : 4;
     EXPECT_EQ(EngineConfig::resolution_index, expected) << "cut at " << len;
     EXPECT_EQ(EngineConfig::window_width, expected == 1 ? 1 : RESOLUTION_TABLE[expected].width) << "cut at " << len;
   }
@@ -118,6 +119,39 @@ TEST(ReadConfigFlags, ClearsTheDeveloperFlagOnlyWhenTheFileOpens) {
   std::fclose(f);
   read_config(path.c_str());
   EXPECT_EQ(developer_mode, 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ReadConfigReport, SaysInOneLineWhenTheFileGivesNoModeAndWhichModeIsUsed) {
+  auto dir = std::filesystem::temp_directory_path() / "read_config_report";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder.ini");
+  const std::string file = (dir / "config.ini").string();
+  const std::string folder = (dir / "folder.ini").string();
+  struct Case {
+    const char* name;
+    const char* content;  // null: no file
+    std::string path;
+    std::string said;
+  } cases[] = {
+      {"missing", nullptr, file, "\"" + file + "\" is missing; display mode 800X600\n"},
+      {"no mode", "hello\n1024X768 \n", file, "\"" + file + "\" names no known display mode; display mode 800X600\n"},
+      {"a folder", nullptr, folder, "\"" + folder + "\" cannot be read; display mode 800X600\n"},
+      {"a mode", "junk\n1280x1024", file, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    if (c.content) {
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.content, f);
+      std::fclose(f);
+    }
+    ::testing::internal::CaptureStdout();
+    read_config(c.path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.said);
+  }
   std::filesystem::remove_all(dir);
 }
 

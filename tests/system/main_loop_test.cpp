@@ -65,8 +65,8 @@ class MainLoop : public ::testing::Test {
 TEST_F(MainLoop, QuitRequestStopsGameFramesEvenWithMessagesWaiting) {
   on_frame = [](int n) {
     if (n == 3) {
-      quit_requested = 1;
-      plt::send_message(main_window, message(plt::MessageKind::null_message));
+      request_quit();
+      EXPECT_EQ(quit_requested, 1);
       plt::post_message(message(plt::MessageKind::focus_lost));
       plt::post_message(message(plt::MessageKind::paint));
     }

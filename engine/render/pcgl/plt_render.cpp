@@ -7,6 +7,7 @@
 #include "engine/math/math_util.h"
 #include "engine/platform/font_raster.h"
 #include "engine/platform/gpu_gl.h"
+#include "engine/platform/message_box.h"
 #include "engine/platform/window.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/pcgl/plt_sprite.h"
@@ -153,6 +154,7 @@ PltRenderer::PltRenderer(std::unique_ptr<Device> d) : owned_device(std::move(d))
 
 void PltRenderer::create() {
   create_common();
+  windowed = !fullscreen;
   find_best_fullscreen_mode();
   find_best_windowed_mode();
   const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
@@ -276,6 +278,83 @@ void PltRenderer::reset_environment() {
   if (!device) return;
   invalidate_device_objects();
   restore_device_objects();
+}
+
+int PltRenderer::toggle_fullscreen() {
+  if (!device || !main_window) return GPU_FAIL;
+  const bool to_windowed = !windowed;
+  invalidate_device_objects();
+  std::string error;
+  if (plt::set_window_fullscreen(main_window, !to_windowed) && gl_reset(*device, &error)) {
+    windowed = to_windowed;
+    restore_device_objects();
+    return GPU_OK;
+  }
+  // Back to windowed play.
+  plt::set_window_fullscreen(main_window, false);
+  windowed = true;
+  gl_reset(*device, &error);
+  restore_device_objects();
+  message_box(main_window, "Could not reset the display device.", DEVICE_ERROR_CAPTION,
+              MessageBoxKind::error);
+  return GPU_FAIL;
+}
+
+int PltRenderer::force_windowed() { return remake_device(true); }
+
+int PltRenderer::select_new_device() { return remake_device(windowed); }
+
+void PltRenderer::release_device() {
+  if (owned_device) {
+    invalidate_device_objects();
+    if (font) font->texture.reset();
+    if (small_font) small_font->texture.reset();
+    const uint32_t remaining = gl_live_textures(*owned_device);
+    device = nullptr;
+    owned_device.reset();
+    if (remaining)
+      message_box(main_window,
+                  "A display object has a non-zero reference count (meaning things were not properly "
+                  "cleaned up).",
+                  DEVICE_ERROR_CAPTION, MessageBoxKind::error);
+  }
+  if (font_added) remove_font_resource(FONT_RESOURCE);
+  font_added = false;
+}
+
+int PltRenderer::remake_device(bool to_windowed) {
+  release_device();
+  if (!main_window || !plt::set_window_fullscreen(main_window, !to_windowed)) return GPU_FAIL;
+  windowed = to_windowed;
+  const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
+  std::string error;
+  owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
+                                  static_cast<uint32_t>(mode.height), &error);
+  if (!owned_device || !confirm_device(*owned_device)) {
+    owned_device.reset();
+    message_box(main_window, ("The display device could not be made: " + error).c_str(),
+                DEVICE_ERROR_CAPTION, MessageBoxKind::error);
+    return GPU_FAIL;
+  }
+  device = owned_device.get();
+  initialize_environment();
+  setup_projection();
+  return GPU_OK;
+}
+
+bool PltRenderer::confirm_device(Device& d) { return gl_back_buffer_blends(d); }
+
+int PltRenderer::set_gl_pixel_format(Window* window) {
+  switch (plt::set_gl_pixel_format(window)) {
+    case PixelFormatResult::ok: return 1;
+    case PixelFormatResult::choose_failed:
+      message_box(nullptr, "ChoosePixelFormat failed", "Error", MessageBoxKind::error);
+      return 0;
+    case PixelFormatResult::set_failed:
+      message_box(nullptr, "SetPixelFormat failed", "Error", MessageBoxKind::error);
+      return 0;
+  }
+  return 0;
 }
 
 void PltRenderer::invalidate_device_objects() {

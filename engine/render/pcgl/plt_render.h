@@ -91,6 +91,26 @@ class PltRenderer : public Renderer {
   void setup_projection();
   void update_projection();
   void reset_environment();
+
+  // Switches between the desktop full-screen window and a window of the
+  // display mode's size: the back buffer and the device objects are made
+  // again. GPU_OK, or GPU_FAIL after going back to windowed play with the
+  // reset error shown.
+  int toggle_fullscreen();
+  // Windowed play on a device made again.
+  int force_windowed();
+  // There is one GL device: it is made again through the same path, in the
+  // current window mode, without a choice to offer.
+  int select_new_device();
+  // Releases the device and removes the font resource; a message box says
+  // so when objects made on the device remain.
+  void release_device();
+  // Whether a device can draw the engine's frames: a back buffer that blends.
+  static bool confirm_device(plt::Device& device);
+  // Asks for a double-buffered window of 32 colour bits and 16 depth bits.
+  // 0, after the message box "ChoosePixelFormat failed" or "SetPixelFormat
+  // failed", when the context cannot get them; 1 otherwise.
+  static int set_gl_pixel_format(plt::Window* window);
   // The draw transform of the current camera and world matrices, given to
   // the device as its view transform.
   void load_draw_transform();
@@ -113,6 +133,8 @@ class PltRenderer : public Renderer {
   std::unique_ptr<plt::StateBlock> unlit_states;
   std::unique_ptr<plt::StateBlock> lit_states;
   uint32_t z_enable = 1;
+  // Windowed play rather than the desktop full-screen window.
+  bool windowed = false;
 
  private:
   void create();
@@ -124,6 +146,7 @@ class PltRenderer : public Renderer {
   void restore_device_objects();
   void invalidate_device_objects();
   void record_states(bool lighting);
+  int remake_device(bool to_windowed);
   std::unique_ptr<plt::Device> owned_device;
   bool font_added = false;
 };
@@ -138,3 +161,5 @@ void set_depth_range(float near_value, float far_value);
 extern float depth_range[2];
 
 constexpr const char* FONT_RESOURCE = "fonts\\WEBSTER_.ttf";
+// The caption of the device's error boxes.
+constexpr const char* DEVICE_ERROR_CAPTION = "D3D9 Application";

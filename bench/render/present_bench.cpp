@@ -1,0 +1,52 @@
+// Presenting a 1024x768 back buffer into the desktop-size window on the GL
+// device (run under Xvfb at 1600x1200): with the identity gamma ramp and with
+// a ramp set. The time is the process's CPU, Mesa's threads included.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "engine/platform/gpu_device.h"
+#include "engine/platform/gpu_gl.h"
+#include "engine/platform/window.h"
+
+namespace {
+
+void ignore(plt::Window*, const plt::Message&) {}
+
+void BM_PresentGl(benchmark::State& state) {
+  const bool ramp = state.range(0) != 0;
+  if (!plt::init_video()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  plt::Window* window = plt::create_window("present", 1024, 768, ignore);
+  std::string error;
+  std::unique_ptr<plt::Device> device = window ? plt::create_gl_device(window, 1024, 768, &error) : nullptr;
+  if (!device) {
+    state.SkipWithError(("no GL device: " + error).c_str());
+    if (window) plt::destroy_window(window);
+    plt::shutdown_video();
+    return;
+  }
+  plt::show_window(window);
+  if (ramp) {
+    uint16_t curve[256];
+    for (int i = 0; i < 256; ++i)
+      curve[i] = static_cast<uint16_t>(std::lround(65535.0 * std::pow(i / 255.0, 1.0 / 1.4)));
+    device->set_gamma_ramp(curve, curve, curve);
+  }
+  int ww = 0, wh = 0;
+  plt::gl_window_size(*device, &ww, &wh);
+  state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity"));
+  device->present();
+  for (auto _ : state) benchmark::DoNotOptimize(device->present());
+  device.reset();
+  plt::destroy_window(window);
+  plt::shutdown_video();
+}
+BENCHMARK(BM_PresentGl)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -67,6 +67,7 @@ class HubScreens : public testing::Test {
 
   void SetUp() override {
     folder.link("interface");
+    folder.link("audio");
     Engine::file_system = &files;
     plt::set_local_time_source(fixed_time);
     clock = std::make_unique<GameClock>();
@@ -482,6 +483,39 @@ TEST_F(HubScreens, EventMenuActsOneFrameAfterTheChoice) {
     EXPECT_EQ(game_context.screen_state, entered);
     frame(idle());
     EXPECT_EQ(game_context.screen_state, entered == SCREEN_CHOOSE_EVENT ? SCREEN_CHOOSE_HORSE : SCREEN_PAUSE_MENU);
+  }
+}
+
+TEST_F(HubScreens, EventMusicStartsOnlyWhereItChanges) {
+  struct Case {
+    const char* playing;  // slot 0 before the choice
+    std::uint32_t item;
+    const char* music;    // slot 0 after it
+    bool same_buffer;     // the music went on without a reload
+    const char* ambience;
+  };
+  const Case cases[] = {
+      {"Race", 1, "Race", true, "PastureAmbience1"},
+      {"Hoofbeat2", 1, "Race", false, "PastureAmbience1"},
+      {"Hoofbeat2", 0, "Hoofbeat2", true, "PastureAmbience1"},
+      {"Hoofbeat2", 2, "ThePasture", false, "PastureAmbience3"},
+  };
+  PltSoundManager& sound = *ui.sound;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.playing << " then item " << c.item);
+    sound.load(c.playing, 0);
+    sound.play_looped(0, 0);
+    const plt::SoundBuffer* before = sound.buffer(0);
+    ASSERT_NE(before, nullptr);
+    start(SCREEN_CHOOSE_NEXT_EVENT);
+    frame(idle());
+    move_to(*choose_event_menu, c.item);
+    play({{pad(PAD_SELECT), SCREEN_CHOOSE_NEXT_EVENT}, {idle(), SCREEN_EVENT_START}});
+    EXPECT_TRUE(sound.is_loaded_as(0, c.music));
+    EXPECT_TRUE(sound.is_playing(0));
+    EXPECT_EQ(sound.buffer(0) == before, c.same_buffer);
+    EXPECT_TRUE(sound.is_loaded_as(1, c.ambience));
+    EXPECT_TRUE(sound.is_playing(1));
   }
 }
 

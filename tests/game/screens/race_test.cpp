@@ -1,0 +1,384 @@
+// The race's rules and screens: one table of finish, placing and
+// qualification cases; runs through the real triangle course's gates on the
+// race screen (start, penalties, disqualification, the practice loop); the
+// kept replay played back in its own arena ending in the results without
+// touching the season; hostile replay files refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/system/base/engine.h"
+#include "game/game.h"
+#include "game/game_context.h"
+#include "game/ride/barrels.h"
+#include "game/ride/horse.h"
+#include "game/ride/scene_set.h"
+#include "game/screens/loader.h"
+#include "game/screens/race.h"
+#include "game/screens/results.h"
+#include "game/screens/screens.h"
+#include "game/season/rivals.h"
+#include "game/season/season_record.h"
+#include "tests/game/screens/screens_fixture.h"
+
+using test_support::InputFrame;
+
+namespace {
+
+// --- The finish rules ---
+
+struct FinishCase {
+  const char* what;
+  FinishInput in;
+  std::uint32_t placing;
+  std::uint8_t not_qualified;
+  bool count_up, set_mode, record;
+  std::vector<std::uint32_t> sounds;
+  const char* message;
+};
+
+FinishInput competition(std::uint32_t event, float elapsed, bool dq = false, std::uint32_t gates = 15) {
+  FinishInput in;
+  in.mode = MODE_COMPETITION;
+  in.season_event = event;
+  in.running_event = event;
+  in.elapsed = elapsed;
+  in.disqualified = dq;
+  in.gates_passed = gates;
+  return in;
+}
+
+FinishInput replayed(FinishInput in, std::uint32_t season_event, std::uint32_t recorded) {
+  in.live = false;
+  in.season_event = season_event;
+  in.recorded_placing = recorded;
+  return in;
+}
+
+FinishInput practice(float elapsed, bool dq, std::uint32_t gates, bool live = true) {
+  FinishInput in;
+  in.elapsed = elapsed;
+  in.disqualified = dq;
+  in.gates_passed = gates;
+  in.live = live;
+  return in;
+}
+
+TEST(RaceRules, FinishPlacingAndQualification) {
+  rival_field = RivalField{};
+  for (std::uint32_t k = 0; k < RIVAL_COUNT; ++k) rival_field.times[k] = 30.0f + static_cast<float>(k);
+  const FinishCase cases[] = {
+      {"a tie takes the better place", competition(3, 31.0f), 2, 0, true, true, true, {32, 40, 35},
+       "You finished Second!"},
+      {"fastest of all", competition(3, 12.5f), 1, 0, true, true, true, {32, 39, 35}, "You finished First!"},
+      {"fourth does not move on", competition(3, 32.5f), 4, 1, false, false, true, {36, 42}, "You finished 4th!"},
+      {"DQ before gate 5: barrel 1", competition(2, 20.0f, true, 4), 12, 1, false, false, true, {36, 42},
+       "Disqualified: You missed the turn at Barrel 1!"},
+      {"DQ before gate 9: barrel 2", competition(2, 20.0f, true, 8), 12, 1, false, false, true, {36, 42},
+       "Disqualified: You missed the turn at Barrel 2!"},
+      {"DQ at gate 9: barrel 3", competition(2, 20.0f, true, 9), 12, 1, false, false, true, {36, 42},
+       "Disqualified: You missed the turn at Barrel 3!"},
+      {"event 8 qualifies for event 9", competition(8, 32.0f), 3, 0, true, true, true, {32, 41, 35},
+       "You finished Third!"},
+      {"second at event 9 does not count", competition(9, 30.5f), 2, 1, false, false, true, {40, 35},
+       "You finished Second!"},
+      {"first at event 9 stays at event 9", competition(9, 29.0f), 1, 0, false, false, true, {32, 39, 35},
+       "You finished First!"},
+      {"a replay of event 3 moves nothing", replayed(competition(3, 50.0f), 0, 1), 1, 0, false, false, false,
+       {32, 39, 35}, "You finished First!"},
+      {"a replay is judged by its own event", replayed(competition(9, 50.0f), 8, 2), 2, 1, false, false, false,
+       {40, 35}, "You finished Second!"},
+      {"practice DQ names the barrel", practice(11.0f, true, 6), 0, 0, false, false, true, {},
+       "You missed the turn at Barrel 2!"},
+      {"a practice replay records nothing", practice(11.0f, false, 15, false), 0, 0, false, false, false, {}, ""},
+  };
+  for (const FinishCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FinishOutcome out = decide_finish(c.in);
+    EXPECT_EQ(out.placing, c.placing);
+    EXPECT_EQ(out.not_qualified, c.not_qualified);
+    EXPECT_EQ(out.count_up, c.count_up);
+    EXPECT_EQ(out.set_next_mode, c.set_mode);
+    EXPECT_EQ(out.record, c.record);
+    EXPECT_EQ(out.sounds, c.sounds);
+    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(out.stand_barrels, c.in.mode == MODE_PRACTICE);
+  }
+}
+
+TEST(RaceRules, FinishStampIsWholeMillisecondsNeverBeforeTheStart) {
+  EXPECT_FLOAT_EQ(finish_time_stamp(2.0019f, 1.0f), 2.001f);
+  // A finish at the start gate's own reading takes 0.00, not a hair below.
+  const float start = 1.2345678f;
+  EXPECT_EQ(finish_time_stamp(start, start) - start, 0.0f);
+}
+
+TEST(ResultsRules, MessageLines) {
+  const std::string dq = "Disqualified: You missed the turn at Barrel 2!";
+  struct Case {
+    std::uint32_t event;
+    std::uint8_t nq, dq;
+    std::uint32_t next;
+    const char* first;
+    const char* second;
+    bool red;
+  } cases[] = {
+      {9, 1, 0, 9, "You did not win the National Championship on this try.", "Better luck next time.", false},
+      {9, 0, 0, 9, "Congratulations! You are the National Champion!", "Good luck defending your title next season.",
+       false},
+      {4, 1, 1, 4, dq.c_str(), "You cannot move onto the next event.", true},
+      {4, 1, 0, 4, "Only the top 3 places qualify to move", "onto the next event.", false},
+      {8, 0, 0, 9, "You qualified for the", "National Barrel Racing Championship!", false},
+  };
+  for (const Case& c : cases) {
+    const ResultLines lines = result_lines(c.event, c.nq, c.dq, dq, c.next);
+    EXPECT_EQ(lines.first, c.first);
+    EXPECT_EQ(lines.second, c.second);
+    EXPECT_EQ(lines.red, c.red);
+  }
+}
+
+// --- The race screen over the whole game ---
+
+std::vector<std::uint8_t> season_bytes() {
+  std::vector<std::uint8_t> bytes(SAVE_DATA_SIZE);
+  encode_save_data(save_data, bytes.data());
+  return bytes;
+}
+
+class RaceScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    game = std::make_unique<screens_test::Game>();
+    for (int i = 0; i < 200 && !load_step(); ++i) {
+    }
+    ASSERT_TRUE(load_step());
+    ASSERT_NE(player_horse, nullptr);
+    ASSERT_TRUE(player_horse->loaded());
+    reset_save_data();
+    new_game("Emily", "Rainbow");
+    reset_run_state();
+  }
+  void TearDown() override {
+    game_context.replay_mode = 0;
+    game.reset();
+  }
+
+  void start_event(std::uint32_t event, EventMode mode) {
+    save_data.current_event = event;
+    set_event_mode(event, mode);
+    game_context.screen_state = SCREEN_EVENT_START;
+    game->frame();
+    ASSERT_EQ(game->state(), SCREEN_RACE);
+  }
+  // Holds the horse at a point for frames, the run's screen running.
+  void hold_at(const Vector4& p, int frames = 8) {
+    for (int i = 0; i < frames; ++i) {
+      player_horse->set_position(p);
+      game->frame();
+    }
+  }
+  // Through gate g of the triangle, from the side the horse is on.
+  void through_gate(std::uint32_t g) {
+    const Vector4 a = COURSE_GATE_STARTS[COURSE_TRIANGLE][g];
+    const Vector4 b = COURSE_GATE_ENDS[COURSE_TRIANGLE][g];
+    const Vector4 mid((a.x + b.x) / 2, (a.y + b.y) / 2, 0.0f, 0.0f);
+    Vector4 n(-(b.y - a.y), b.x - a.x, 0.0f, 0.0f);
+    n.normalize();
+    const Vector4 here = player_horse->get_position();
+    const float side = (here.x - mid.x) * n.x + (here.y - mid.y) * n.y;
+    const float s = side >= 0.0f ? 0.5f : -0.5f;
+    hold_at(Vector4(mid.x + n.x * s, mid.y + n.y * s, 0, 0));
+    hold_at(Vector4(mid.x - n.x * s, mid.y - n.y * s, 0, 0));
+  }
+  // Two barrels just ahead of the horse, which runs into them: how many fell.
+  int knock_two_at(float x, float y) {
+    barrel_set->barrels[0]->reset(Vector4(x - 0.35f, y + 0.25f, 0, 0));
+    barrel_set->barrels[1]->reset(Vector4(x - 0.35f, y - 0.25f, 0, 0));
+    const Vector4 back = player_horse->get_position();
+    player_horse->set_position(Vector4(x, y, 0, 0));
+    player_horse->set_speed(8.0f);
+    game->frame();
+    player_horse->set_speed(0.0f);
+    player_horse->set_position(back);
+    return barrel_set->barrels[0]->knocked_over + barrel_set->barrels[1]->knocked_over;
+  }
+  void ride_gates(std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t g = from; g < to; ++g) through_gate(g);
+  }
+
+  std::unique_ptr<screens_test::Game> game;
+};
+
+TEST_F(RaceScreen, CompetitionRunThroughEveryGateIsTimedPlacedAndRecorded) {
+  start_event(3, MODE_COMPETITION);
+  EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRALCOMP);
+  EXPECT_EQ(current_gate, 0u);
+  ride_gates(0, 1);
+  EXPECT_EQ(current_gate, 1u);
+  EXPECT_NE(run_start_time, 0.0f);
+  EXPECT_TRUE(player_horse->recording);
+  ride_gates(1, course_gate_count(COURSE_TRIANGLE));
+  EXPECT_NE(run_end_time, 0.0f);
+  EXPECT_EQ(game->state(), SCREEN_RESULTS);
+  EXPECT_EQ(disqualified, 0);
+  EXPECT_FLOAT_EQ(final_time, run_end_time - run_start_time + barrel_penalty);
+  EXPECT_EQ(run_placing, player_placing(final_time));
+  EXPECT_EQ(save_data.events[3].tries, 1u);
+  EXPECT_FLOAT_EQ(save_data.events[3].best_time, final_time);
+  EXPECT_NE(save_data.replay_name[0], '\0');
+  EXPECT_TRUE(std::filesystem::exists(save_data.replay_name));
+}
+
+TEST_F(RaceScreen, FinishLineBeforeTheTurnsDisqualifies) {
+  start_event(2, MODE_COMPETITION);
+  ride_gates(0, 3);
+  // Back out across the start and finish line, heading +x.
+  hold_at(Vector4(-4.0f, 0.0f, 0, 0));
+  hold_at(Vector4(-2.0f, 0.0f, 0, 0));
+  EXPECT_EQ(disqualified, 1);
+  EXPECT_EQ(run_placing, MAX_PLACING);
+  EXPECT_EQ(not_qualified, 1);
+  EXPECT_EQ(run_message, "Disqualified: You missed the turn at Barrel 1!");
+  EXPECT_EQ(game->state(), SCREEN_RESULTS);
+  EXPECT_EQ(save_data.current_event, 2u);
+  EXPECT_EQ(save_data.events[2].best_time, 0.0f);
+}
+
+TEST_F(RaceScreen, PracticeNeverFinishesByItselfAndClearsWhenRiddenBack) {
+  start_event(0, MODE_PRACTICE);
+  EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRAL);
+  ride_gates(0, course_gate_count(COURSE_TRIANGLE));
+  EXPECT_NE(run_end_time, 0.0f);
+  EXPECT_EQ(game->state(), SCREEN_RACE);
+  EXPECT_EQ(run_placing, 0u);
+  EXPECT_EQ(save_data.events[0].tries, 1u);
+  hold_at(Vector4(-2.0f, 0.0f, 0, 0), 3);
+  EXPECT_EQ(game->state(), SCREEN_RACE);
+  // Ridden back across the finish line into the arena, which is the start
+  // line too: the finished run is cleared and the next one starts.
+  barrel_penalty = 5.0f;
+  hold_at(Vector4(-4.0f, 0.0f, 0, 0), 1);
+  EXPECT_EQ(run_end_time, 0.0f);
+  EXPECT_EQ(run_start_time, frame_now);
+  EXPECT_EQ(current_gate, 1u);
+  EXPECT_EQ(barrel_penalty, 0.0f);
+  // Escape at once: the new run has recorded nothing, so no photograph.
+  game->frame(InputFrame().pad(PAD_BACK));
+  EXPECT_EQ(game->state(), SCREEN_PAUSE_MENU);
+}
+
+TEST_F(RaceScreen, BarrelsFallingInOneFrameAddFiveSecondsAndNoneAfterTheFinish) {
+  start_event(0, MODE_PRACTICE);
+  // Before the start gate too: two barrels at once cost one frame's penalty.
+  EXPECT_EQ(knock_two_at(10.0f, 0.0f), 2);
+  EXPECT_FLOAT_EQ(barrel_penalty, 5.0f);
+  EXPECT_EQ(knock_two_at(10.0f, 0.0f), 2);
+  EXPECT_FLOAT_EQ(barrel_penalty, 10.0f);
+  ride_gates(0, course_gate_count(COURSE_TRIANGLE));
+  ASSERT_NE(run_end_time, 0.0f);
+  const float penalty = barrel_penalty;
+  EXPECT_EQ(knock_two_at(10.0f, 0.0f), 2);
+  EXPECT_FLOAT_EQ(barrel_penalty, penalty);
+}
+
+TEST_F(RaceScreen, LeavingALiveRunWithARecordingTakesThePhotograph) {
+  start_event(0, MODE_PRACTICE);
+  ride_gates(0, 2);
+  game->frame(InputFrame().pad(PAD_BACK));
+  EXPECT_EQ(game->state(), SCREEN_SAVE_SCRAPBOOK_IMAGE);
+}
+
+TEST_F(RaceScreen, ReplayPlaysInItsOwnArenaAndLeavesTheSeasonAsItWas) {
+  start_event(4, MODE_COMPETITION);
+  ride_gates(0, course_gate_count(COURSE_TRIANGLE));
+  ASSERT_EQ(game->state(), SCREEN_RESULTS);
+  const float live_time = final_time;
+  const std::uint32_t live_placing = run_placing;
+  // To the hub, then the season moves on to practice.
+  game->frame(InputFrame().pad(PAD_BACK));
+  game_context.screen_state = SCREEN_PAUSE_MENU;
+  save_data.current_event = 0;
+  set_event_mode(0, MODE_PASTURE);
+  const std::vector<std::uint8_t> before = season_bytes();
+  const std::uint8_t dirty = save_dirty;
+
+  ASSERT_TRUE(start_replay());
+  EXPECT_EQ(game->state(), SCREEN_RACE);
+  EXPECT_EQ(running_event, 4u);
+  EXPECT_EQ(current_mode, MODE_COMPETITION);
+  EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRALCOMP);
+  for (int i = 0; i < 3000 && game->state() == SCREEN_RACE; ++i) game->frame();
+  ASSERT_EQ(game->state(), SCREEN_RESULTS);
+  EXPECT_EQ(run_placing, live_placing);
+  EXPECT_NEAR(final_time, live_time, 0.002f);
+  EXPECT_EQ(season_bytes(), before);
+  game->frame(InputFrame().pad(PAD_BACK));
+  EXPECT_EQ(game->state(), SCREEN_PAUSE_MENU);
+  EXPECT_EQ(game_context.replay_mode, 0);
+  EXPECT_EQ(season_bytes(), before);
+  EXPECT_EQ(save_dirty, dirty);
+}
+
+TEST_F(RaceScreen, PracticeReplayIsShownInThePracticeCorral) {
+  start_event(0, MODE_PRACTICE);
+  ride_gates(0, course_gate_count(COURSE_TRIANGLE));
+  ASSERT_NE(save_data.replay_name[0], '\0');
+  set_event_mode(0, MODE_PASTURE);
+  ASSERT_TRUE(start_replay());
+  EXPECT_EQ(current_mode, MODE_PRACTICE);
+  EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRAL);
+}
+
+std::vector<char> read_bytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const char* name, const std::vector<char>& bytes) {
+  std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(RaceScreen, HostileReplayFilesAreRefused) {
+  start_event(0, MODE_PRACTICE);
+  ride_gates(0, course_gate_count(COURSE_TRIANGLE));
+  const std::string name = save_data.replay_name;
+  ASSERT_FALSE(name.empty());
+  const std::vector<char> good = read_bytes(name.c_str());
+  ASSERT_GT(good.size(), replay_file_size(1));
+  auto patched = [&](std::size_t offset, std::uint32_t value) {
+    std::vector<char> b = good;
+    std::memcpy(&b[offset], &value, 4);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<char> bytes;
+  } files[] = {
+      {"5000 frames", patched(64, 5000)},
+      {"event 77", patched(60, 77)},
+      {"one frame short", std::vector<char>(good.begin(), good.end() - REPLAY_FRAME_SIZE)},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    write_bytes(name.c_str(), f.bytes);
+    game_context.screen_state = SCREEN_PAUSE_MENU;
+    const std::vector<std::uint8_t> before = season_bytes();
+    EXPECT_FALSE(start_replay());
+    EXPECT_EQ(game_context.replay_mode, 0);
+    EXPECT_EQ(game->state(), SCREEN_PAUSE_MENU);
+    EXPECT_EQ(season_bytes(), before);
+  }
+  // The file as written plays.
+  write_bytes(name.c_str(), good);
+  EXPECT_TRUE(start_replay());
+  EXPECT_EQ(game->state(), SCREEN_RACE);
+}
+
+}  // namespace

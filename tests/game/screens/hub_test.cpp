@@ -278,6 +278,12 @@ TEST_F(HubScreens, EveryScreenOfTheChainAnswersTheMouse) {
   EXPECT_FALSE(exists(STAMPED_SAVE));
   EXPECT_TRUE(delete_game_menu->is_empty(0));
   click(*delete_game_menu, MAX_SAVE_SLOTS, SCREEN_PAUSE_MENU);
+  // The event menu's back item, acted on a frame after the click.
+  click(*pause_menu, 0, SCREEN_CHOOSE_NEXT_EVENT);
+  CursorPoint back = spot(*choose_event_menu, 3);
+  play({{InputFrame().at(back.x, back.y), SCREEN_CHOOSE_NEXT_EVENT},
+        {InputFrame().at(back.x, back.y).click(), SCREEN_CHOOSE_NEXT_EVENT},
+        {idle(), SCREEN_PAUSE_MENU}});
 }
 
 TEST_F(HubScreens, DeleteAsksFirstAndDeletesOnlyTheChosenSeason) {

@@ -561,14 +561,16 @@ void screen_event_start() {
   game_context.screen_state = current_mode == MODE_PASTURE ? SCREEN_PASTURE_CHALLENGE : SCREEN_RACE;
 }
 
-void screen_race() {
-  const CursorPoint cursor = get_cursor_point();
-  const PadBits pressed = pressed_bits();
+bool arrows_key_and_back(PadBits pressed, const CursorPoint& cursor) {
   if (pressed & PAD_F1) {
     arrows_shown_by_mode[current_mode] = arrows_shown_by_mode[current_mode] ? 0 : 1;
     if (arena_scene) arena_scene->set_show_arrows(arrows_shown_by_mode[current_mode]);
   }
-  if ((pressed & PAD_BACK) || ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, BACK_BUTTON_RECT))) {
+  return (pressed & PAD_BACK) || ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, BACK_BUTTON_RECT));
+}
+
+void screen_race() {
+  if (arrows_key_and_back(pressed_bits(), get_cursor_point())) {
     leave_race();
     return;
   }

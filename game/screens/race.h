@@ -123,3 +123,8 @@ bool run_is_live();
 void update_results_ride();
 // The arena, horse, rider, barrels, and the course arrows when asked for.
 void draw_ride(bool arrows);
+
+// The first step of a ride's frame: F1 toggles the guide arrows of the mode
+// (arrows and the scene's arrow model); true when back, or select on the
+// back button, asks to leave.
+bool arrows_key_and_back(PadBits pressed, const CursorPoint& cursor);

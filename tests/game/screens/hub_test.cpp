@@ -196,6 +196,11 @@ class HubScreens : public testing::Test {
     EXPECT_TRUE(files.write_file(d.save_name, bytes, &why)) << why;
     return d.save_name;
   }
+  // The save list as the screens that lead to it fill it.
+  void fill_list_for_test() {
+    find_save_files();
+    save_game_menu->fill(save_list);
+  }
   // The text shadows the recording device drew since its draws were cleared.
   std::size_t shadow_quads() const {
     std::size_t n = 0;
@@ -411,6 +416,36 @@ TEST_F(HubScreens, OverwriteWritesTheNewSeasonBeforeTheOldFileGoes) {
     EXPECT_EQ(exists(kate), !writable);
     EXPECT_EQ(exists(STAMPED_SAVE), writable);
     EXPECT_EQ(save_dirty, writable ? 0 : 1);
+  }
+}
+
+TEST_F(HubScreens, NoFreeSlotNoticeWaitsThenASaveBeginsTheNextSeason) {
+  // A press counts only after 4 s; after 8 s the notice goes by itself.
+  start(SCREEN_NO_FREE_SLOT);
+  for (int i = 0; i < 38; i += 2) press(PAD_SELECT, SCREEN_NO_FREE_SLOT);
+  play({{idle(), SCREEN_NO_FREE_SLOT}, {idle(), SCREEN_NO_FREE_SLOT}, {idle(), SCREEN_NO_FREE_SLOT}});
+  press(PAD_SELECT, SCREEN_SAVE_GAME);
+  EXPECT_EQ(new_season_pending, 1);
+  start(SCREEN_NO_FREE_SLOT);
+  EXPECT_GE(wait_for_change(90), 79);
+  EXPECT_EQ(game_context.screen_state, SCREEN_SAVE_GAME);
+
+  for (bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "writable" : "refused");
+    save_data.current_event = 5;
+    save_data.events[3] = {2, 1, 18.0f, MODE_COMPETITION, "captures\\Emily_Rainbow_03142004153001"};
+    files.refuse_writes = !writable;
+    confirm_next_state = SCREEN_PAUSE_MENU;
+    start(SCREEN_NO_FREE_SLOT);
+    ASSERT_GE(wait_for_change(90), 79);
+    fill_list_for_test();
+    move_to(*save_game_menu, 0);
+    press(PAD_SELECT, SCREEN_SAVE_DONE);
+    EXPECT_EQ(new_season_pending, 0);
+    // Only a season that was saved makes way for the next one.
+    EXPECT_EQ(save_data.current_event, writable ? 1u : 5u);
+    EXPECT_EQ(save_data.events[3].placing, writable ? 0u : 1u);
+    EXPECT_EQ(save_data.events[3].picture_name[0] == 0, writable);
   }
 }
 

@@ -16,7 +16,9 @@
 #include "engine/system/base/engine.h"
 #include "game/game.h"
 #include "game/game_context.h"
+#include "engine/audio/pcgl/sound_plt.h"
 #include "game/ride/barrels.h"
+#include "game/ride/course_arrows.h"
 #include "game/ride/horse.h"
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
@@ -194,6 +196,27 @@ TEST_F(RaceScreen, BarrelsFallingInOneFrameAddFiveSecondsAndNoneAfterTheFinish) 
   const float penalty = barrel_penalty;
   EXPECT_EQ(knock_two_at(10.0f, 0.0f), 2);
   EXPECT_FLOAT_EQ(barrel_penalty, penalty);
+}
+
+TEST_F(RaceScreen, TheBellRingsAtEachGateOnlyWhileTheArrowsShow) {
+  start_event(0, MODE_PRACTICE);
+  auto bell = [] {
+    plt::SoundBuffer* b = game_context.sound->buffer(37);
+    const bool playing = b && b->is_playing();
+    if (b) b->stop();
+    return playing;
+  };
+  ASSERT_NE(game_context.sound->buffer(37), nullptr);
+  ride_gates(0, 2);
+  EXPECT_TRUE(bell());
+  game->frame(InputFrame().pad(PAD_F1));
+  EXPECT_EQ(arrows_shown_by_mode[MODE_PRACTICE], 0);
+  EXPECT_EQ(arena_scene->show_arrows, 0);
+  bell();
+  ride_gates(2, 4);
+  EXPECT_FALSE(bell());
+  EXPECT_EQ(current_gate, 4u);
+  EXPECT_EQ(course_arrows->first_arrow, gate_arrow(COURSE_TRIANGLE, 4));
 }
 
 TEST_F(RaceScreen, LeavingALiveRunWithARecordingTakesThePhotograph) {

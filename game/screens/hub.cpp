@@ -25,6 +25,7 @@
 #include "game/screens/front_end.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/scrapbook_screens.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -37,8 +38,6 @@ ScreenState delete_return_state = SCREEN_LOADING;
 std::uint8_t new_season_pending = 0;
 std::uint8_t save_failed = 0;
 std::uint8_t load_failed = 0;
-
-bool capture_screen_square(const char* name, bool centred);
 
 namespace {
 

@@ -33,6 +33,7 @@ namespace {
 
 // 14 March 2004, 15:30:05.
 plt::LocalTime fixed_time() { return {2004, 3, 14, 15, 30, 5}; }
+plt::LocalTime a_minute_later() { return {2004, 3, 14, 15, 31, 5}; }
 constexpr const char* STAMPED_SAVE = "Emily_Rainbow_03142004153005.dat";
 
 // The C-runtime file system, with writes refused while `refuse_writes` is set.
@@ -524,6 +525,25 @@ TEST_F(HubScreens, EventMenuActsOneFrameAfterTheChoice) {
     EXPECT_EQ(game_context.screen_state, entered);
     frame(idle());
     EXPECT_EQ(game_context.screen_state, entered == SCREEN_CHOOSE_EVENT ? SCREEN_CHOOSE_HORSE : SCREEN_PAUSE_MENU);
+  }
+}
+
+TEST_F(HubScreens, FirstEventOfASeasonTakesItsPortraitOnce) {
+  const fs::path captures = folder.root / "textures/captures";
+  auto pictures = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(captures)) n += e.path().extension() == ".bmp";
+    return n;
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    // A second capture would have a name of its own.
+    if (visit == 1) plt::set_local_time_source(a_minute_later);
+    start(SCREEN_CHOOSE_NEXT_EVENT);
+    play({{pad(PAD_SELECT), SCREEN_CHOOSE_NEXT_EVENT}, {idle(), SCREEN_EVENT_START}});
+    EXPECT_STREQ(save_data.portrait_name, "captures\\Emily_Rainbow_03142004153005");
+    EXPECT_EQ(pictures(), 1u);
+    EXPECT_TRUE(fs::exists(captures / "Emily_Rainbow_03142004153005_0.bmp"));
   }
 }
 

@@ -10,7 +10,6 @@
 #include "engine/input/input.h"
 #include "engine/platform/console.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"

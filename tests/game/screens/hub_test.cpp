@@ -489,6 +489,14 @@ TEST_F(HubScreens, DamagedSeasonStaysOnTheListAndLeavesTheLiveSeason) {
   EXPECT_EQ(load_failed, 0);
 }
 
+TEST_F(HubScreens, BackOnTheHubLeavesOnlyInDeveloperMode) {
+  start(SCREEN_PAUSE_MENU);
+  press(PAD_BACK, SCREEN_PAUSE_MENU);
+  developer_mode = 1;
+  press(PAD_BACK, SCREEN_MAIN_MENU);
+  developer_mode = 0;
+}
+
 TEST_F(HubScreens, EventMenuActsOneFrameAfterTheChoice) {
   struct Case {
     PadBits moves;  // before the choice

@@ -350,6 +350,10 @@ std::uint32_t Horse::write_replay(File& file) {
     rivals.times[k] = rival_field.times[k];
     rivals.order[k] = rival_field.order[k];
   }
+  // A practice run has no field of its own: one never generated is written
+  // with the rivals in their own order, so that the file reads back.
+  if (!replay_rivals_valid(rivals))
+    for (std::uint32_t k = 0; k < REPLAY_RIVAL_COUNT; ++k) rivals.order[k] = k;
   return write_replay_file(file, replay_header, replay_last, rivals, frames.get());
 }
 

@@ -16,6 +16,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/season/rivals.h"
 #include "game/season/season_record.h"
 #include "tests/game/screens/screens_fixture.h"
 
@@ -39,6 +40,7 @@ class RaceScreen : public testing::Test {
     reset_save_data();
     new_game("Emily", "Rainbow");
     reset_run_state();
+    rival_field = RivalField{};  // as at start: never generated
   }
   void TearDown() override {
     game_context.replay_mode = 0;

@@ -24,12 +24,6 @@ const char ANIM_EVENT_TAG_NAMES[15][64] = {
     "CHAR_SOUND",   "CHAR_VOICE", "CHAR_ATTACH",   "CHAR_DETACH",  "---LAST_TAG_NAME---",
 };
 
-Quaternion PackedRotation::unpack() const {
-  const float k = 1.0f / 32767.0f;
-  return Quaternion(static_cast<float>(x) * k, static_cast<float>(y) * k, static_cast<float>(z) * k,
-                    static_cast<float>(w) * k);
-}
-
 void AnimationEvent::write(std::FILE* file) const {
   std::fprintf(file, "# Here is one extra info array.\n");
   std::fprintf(file, "%s\n", tag);
@@ -72,30 +66,6 @@ AnimationTrack::~AnimationTrack() {
   delete[] rotations;
   delete[] scales;
   delete[] baked_matrices;
-}
-
-Vector3 AnimationTrack::position(int i) const {
-  if (!positions)
-    return Vector3();
-  if (one_position || i < 0)
-    return positions[0];
-  return positions[i < key_count ? i : key_count - 1];
-}
-
-Vector3 AnimationTrack::scale(int i) const {
-  if (!scales)
-    return Vector3(1.0f, 1.0f, 1.0f);
-  if (one_scale || i < 0)
-    return scales[0];
-  return scales[i < key_count ? i : key_count - 1];
-}
-
-Quaternion AnimationTrack::rotation(int i) const {
-  if (!rotations || key_count == 0)
-    return Quaternion::IDENTITY;
-  if (i < 0)
-    i = 0;
-  return rotations[i < key_count ? i : key_count - 1].unpack();
 }
 
 SkeletalAnimation::~SkeletalAnimation() { delete[] tracks; }
@@ -187,22 +157,6 @@ int find_anim_event_tag(const char* tag) {
     if (std::strcmp(ANIM_EVENT_TAG_NAMES[row], "---LAST_TAG_NAME---") == 0)
       return ANIM_EVENT_TAG_NONE;
   }
-}
-
-void skeletal_slerp(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
-  Quaternion p = p_in;
-  float d = p.dot(q);
-  if (d < 0.0f) {
-    p = -p;
-    d = -d;
-  }
-  if (d > 0.9985f) {
-    Quaternion r = p + (q - p) * t;
-    const float len = std::sqrt(r.norm());
-    out = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
-    return;
-  }
-  Quaternion::slerp(out, p, q, t);
 }
 
 char* base_name(const char* path) {

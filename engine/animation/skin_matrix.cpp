@@ -27,63 +27,112 @@ void SkinBinding::bind(const Mesh& mesh) {
   remap_ = mesh.vertex_remap;
   vertices_ = mesh.skin ? std::max(mesh.num_vertices, 0) : 0;
   first_.assign(static_cast<std::size_t>(vertices_) + 1, 0);
-  slots_.clear();
+  offsets_.clear();
   weighted_.clear();
   for (int i = 0; i < vertices_; ++i) {
-    first_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(slots_.size());
+    first_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(offsets_.size());
     const SkinInfluences& inf = mesh.skin[i];
     for (int k = std::min(inf.count, MESH_MAX_INFLUENCES) - 1; k >= 0; --k) {
       const std::int32_t joint = inf.bone[k];
       const float w = inf.weight[k];
       const Vector3& o = inf.offset[k];
-      slots_.push_back(static_cast<std::uint8_t>(joint >= 0 && joint < SKIN_ZERO_SLOT ? joint : SKIN_ZERO_SLOT));
+      const int slot = joint >= 0 && joint < SKIN_ZERO_SLOT ? joint : SKIN_ZERO_SLOT;
+      offsets_.push_back(static_cast<std::uint16_t>(slot * sizeof(SkinMatrix)));
       weighted_.push_back(Float4{o.x * w, o.y * w, o.z * w, w});
     }
   }
-  first_[static_cast<std::size_t>(vertices_)] = static_cast<std::int32_t>(slots_.size());
+  first_[static_cast<std::size_t>(vertices_)] = static_cast<std::int32_t>(offsets_.size());
 }
 
-void SkinBinding::run(const SkinMatrix* matrices, Vector4* out, int n) const {
-  n = std::min(n, vertices_);
-  const std::int32_t* first = first_.data();
-  const std::uint8_t* slots = slots_.data();
-  const Float4* weighted = weighted_.data();
-  for (int i = 0; i < n; ++i) {
-    if (remap_) {
-      const int r = remap_[i];
-      if (r >= 0 && r < i) {
-        out[i] = out[r];
-        continue;
-      }
-    }
-    // Even and odd influences in separate sums, joined at the end.
-    Float4 x0 = {0.0f, 0.0f, 0.0f, 0.0f}, y0 = x0, z0 = x0, x1 = x0, y1 = x0, z1 = x0;
-    std::int32_t e = first[i];
-    const std::int32_t end = first[i + 1];
-    for (; e + 1 < end; e += 2) {
-      const SkinMatrix& a = matrices[slots[e]];
-      const SkinMatrix& b = matrices[slots[e + 1]];
-      const Float4 ha = weighted[e], hb = weighted[e + 1];
-      x0 += a.row[0] * ha;
-      y0 += a.row[1] * ha;
-      z0 += a.row[2] * ha;
-      x1 += b.row[0] * hb;
-      y1 += b.row[1] * hb;
-      z1 += b.row[2] * hb;
-    }
-    if (e < end) {
-      const SkinMatrix& a = matrices[slots[e]];
-      const Float4 ha = weighted[e];
-      x0 += a.row[0] * ha;
-      y0 += a.row[1] * ha;
-      z0 += a.row[2] * ha;
-    }
+namespace {
+
+// Sums of one vertex: even and odd influences apart, joined at the end.
+struct VertexSums {
+  Float4 x0, y0, z0, x1, y1, z1;
+
+  VertexSums() : x0{}, y0{}, z0{}, x1{}, y1{}, z1{} {}
+  void add_even(const SkinMatrix& a, const Float4& h) {
+    x0 += a.row[0] * h;
+    y0 += a.row[1] * h;
+    z0 += a.row[2] * h;
+  }
+  void add_odd(const SkinMatrix& b, const Float4& h) {
+    x1 += b.row[0] * h;
+    y1 += b.row[1] * h;
+    z1 += b.row[2] * h;
+  }
+  // (x, y, z, 1) from the lane sums.
+  void store(Vector4& out) const {
     const Float4 x = x0 + x1, y = y0 + y1, z = z0 + z1;
-    // Lane sums of x, y and z, then w = 1.
     const Float4 xy = __builtin_shufflevector(x, y, 0, 4, 1, 5) + __builtin_shufflevector(x, y, 2, 6, 3, 7);
     const Float4 zz = z + __builtin_shufflevector(z, z, 2, 3, 0, 1);
     Float4 v = __builtin_shufflevector(xy, zz, 0, 1, 4, 5) + __builtin_shufflevector(xy, zz, 2, 3, 5, 4);
     v[3] = 1.0f;
-    std::memcpy(out[i].data(), &v, sizeof(v));
+    std::memcpy(out.data(), &v, sizeof(v));
   }
+};
+
+struct SkinJob {
+  const SkinMatrix* matrices;
+  const std::int32_t* first;
+  const std::uint16_t* offsets;
+  const Float4* weighted;
+
+  const SkinMatrix& matrix(std::int32_t e) const {
+    return *reinterpret_cast<const SkinMatrix*>(reinterpret_cast<const char*>(matrices) + offsets[e]);
+  }
+  // Influences [e, end) of one vertex, starting on an even one.
+  void finish(VertexSums& v, std::int32_t e, std::int32_t end) const {
+    for (; e + 1 < end; e += 2) {
+      v.add_even(matrix(e), weighted[e]);
+      v.add_odd(matrix(e + 1), weighted[e + 1]);
+    }
+    if (e < end)
+      v.add_even(matrix(e), weighted[e]);
+  }
+};
+
+// Two vertices at a time where neither copies another, so the work of one
+// overlaps the other's adds.
+void skin_vertices(const SkinJob& job, const std::int32_t* remap, Vector4* out, int n) {
+  int i = 0;
+  while (i < n) {
+    if (remap) {
+      const int r = remap[i];
+      if (r >= 0 && r < i) {
+        out[i] = out[r];
+        ++i;
+        continue;
+      }
+    }
+    const bool pair = i + 1 < n && (!remap || !(remap[i + 1] >= 0 && remap[i + 1] < i + 1));
+    if (!pair) {
+      VertexSums v;
+      job.finish(v, job.first[i], job.first[i + 1]);
+      v.store(out[i]);
+      ++i;
+      continue;
+    }
+    VertexSums a, b;
+    std::int32_t ea = job.first[i], eb = job.first[i + 1];
+    const std::int32_t enda = eb, endb = job.first[i + 2];
+    for (; ea + 1 < enda && eb + 1 < endb; ea += 2, eb += 2) {
+      a.add_even(job.matrix(ea), job.weighted[ea]);
+      b.add_even(job.matrix(eb), job.weighted[eb]);
+      a.add_odd(job.matrix(ea + 1), job.weighted[ea + 1]);
+      b.add_odd(job.matrix(eb + 1), job.weighted[eb + 1]);
+    }
+    job.finish(a, ea, enda);
+    job.finish(b, eb, endb);
+    a.store(out[i]);
+    b.store(out[i + 1]);
+    i += 2;
+  }
+}
+
+}  // namespace
+
+void SkinBinding::run(const SkinMatrix* matrices, Vector4* out, int n) const {
+  const SkinJob job{matrices, first_.data(), offsets_.data(), weighted_.data()};
+  skin_vertices(job, remap_, out, std::min(n, vertices_));
 }

@@ -27,7 +27,8 @@ struct alignas(16) SkinMatrix {
 };
 
 // The influences of one mesh, last influence of a vertex first, each as its
-// joint slot and (w o, w), so that w (M o) = rows of M dotted with it.
+// joint slot's matrix offset and (w o, w), so that w (M o) = rows of M dotted
+// with it.
 class SkinBinding {
  public:
   // True when bound to this mesh's current skin and vertex arrays.
@@ -43,6 +44,6 @@ class SkinBinding {
   const std::int32_t* remap_ = nullptr;
   int vertices_ = 0;
   std::vector<std::int32_t> first_;  // vertices_ + 1 entries
-  std::vector<std::uint8_t> slots_;
+  std::vector<std::uint16_t> offsets_;  // byte offset of each joint slot's matrix
   std::vector<Float4> weighted_;
 };

@@ -438,7 +438,10 @@ void AnimationPlayer::compute_model_pose() {
     }
     const NodePose& pm = model_poses[parent];
     const NodePose& local = local_poses[i];
-    model_poses[i].position = local.position + local.rotation.conjugate().rotate_vector(pm.position);
+    // R(conj(q)) T, as Quaternion::rotate_vector computes it.
+    Matrix3 r;
+    r.set_unit_rotation(-local.rotation.x, -local.rotation.y, -local.rotation.z, local.rotation.w);
+    model_poses[i].position = local.position + r * pm.position;
     model_poses[i].rotation = pm.rotation * local.rotation;
   }
 }

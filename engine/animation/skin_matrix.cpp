@@ -9,8 +9,9 @@
 #include "engine/math/vector4.h"
 
 SkinMatrix::SkinMatrix(const NodePose& pose, const Vector3& s) {
+  const Quaternion& q = pose.rotation;
   Matrix3 r;
-  pose.rotation.to_matrix3(r);
+  r.set_unit_rotation(q.x, q.y, q.z, q.w);
   const Vector3 t = r * pose.position;
   row[0] = Float4{r.m[0][0] * s.x, r.m[0][1] * s.y, r.m[0][2] * s.z, t.x};
   row[1] = Float4{r.m[1][0] * s.x, r.m[1][1] * s.y, r.m[1][2] * s.z, t.y};

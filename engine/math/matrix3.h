@@ -72,6 +72,13 @@ public:
     bool to_euler_zyx(float& a, float& b, float& c) const;
 
     void from_quaternion(const Quaternion& q);  // any length; zero gives identity
+    // R(q) of the unit quaternion (x, y, z, w), as Quaternion::to_matrix3.
+    void set_unit_rotation(float x, float y, float z, float w) {
+        const float s = 2.0f;
+        *this = Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), s * (x * y + w * z),
+                        1.0f - s * (x * x + z * z), s * (y * z - w * x), s * (x * z - w * y), s * (y * z + w * x),
+                        1.0f - s * (x * x + y * y));
+    }
     void from_axis_angle(const Vector3& axis, float angle);
     void from_axis_angle_degrees(float degrees, const Vector3& axis);
     void from_principal_axis_degrees(float degrees, int axis);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -15,6 +18,29 @@ void delete_cue(void* data) {
 }
 
 void delete_event(void* data) { delete static_cast<AnimationEvent*>(data); }
+
+// poses[i].rotation / sqrt(norms[i]) for every flagged node.
+void normalise_lerped(NodePose* poses, float* norms, const bool* lerped, int count) {
+  int i = 0;
+#if defined(__SSE__)
+  for (; i + 4 <= count; i += 4) {
+    float lengths[4];
+    _mm_storeu_ps(lengths, _mm_sqrt_ps(_mm_loadu_ps(norms + i)));
+    for (int j = 0; j < 4; ++j)
+      if (lerped[i + j]) {
+        Quaternion& r = poses[i + j].rotation;
+        const float len = lengths[j];
+        r = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
+      }
+  }
+#endif
+  for (; i < count; ++i)
+    if (lerped[i]) {
+      Quaternion& r = poses[i].rotation;
+      const float len = std::sqrt(norms[i]);
+      r = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
+    }
+}
 
 }  // namespace
 
@@ -126,10 +152,15 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
     else if (f > 1.0f)
       f = 1.0f;
   }
+  // Rotations on the lerp path of skeletal_slerp are normalised in a second
+  // pass, four square roots at a time.
+  float norms[MAX_ANIMATION_NODES];
+  bool lerped[MAX_ANIMATION_NODES];
   for (int i = 0; i <= last; ++i) {
     const AnimationTrack& tr = tracks[i];
     Vector3 p, s;
     Quaternion q;
+    lerped[i] = false;
     if (k >= n - 1) {
       p = tr.position(k);
       q = tr.rotation(k);
@@ -139,13 +170,16 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
       const Vector3 s0 = tr.scale(k), s1 = tr.scale(k + 1);
       p = p0 + (p1 - p0) * f;
       s = s0 + (s1 - s0) * f;
-      skeletal_slerp(tr.rotation(k), tr.rotation(k + 1), f, q);
+      lerped[i] = skeletal_slerp_unnormalised(tr.rotation(k), tr.rotation(k + 1), f, q);
+      norms[i] = q.norm();
     }
     poses[i].position = p;
     poses[i].rotation = q;
     if (scales)
       scales[i] = s;
   }
+  if (k < n - 1)
+    normalise_lerped(poses, norms, lerped, last + 1);
 }
 
 int find_anim_event_tag(const char* tag) {

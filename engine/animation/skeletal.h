@@ -153,7 +153,9 @@ bool read_ab3(MemStream& stream, SkeletalAnimation& animation);
 bool read_ab2(MemStream& stream, SkeletalAnimation& animation);
 
 int find_anim_event_tag(const char* tag);
-inline void skeletal_slerp(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
+// skeletal_slerp up to its last step: true when the result is the lerp
+// p + (q - p) t still to be divided by its length, false when it is final.
+inline bool skeletal_slerp_unnormalised(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
   Quaternion p = p_in;
   float d = p.dot(q);
   if (d < 0.0f) {
@@ -161,12 +163,20 @@ inline void skeletal_slerp(const Quaternion& p_in, const Quaternion& q, float t,
     d = -d;
   }
   if (d > 0.9985f) {
-    const Quaternion r = p + (q - p) * t;
-    const float len = std::sqrt(r.norm());
-    out = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
-    return;
+    out = p + (q - p) * t;
+    return true;
   }
   Quaternion::slerp(out, p, q, t);
+  return false;
+}
+
+// Rotation interpolation of sampling and easing: the shorter arc; nearly
+// equal rotations are lerped and normalised.
+inline void skeletal_slerp(const Quaternion& p, const Quaternion& q, float t, Quaternion& out) {
+  if (skeletal_slerp_unnormalised(p, q, t, out)) {
+    const float len = std::sqrt(out.norm());
+    out = Quaternion(out.x / len, out.y / len, out.z / len, out.w / len);
+  }
 }
 // The part after the last '/', cut at its first '.'; free() it.
 char* base_name(const char* path);

@@ -62,13 +62,14 @@ struct VertexSums {
     y1 += b.row[1] * h;
     z1 += b.row[2] * h;
   }
-  // (x, y, z, 1) from the lane sums.
+  // (x, y, z, 1) from the lane sums; w comes out as four quarters added.
   void store(Vector4& out) const {
     const Float4 x = x0 + x1, y = y0 + y1, z = z0 + z1;
+    const Float4 quarters = {0.25f, 0.25f, 0.25f, 0.25f};
     const Float4 xy = __builtin_shufflevector(x, y, 0, 4, 1, 5) + __builtin_shufflevector(x, y, 2, 6, 3, 7);
-    const Float4 zz = z + __builtin_shufflevector(z, z, 2, 3, 0, 1);
-    Float4 v = __builtin_shufflevector(xy, zz, 0, 1, 4, 5) + __builtin_shufflevector(xy, zz, 2, 3, 5, 4);
-    v[3] = 1.0f;
+    const Float4 zw =
+        __builtin_shufflevector(z, quarters, 0, 4, 1, 5) + __builtin_shufflevector(z, quarters, 2, 6, 3, 7);
+    const Float4 v = __builtin_shufflevector(xy, zw, 0, 1, 4, 5) + __builtin_shufflevector(xy, zw, 2, 3, 6, 7);
     std::memcpy(out.data(), &v, sizeof(v));
   }
 };

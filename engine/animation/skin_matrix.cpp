@@ -47,24 +47,23 @@ void SkinBinding::bind(const Mesh& mesh) {
 
 namespace {
 
-// Sums of one vertex: even and odd influences apart, joined at the end.
+// Sums of one vertex, two influences added to them at a time.
 struct VertexSums {
-  Float4 x0, y0, z0, x1, y1, z1;
+  Float4 x, y, z;
 
-  VertexSums() : x0{}, y0{}, z0{}, x1{}, y1{}, z1{} {}
-  void add_even(const SkinMatrix& a, const Float4& h) {
-    x0 += a.row[0] * h;
-    y0 += a.row[1] * h;
-    z0 += a.row[2] * h;
+  VertexSums() : x{}, y{}, z{} {}
+  void add(const SkinMatrix& a, const Float4& ha, const SkinMatrix& b, const Float4& hb) {
+    x += a.row[0] * ha + b.row[0] * hb;
+    y += a.row[1] * ha + b.row[1] * hb;
+    z += a.row[2] * ha + b.row[2] * hb;
   }
-  void add_odd(const SkinMatrix& b, const Float4& h) {
-    x1 += b.row[0] * h;
-    y1 += b.row[1] * h;
-    z1 += b.row[2] * h;
+  void add(const SkinMatrix& a, const Float4& ha) {
+    x += a.row[0] * ha;
+    y += a.row[1] * ha;
+    z += a.row[2] * ha;
   }
   // (x, y, z, 1) from the lane sums; w comes out as four quarters added.
   void store(Vector4& out) const {
-    const Float4 x = x0 + x1, y = y0 + y1, z = z0 + z1;
     const Float4 quarters = {0.25f, 0.25f, 0.25f, 0.25f};
     const Float4 xy = __builtin_shufflevector(x, y, 0, 4, 1, 5) + __builtin_shufflevector(x, y, 2, 6, 3, 7);
     const Float4 zw =
@@ -83,14 +82,14 @@ struct SkinJob {
   const SkinMatrix& matrix(std::int32_t e) const {
     return *reinterpret_cast<const SkinMatrix*>(reinterpret_cast<const char*>(matrices) + offsets[e]);
   }
-  // Influences [e, end) of one vertex, starting on an even one.
+  void add_pair(VertexSums& v, std::int32_t e) const {
+    v.add(matrix(e), weighted[e], matrix(e + 1), weighted[e + 1]);
+  }
+  // Influences [e, end) of one vertex.
   void finish(VertexSums& v, std::int32_t e, std::int32_t end) const {
-    for (; e + 1 < end; e += 2) {
-      v.add_even(matrix(e), weighted[e]);
-      v.add_odd(matrix(e + 1), weighted[e + 1]);
-    }
+    for (; e + 1 < end; e += 2) add_pair(v, e);
     if (e < end)
-      v.add_even(matrix(e), weighted[e]);
+      v.add(matrix(e), weighted[e]);
   }
 };
 
@@ -119,10 +118,8 @@ void skin_vertices(const SkinJob& job, const std::int32_t* remap, Vector4* out, 
     std::int32_t ea = job.first[i], eb = job.first[i + 1];
     const std::int32_t enda = eb, endb = job.first[i + 2];
     for (; ea + 1 < enda && eb + 1 < endb; ea += 2, eb += 2) {
-      a.add_even(job.matrix(ea), job.weighted[ea]);
-      b.add_even(job.matrix(eb), job.weighted[eb]);
-      a.add_odd(job.matrix(ea + 1), job.weighted[ea + 1]);
-      b.add_odd(job.matrix(eb + 1), job.weighted[eb + 1]);
+      job.add_pair(a, ea);
+      job.add_pair(b, eb);
     }
     job.finish(a, ea, enda);
     job.finish(b, eb, endb);

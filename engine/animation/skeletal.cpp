@@ -19,6 +19,39 @@ void delete_cue(void* data) {
 
 void delete_event(void* data) { delete static_cast<AnimationEvent*>(data); }
 
+using Lanes4 = float __attribute__((vector_size(16)));
+using Short4 = std::int16_t __attribute__((vector_size(8)));
+
+// A packed rotation as PackedRotation::unpack gives it, in four lanes.
+Lanes4 unpack_lanes(const PackedRotation& r) {
+  Short4 packed;
+  std::memcpy(&packed, &r, sizeof(packed));
+  return __builtin_convertvector(packed, Lanes4) * (1.0f / 32767.0f);
+}
+
+// skeletal_slerp_unnormalised of the track's rotation keys k and k + 1
+// (k >= 0), with the products and sums of the quaternion form.
+bool sample_rotation(const AnimationTrack& tr, int k, float f, Quaternion& out) {
+  if (!tr.rotations || tr.key_count == 0)
+    return skeletal_slerp_unnormalised(tr.rotation(k), tr.rotation(k + 1), f, out);
+  const int last = tr.key_count - 1;
+  Lanes4 p = unpack_lanes(tr.rotations[k < last ? k : last]);
+  const Lanes4 q = unpack_lanes(tr.rotations[k + 1 < last ? k + 1 : last]);
+  const Lanes4 m = p * q;
+  float d = ((m[0] + m[1]) + m[2]) + m[3];
+  if (d < 0.0f) {
+    p = -p;
+    d = -d;
+  }
+  if (d > 0.9985f) {
+    const Lanes4 r = p + (q - p) * f;
+    out = Quaternion(r[0], r[1], r[2], r[3]);
+    return true;
+  }
+  Quaternion::slerp(out, Quaternion(p[0], p[1], p[2], p[3]), Quaternion(q[0], q[1], q[2], q[3]), f);
+  return false;
+}
+
 // poses[i].rotation / sqrt(norms[i]) for every flagged node.
 void normalise_lerped(NodePose* poses, float* norms, const bool* lerped, int count) {
   int i = 0;
@@ -170,7 +203,7 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
       const Vector3 s0 = tr.scale(k), s1 = tr.scale(k + 1);
       p = p0 + (p1 - p0) * f;
       s = s0 + (s1 - s0) * f;
-      lerped[i] = skeletal_slerp_unnormalised(tr.rotation(k), tr.rotation(k + 1), f, q);
+      lerped[i] = sample_rotation(tr, k, f, q);
       norms[i] = q.norm();
     }
     poses[i].position = p;

@@ -1,6 +1,7 @@
-// The skinning kernel against a plain double-precision evaluation of its
-// definition: skinned vertex = sum over influences, last to first, of
-// w R(Q_b) (o * s_b + T_b), with b the node of the influence's joint.
+// The frame's fast paths against their plain definitions. Skinning, against
+// a double-precision evaluation: skinned vertex = sum over influences, last
+// to first, of w R(Q_b) (o * s_b + T_b), with b the node of the influence's
+// joint. Sampling, bit for bit against the per-node form.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,67 @@ TEST(PlayerSkin, MatchesThePlainDefinitionWithinFloatRounding) {
       EXPECT_NEAR(out[i].y, sum.y, tolerance) << "vertex " << i;
       EXPECT_NEAR(out[i].z, sum.z, tolerance) << "vertex " << i;
       EXPECT_EQ(out[i].w, 1.0f);
+    }
+  }
+}
+
+// Sampling against the per-node definition, bit for bit: keys k and k + 1
+// through the track accessors and skeletal_slerp.
+TEST(SkeletalSample, MatchesThePerNodeDefinitionExactly) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  constexpr int NODES = 40, KEYS = 9;
+  SkeletalAnimation anim;
+  ASSERT_TRUE(anim.make_nodes(NODES));
+  for (int i = 0; i < NODES; ++i) {
+    AnimationTrack& t = anim.tracks[i];
+    t.num_keys = t.key_count = KEYS;
+    t.one_position = i % 3 == 0;
+    t.one_scale = i % 2 == 0;
+    t.positions = new Vector3[KEYS];
+    t.scales = new Vector3[KEYS];
+    t.rotations = new PackedRotation[KEYS];
+    for (int k = 0; k < KEYS; ++k) {
+      t.positions[k] = Vector3(unit(rng), unit(rng), unit(rng));
+      t.scales[k] = Vector3(1 + unit(rng), 1 + unit(rng), 1 + unit(rng));
+      // Near keys (the lerp path), far keys (slerp) and opposite signs.
+      Quaternion q(unit(rng), unit(rng), unit(rng), unit(rng));
+      if (i % 4 == 1 && k > 0)
+        q = anim.tracks[i].rotation(k - 1) + Quaternion(0.01f * unit(rng), 0.01f * unit(rng), 0, 0);
+      q.normalize();
+      if (i % 5 == 2)
+        q = -q;
+      t.rotations[k] = {static_cast<std::int16_t>(q.x * 32767.0f), static_cast<std::int16_t>(q.y * 32767.0f),
+                        static_cast<std::int16_t>(q.z * 32767.0f), static_cast<std::int16_t>(q.w * 32767.0f)};
+    }
+  }
+  anim.fps = 30;
+  anim.num_frames = KEYS;
+  anim.duration = static_cast<float>(KEYS - 1) / 30.0f;
+  for (float t : {0.0f, 0.013f, 0.1f, 0.26f, 0.2667f, 1.0f}) {
+    SCOPED_TRACE(t);
+    NodePose poses[NODES];
+    Vector3 scales[NODES];
+    anim.sample(t, poses, scales, -1);
+    const float u = t / anim.duration;
+    const int k = std::min(static_cast<int>(u * (KEYS - 1)), KEYS - 1);
+    const float step = 1.0f / static_cast<float>(KEYS - 1);
+    const float f = std::min(std::max((u - static_cast<float>(k) * step) / step, 0.0f), 1.0f);
+    for (int i = 0; i < NODES; ++i) {
+      const AnimationTrack& tr = anim.tracks[i];
+      Quaternion q = tr.rotation(k);
+      Vector3 p = tr.position(k), s = tr.scale(k);
+      if (k < KEYS - 1) {
+        p = p + (tr.position(k + 1) - p) * f;
+        s = s + (tr.scale(k + 1) - s) * f;
+        skeletal_slerp(tr.rotation(k), tr.rotation(k + 1), f, q);
+      }
+      EXPECT_EQ(poses[i].position, p) << i;
+      EXPECT_EQ(scales[i], s) << i;
+      EXPECT_EQ(poses[i].rotation.x, q.x) << i;
+      EXPECT_EQ(poses[i].rotation.y, q.y) << i;
+      EXPECT_EQ(poses[i].rotation.z, q.z) << i;
+      EXPECT_EQ(poses[i].rotation.w, q.w) << i;
     }
   }
 }

@@ -8,7 +8,8 @@
 #include "engine/math/vector3.h"
 #include "engine/math/vector4.h"
 
-// Squared distance at which a segment or ray counts as touching a triangle.
+// Squared distance within which a segment or ray passing outside a
+// triangle's edge, or lying along its plane, still touches it.
 inline constexpr float TRI_HIT_EPSILON = 1e-6f;
 
 float dist_point_seg(const Vector3& p, const Vector3& o, const Vector3& d, float* r = nullptr);

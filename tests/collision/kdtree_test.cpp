@@ -197,7 +197,9 @@ TEST(KDTree, OneLeafBlockAndCallerBuffers) {
   KDTree tree;
   EXPECT_EQ(load(tree, b), 129u);
   ASSERT_TRUE(tree.has_root());
-  EXPECT_EQ(tree.get_root()->child_pos, 1u);
+  std::uint32_t nodes = 0, leaves = 0, faces = 0;
+  tree.count_nodes(nodes, leaves, faces);
+  EXPECT_EQ(nodes + leaves + faces, 3u);
 
   const std::uint32_t exact = 1 * 52 + 1 * 48 + 1;
   std::vector<unsigned char> buf(exact + 1);
@@ -300,7 +302,7 @@ TEST(KDTree, BuiltBlocksSurviveSaveAndLoadByteForByte) {
     KDTree tree;
     ASSERT_EQ(tree.load(block, nullptr, nullptr, nullptr, nullptr, KDTreeFace::read), block.size());
     std::uint32_t nodes = 0, leaves = 0, faces = 0;
-    tree.count_nodes(tree.get_root(), nodes, leaves, faces);
+    tree.count_nodes(nodes, leaves, faces);
     EXPECT_GE(faces, mesh.size());  // straddling faces are in both children
     EXPECT_EQ(tree.buffer_size(), faces * 52 + nodes * 48 + 1);
     EXPECT_EQ(tree.save(nullptr, 44, KDTreeFace::write), block.size());

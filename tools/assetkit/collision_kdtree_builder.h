@@ -1,8 +1,9 @@
 #pragma once
-// Builds kd-trees of triangles for collision meshes: binned surface-area
-// splits, faces that reach across a split plane (with the face margin) kept
-// in both children, node and tree bounds that include the margin, no empty
-// leaves, and a depth cap.
+// Builds kd-trees of triangles for collision meshes: surface-area splits
+// chosen among the planes of the faces' bounds, faces that reach across a
+// split plane (with the face margin) kept in both children, node and tree
+// bounds that include the margin, no empty leaves, and a depth cap. The tree
+// is built node by node; its block is that tree saved.
 
 #include "engine/math/vector4.h"
 

@@ -224,6 +224,37 @@ Answer run_fernwick(Mesh& m, Kind k, const Query& q) {
   return a;
 }
 
+// Faces handed to the callbacks per query, counted by a wrapper.
+struct Counted {
+  KDTreeFaceCallback inner;
+  void* user;
+  std::uint64_t faces = 0;
+};
+std::int32_t counted(const Vector4& a, const Vector4& b, const void* f, void* u) {
+  Counted& c = *static_cast<Counted*>(u);
+  ++c.faces;
+  return c.inner(a, b, f, c.user);
+}
+double faces_per_query(Mesh& m, Kind k) {
+  const auto& qs = queries_of(m, k);
+  std::uint64_t total = 0;
+  for (const Query& q : qs) {
+    KDTreeNearestHit hit;
+    Vector4 sum;
+    SphereQuery sq{q.a, q.b.x};
+    Counted c{nullptr, &hit};
+    switch (k) {
+      case RAY: c.inner = kdtree_tri_ray_nearest; m.tree.query_ray(q.a, q.b, &c, counted, &hit.t); break;
+      case SEGMENT: c.inner = kdtree_tri_segment_nearest; m.tree.query_segment(q.a, q.b, &c, counted, &hit.t); break;
+      case SEGMENT_ANY: c.inner = kdtree_tri_segment_any; m.tree.query_segment(q.a, q.b, &c, counted); break;
+      case BOX: c.inner = kdtree_tri_aabb_normal; c.user = &sum; m.tree.query_aabb(q.a, q.b, &c, counted); break;
+      default: c.inner = sphere_face; c.user = &sq; m.tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &c, counted); break;
+    }
+    total += c.faces;
+  }
+  return double(total) / qs.size();
+}
+
 // Queries per second over the whole batch, the same batch on every side.
 template <class Run>
 void time_batch(benchmark::State& state, std::size_t n, Run run) {
@@ -234,10 +265,6 @@ void time_batch(benchmark::State& state, std::size_t n, Run run) {
   }
   benchmark::DoNotOptimize(hits);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-  state.counters["ns_per_query"] = benchmark::Counter(
-      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
-  state.counters["ns_per_query"] = state.counters["ns_per_query"] * 1e9;
 }
 
 void bench_fernwick(benchmark::State& state, Mesh* m, Kind k) {
@@ -557,6 +584,7 @@ int main(int argc, char** argv) {
         report(*m, kind, "embree", a);
       }
 #endif
+      std::printf("faces %s/%s: %.1f per query\n", m->name.c_str(), kind_name[k], faces_per_query(*m, kind));
       const std::string base = m->name + "/" + kind_name[k] + "/";
       benchmark::RegisterBenchmark((base + "fernwick").c_str(), bench_fernwick, m.get(), kind)
           ->Repetitions(3)->ReportAggregatesOnly(true);

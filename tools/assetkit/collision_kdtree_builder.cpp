@@ -13,6 +13,8 @@ namespace {
 
 // Traversal step against one face test, in the surface-area cost.
 constexpr float TRAVERSAL_COST = 0.3f;
+// Weight of a split that cuts empty space away.
+constexpr float EMPTY_BONUS = 0.8f;
 
 struct Box {
   float lo[3], hi[3];
@@ -49,6 +51,9 @@ struct Builder {
   // Best plane on axis k among the faces' low and high bounds: faces whose
   // low bound is at or below it go to child_neg, those whose high bound is
   // at or above it to child_pos.
+  // The cell is the node's part of space, between its ancestors' planes; a
+  // side left without faces becomes a missing child, so a walk skips the
+  // empty space at once.
   void search(const std::vector<std::uint32_t>& ids, const Box& box, int k, float& best_cost,
               int& best_axis, float& best_plane) {
     const std::size_t n = ids.size();
@@ -61,45 +66,46 @@ struct Builder {
     std::sort(los.begin(), los.end());
     std::sort(his.begin(), his.end());
     const float lo = box.lo[k], hi = box.hi[k];
-    std::size_t il = 0, ih = 0;  // los at or below p; his below p
     auto consider = [&](float p) {
       if (!(p > lo && p < hi)) return;
-      while (il < n && los[il] <= p) ++il;
-      while (ih < n && his[ih] < p) ++ih;
-      const std::size_t nl = il, nr = n - ih;
-      // Each side must lose faces, or faces shared by both sides (a vertex
-      // fan around the plane) would split without end.
-      if (nl == 0 || nr == 0 || nl == n || nr == n) return;
+      const std::size_t nl = static_cast<std::size_t>(
+          std::upper_bound(los.begin(), los.end(), p) - los.begin());
+      const std::size_t nr = n - static_cast<std::size_t>(
+          std::lower_bound(his.begin(), his.end(), p) - his.begin());
+      // A side with faces must lose some, or faces shared by both sides (a
+      // vertex fan around the plane) would split without end.
+      const bool empty = nl == 0 || nr == 0;
+      if (!empty && (nl == n || nr == n)) return;
       Box l = box, r = box;
       l.hi[k] = p;
       r.lo[k] = p;
-      const float cost = TRAVERSAL_COST * box.area() + static_cast<float>(nl) * l.area() +
-                         static_cast<float>(nr) * r.area();
+      float cost = TRAVERSAL_COST * box.area() + static_cast<float>(nl) * l.area() +
+                   static_cast<float>(nr) * r.area();
+      if (empty) cost *= EMPTY_BONUS;
       if (cost < best_cost) {
         best_cost = cost;
         best_axis = k;
         best_plane = p;
       }
     };
-    // Both bound lists in rising order, merged.
-    std::size_t a = 0, b = 0;
-    while (a < n || b < n) {
-      if (b >= n || (a < n && los[a] <= his[b])) consider(los[a++]);
-      else consider(his[b++]);
+    // Just outside each bound, so the faces ending there stay on one side.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || los[i] != los[i - 1]) consider(std::nextafter(los[i], -INFINITY));
+      if (i == 0 || his[i] != his[i - 1]) consider(std::nextafter(his[i], INFINITY));
     }
   }
 
-  KDTreeNode* build(std::vector<std::uint32_t> ids, std::uint32_t depth) {
+  KDTreeNode* build(std::vector<std::uint32_t> ids, std::uint32_t depth, const Box& cell) {
     KDTreeNode* node = new (std::nothrow) KDTreeNode();
     if (node == nullptr) return nullptr;
     const Box box = bound_of(ids);
     set_box(*node, box);
     const std::size_t n = ids.size();
-    float best_cost = static_cast<float>(n) * box.area();
+    float best_cost = static_cast<float>(n) * cell.area();
     int best_axis = -1;
     float best_plane = 0.0f;
     if (n > options.max_leaf_faces && depth < depth_limit)
-      for (int k = 0; k < 3; ++k) search(ids, box, k, best_cost, best_axis, best_plane);
+      for (int k = 0; k < 3; ++k) search(ids, cell, k, best_cost, best_axis, best_plane);
     if (best_axis < 0) {
       node->is_leaf = 1;
       if (!node->allocate_faces(static_cast<std::uint32_t>(n))) {
@@ -122,10 +128,17 @@ struct Builder {
     // Owned by the node from here, so a failure below frees them with it.
     KDTree holder;
     holder.set_nodes(node, Vector4(), Vector4());
-    node->child_neg = build(std::move(left), depth + 1);
-    if (node->child_neg == nullptr) return nullptr;
-    node->child_pos = build(std::move(right), depth + 1);
-    if (node->child_pos == nullptr) return nullptr;
+    Box lcell = cell, rcell = cell;
+    lcell.hi[best_axis] = best_plane;
+    rcell.lo[best_axis] = best_plane;
+    if (!left.empty()) {
+      node->child_neg = build(std::move(left), depth + 1, lcell);
+      if (node->child_neg == nullptr) return nullptr;
+    }
+    if (!right.empty()) {
+      node->child_pos = build(std::move(right), depth + 1, rcell);
+      if (node->child_pos == nullptr) return nullptr;
+    }
     holder.clear();
     return node;
   }
@@ -168,7 +181,7 @@ bool build_kdtree_nodes(KDTree& tree, const std::vector<CollisionTriangle>& tria
       std::min<std::uint32_t>(options.max_depth, KDTREE_MAX_DEPTH),
       static_cast<std::uint32_t>(bound));
   const Box all = b.bound_of(ids);
-  KDTreeNode* root = b.build(std::move(ids), 0);
+  KDTreeNode* root = b.build(std::move(ids), 0, all);
   if (root == nullptr) return false;
   KDTreeNode bounds;
   set_box(bounds, all);

@@ -103,15 +103,14 @@ struct KDTreeBlockView {
   }
   std::uint32_t count(Node n) const { return at(n).bits >> 2; }
   const unsigned char* face(Node n, std::uint32_t i) const {
-    return t.faces_ + std::size_t{t.face_index_[at(n).a + i]} * KDTREE_FACE_STRIDE;
+    return t.faces_ + (std::size_t{at(n).a} + i) * KDTREE_FACE_STRIDE;
   }
   // The face, or null when this query met it before.
   const unsigned char* first_visit(Node n, std::uint32_t i) {
-    const std::uint32_t u = t.face_index_[at(n).a + i];
-    std::uint32_t& s = t.stamps_[u];
+    std::uint32_t& s = t.stamps_[t.face_index_[at(n).a + i]];
     if (s == t.stamp_) return nullptr;
     s = t.stamp_;
-    return t.faces_ + std::size_t{u} * KDTREE_FACE_STRIDE;
+    return face(n, i);
   }
 };
 
@@ -156,11 +155,13 @@ struct KDTreeWalk {
   KDTree& t;
   View view;
 
-  std::int32_t leaf(Node n, const Vector4& a, const Vector4& b) {
+  // Box queries meet each face once; segments and rays may meet a face in
+  // two leaves, and test it again rather than look up its stamp.
+  std::int32_t leaf(Node n, const Vector4& a, const Vector4& b, bool once) {
     std::int32_t result = 0;
     const std::uint32_t count = view.count(n);
     for (std::uint32_t i = 0; i < count; ++i) {
-      const unsigned char* f = view.first_visit(n, i);
+      const unsigned char* f = once ? view.first_visit(n, i) : view.face(n, i);
       if (f == nullptr) continue;
       const std::int32_t r = t.callback_(a, b, f, t.user_data_);
       if (r == -1) return -1;
@@ -191,7 +192,7 @@ struct KDTreeWalk {
     while (sp != 0) {
       const Node n = stack[--sp];
       if (view.leaf(n)) {
-        if (leaf(n, c, h) != 0) return true;
+        if (leaf(n, c, h, true) != 0) return true;
         continue;
       }
       const int k = view.axis(n);
@@ -293,7 +294,7 @@ struct KDTreeWalk {
         te = nte;
       }
       if (!reached) continue;
-      const std::int32_t r = leaf(n, o, d);
+      const std::int32_t r = leaf(n, o, d, false);
       if (r == -1) return true;
       if (r != 0) {
         if (nearest_t == nullptr) return true;
@@ -398,14 +399,16 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   }
   buffer_size_ = n;
   std::memset(buffer_, 0, n);
-  // Compact nodes (8 bytes) and node boxes (24) first, then the distinct
-  // faces (52): never more than the buffer's size. The face index (4 per
-  // stored face) has its own array.
+  // Compact nodes (8 bytes) and node boxes (24) first, then each leaf's
+  // faces (52) in depth-first leaf order: never more than the buffer's
+  // size. Which distinct face each stored one is has its own array.
   Flat* flat = reinterpret_cast<Flat*>(buffer_);
   float* boxes = reinterpret_cast<float*>(buffer_ + std::size_t{node_count} * sizeof(Flat));
   unsigned char* faces = buffer_ + std::size_t{node_count} * (sizeof(Flat) + 24);
-  std::vector<std::uint32_t> index;
+  std::vector<std::uint32_t> index;  // distinct face of each stored face, file order
   index.reserve(face_count);
+  std::vector<unsigned char> read_faces;  // file order, moved to leaf order below
+  read_faces.reserve(std::size_t{face_count < 65536 ? face_count : 65536} * KDTREE_FACE_STRIDE);
 
   // Records in file (breadth-first) order; children by record number.
   struct Rec {
@@ -417,6 +420,7 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   std::vector<Rec> recs;
   recs.reserve(node_count < 4096 ? node_count : 4096);
   std::vector<std::uint32_t> table;  // distinct faces by hash, index + 1
+  std::vector<std::uint32_t> first_copy;  // per distinct face, its first stored copy
   std::size_t table_size = 16;
   while (table_size < 2 * std::size_t{face_count}) table_size *= 2;
   table.assign(table_size, 0);
@@ -457,22 +461,21 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
     recs[i].first = stored;
     recs[i].count = count;
     for (std::uint32_t f = 0; ok && f < count; ++f) {
-      unsigned char* slot = faces + std::size_t{unique} * KDTREE_FACE_STRIDE;
-      std::memset(slot, 0, KDTREE_FACE_STRIDE);
+      const std::size_t at_face = read_faces.size();
+      read_faces.resize(at_face + KDTREE_FACE_STRIDE, 0);
+      unsigned char* slot = read_faces.data() + at_face;
       if (reader(slot, stream) != face_size) { ok = false; break; }
       std::size_t at = hash_face(slot) & (table_size - 1);
-      std::uint32_t u = 0;
       for (; table[at] != 0; at = (at + 1) & (table_size - 1)) {
-        const unsigned char* other = faces + std::size_t{table[at] - 1} * KDTREE_FACE_STRIDE;
+        const unsigned char* other =
+            read_faces.data() + std::size_t{first_copy[table[at] - 1]} * KDTREE_FACE_STRIDE;
         if (std::memcmp(other, slot, KDTREE_FACE_STRIDE) == 0) break;
       }
-      if (table[at] != 0) {
-        u = table[at] - 1;
-      } else {
-        u = unique++;
-        table[at] = u + 1;
+      if (table[at] == 0) {
+        first_copy.push_back(stored);
+        table[at] = ++unique;
       }
-      index.push_back(u);
+      index.push_back(table[at] - 1);
       ++stored;
     }
   }
@@ -493,15 +496,24 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
     if (recs[i].neg != 0) pending.push_back(recs[i].neg - 1);
     if (recs[i].pos != 0) pending.push_back(recs[i].pos - 1);
   }
-  // Boxes were read by record number; move them to depth-first order.
+  // Boxes were read by record number; move them to depth-first order, and
+  // each leaf's faces with them.
   std::vector<float> box_copy(boxes, boxes + std::size_t{queued} * 6);
-  for (std::uint32_t i = 0; i < queued; ++i) {
-    const Rec& rec = recs[i];
-    Flat& f = flat[order[i]];
-    std::memcpy(boxes + std::size_t{order[i]} * 6, &box_copy[std::size_t{i} * 6], 24);
+  std::vector<std::uint32_t> by_order(queued);
+  for (std::uint32_t i = 0; i < queued; ++i) by_order[order[i]] = i;
+  std::vector<std::uint32_t> ids;
+  ids.reserve(stored);
+  for (std::uint32_t o = 0; o < queued; ++o) {
+    const Rec& rec = recs[by_order[o]];
+    Flat& f = flat[o];
+    std::memcpy(boxes + std::size_t{o} * 6, &box_copy[std::size_t{by_order[o]} * 6], 24);
     if (rec.leaf) {
-      f.a = rec.first;
+      f.a = static_cast<std::uint32_t>(ids.size());
       f.bits = FLAT_LEAF | rec.count << 2;
+      std::memcpy(faces + ids.size() * KDTREE_FACE_STRIDE,
+                  read_faces.data() + std::size_t{rec.first} * KDTREE_FACE_STRIDE,
+                  std::size_t{rec.count} * KDTREE_FACE_STRIDE);
+      ids.insert(ids.end(), index.begin() + rec.first, index.begin() + rec.first + rec.count);
     } else {
       std::memcpy(&f.a, &rec.split, 4);
       f.bits = rec.axis;
@@ -512,7 +524,7 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   }
   flat_ = flat;
   boxes_ = boxes;
-  index_storage_ = std::move(index);
+  index_storage_ = std::move(ids);
   face_index_ = index_storage_.data();
   faces_ = faces;
   node_count_ = queued;
@@ -678,7 +690,6 @@ bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* us
   const float t0 = param_of(entry, o, d), t1 = param_of(exit, o, d);
   if (root_ != nullptr)
     return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
-  next_stamp();
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.linear(o, d, t0, t1, nearest_t);
 }
 

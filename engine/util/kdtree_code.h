@@ -2,7 +2,7 @@
 // Kd-tree of faces: axis-aligned split planes, leaves holding face arrays.
 // A tree comes in one of two forms. Loaded from a block, its nodes sit in
 // their own compact array in depth-first order and its leaves name their
-// faces by index into one array of distinct faces. Built
+// faces by index into a face array of their own, in leaf order. Built
 // node by node, it is a graph of separately allocated KDTreeNodes whose
 // leaves own their face arrays. Both answer the same queries and save the
 // same block. The tree only reads, saves and traverses faces; callbacks
@@ -85,8 +85,8 @@ class KDTree {
   // allocated to the block size). 0 on failure.
   std::uint32_t save(MemStream* stream, std::uint32_t face_size, KDTreeFaceWriter writer) const;
 
-  // Each query hands every face it meets to the callback once, however many
-  // leaves hold the face.
+  // Box queries hand every face they meet to the callback once, however
+  // many leaves hold the face.
   bool query_aabb(const Vector4& centre, const Vector4& half, void* user_data,
                   KDTreeFaceCallback callback = nullptr);
   bool query_obb(const Vector4& centre, const Vector4& half, const Vector4* axes, void* user_data,

@@ -22,6 +22,11 @@ struct KDTreeBuildOptions {
   std::uint32_t max_depth = 40;
 };
 
+// The tree node by node, with the collision defaults (nearest ray, any-hit
+// segment). False without triangles or memory.
+bool build_kdtree_nodes(KDTree& tree, const std::vector<CollisionTriangle>& triangles,
+                        const KDTreeBuildOptions& options = {});
+
 // The kd-tree block (44-byte faces) of the triangles, into a newly allocated
 // stream. False without triangles or memory.
 bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStream& out,

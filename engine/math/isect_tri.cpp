@@ -69,6 +69,16 @@ double linear_seg(bool ray, const V& o0, const V& d0, const V& o1, const V& d1, 
     if (-u >= a11) return 1.0;
     return -u / a11;
   };
+  // The nearest of the candidate parameter pairs offered.
+  double best = -1.0;
+  auto offer = [&](double c0, double c1) {
+    const double q = sq((o0 + d0 * c0) - (o1 + d1 * c1));
+    if (best < 0.0 || q < best) {
+      best = q;
+      r0 = c0;
+      r1 = c1;
+    }
+  };
   const double det = std::fabs(a00 * a11 - a01 * a01);
   if (det > PARALLEL * a00 * a11) {
     const double s = a01 * b1 - a11 * b0;
@@ -81,15 +91,6 @@ double linear_seg(bool ray, const V& o0, const V& d0, const V& o1, const V& d1, 
       // The minimum lies on the boundary of the parameter domain: try each
       // edge of it that the unconstrained solution lies beyond and keep the
       // nearest.
-      double best = -1.0;
-      auto offer = [&](double c0, double c1) {
-        const double q = sq((o0 + d0 * c0) - (o1 + d1 * c1));
-        if (best < 0.0 || q < best) {
-          best = q;
-          r0 = c0;
-          r1 = c1;
-        }
-      };
       if (t < 0.0) offer(clamp0(b0), 0.0);
       if (t > det) offer(clamp0(a01 + b0), 1.0);
       if (s < 0.0) offer(0.0, clamp1(b1));
@@ -98,15 +99,6 @@ double linear_seg(bool ray, const V& o0, const V& d0, const V& o1, const V& d1, 
     }
   } else {
     // Parallel: each end of either component against the other.
-    double best = -1.0;
-    auto offer = [&](double c0, double c1) {
-      const double q = sq((o0 + d0 * c0) - (o1 + d1 * c1));
-      if (best < 0.0 || q < best) {
-        best = q;
-        r0 = c0;
-        r1 = c1;
-      }
-    };
     double u = 0.0;
     point_seg(o0, o1, d1, false, u);
     offer(0.0, u);

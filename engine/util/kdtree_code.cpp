@@ -33,6 +33,11 @@ void put_f32(unsigned char* p, float f) {
   std::memcpy(&u, &f, 4);
   put_u32(p, u);
 }
+// Centre x, y, z, then half extent x, y, z.
+void put_box(unsigned char* p, const Vector4& c, const Vector4& h) {
+  const float v[6] = {c.x, c.y, c.z, h.x, h.y, h.z};
+  for (int k = 0; k < 6; ++k) put_f32(p + 4 * k, v[k]);
+}
 bool put_bytes(MemStream& s, const unsigned char* p, std::uint32_t n) {
   return s.write(p, 1, n) == 1;
 }
@@ -585,12 +590,7 @@ bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFa
     r[0] = is_leaf ? 1 : 0;
     r[1] = is_leaf ? 0 : static_cast<unsigned char>(view.axis(n));
     put_f32(r + 4, is_leaf ? 0.0f : view.split(n));
-    put_f32(r + 8, c.x);
-    put_f32(r + 12, c.y);
-    put_f32(r + 16, c.z);
-    put_f32(r + 20, h.x);
-    put_f32(r + 24, h.y);
-    put_f32(r + 28, h.z);
+    put_box(r + 8, c, h);
     r[32] = has_pos;
     r[33] = has_neg;
     if (!put_bytes(stream, r, sizeof r)) return false;
@@ -632,12 +632,7 @@ std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size,
   put_u32(h + 8, nodes);
   put_u32(h + 12, face_total);
   put_u32(h + 16, face_size);
-  put_f32(h + 20, centre_.x);
-  put_f32(h + 24, centre_.y);
-  put_f32(h + 28, centre_.z);
-  put_f32(h + 32, half_extent_.x);
-  put_f32(h + 36, half_extent_.y);
-  put_f32(h + 40, half_extent_.z);
+  put_box(h + 20, centre_, half_extent_);
   if (!put_bytes(*stream, h, sizeof h)) return 0;
   // The views only read the tree here.
   KDTree& self = const_cast<KDTree&>(*this);

@@ -253,8 +253,9 @@ bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4&
   const V w = dv(of) - dv(v0f);
   const V n = e0.cross(e1);
   const double dn = d.dot(n);
-  const double nn = sq(n), dd = sq(d);
-  if (!(dn * dn > PARALLEL * nn * dd) || collinear(e0, e1)) {
+  const double nn = sq(n), dd = sq(d), l0 = sq(e0), l1 = sq(e1);
+  // nn = l0 l1 - (e0 . e1)^2: small against l0 l1 when the edges are collinear.
+  if (!(dn * dn > PARALLEL * nn * dd) || !(nn > COLLINEAR * l0 * l1)) {
     const Best b = linear_tri(ray, dv(of), d, dv(v0f), e0, e1);
     r = b.r;
     return b.q <= TRI_HIT_EPSILON;
@@ -262,15 +263,17 @@ bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4&
   r = -w.dot(n) / dn;
   if (r < 0.0 || (!ray && r > 1.0)) return false;
   const V p = w + d * r;
-  const double s = p.cross(e1).dot(n), t = e0.cross(p).dot(n), u = nn - s - t;
+  // Barycentric weights times nn. Outside an edge's line, s / |n| is the
+  // distance to the E1 edge's line over |E1|, and so on: beyond TOUCH of a
+  // line is a miss, nearer the distance to the triangle decides.
+  const double s = p.cross(e1).dot(n);
+  const double touch = TOUCH * TOUCH * nn;
+  if (s < 0.0 && s * s > touch * l1) return false;
+  const double t = e0.cross(p).dot(n);
+  if (t < 0.0 && t * t > touch * l0) return false;
+  const double u = nn - s - t;
+  if (u < 0.0 && u * u > touch * sq(e1 - e0)) return false;
   if (s >= 0.0 && t >= 0.0 && u >= 0.0) return true;
-  // Outside: beyond TOUCH of an edge's line is a miss; nearer, the
-  // distance to the triangle decides. s / |n| is the distance to the E1
-  // edge's line times |E1| / |n|, and so on.
-  const double len = std::sqrt(nn) * TOUCH;
-  if (s < -len * std::sqrt(sq(e1)) || t < -len * std::sqrt(sq(e0)) ||
-      u < -len * std::sqrt(sq(e1 - e0)))
-    return false;
   double ps, pt;
   return point_tri(p, V{0, 0, 0}, e0, e1, ps, pt) <= TRI_HIT_EPSILON;
 }

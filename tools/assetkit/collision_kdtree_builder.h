@@ -18,7 +18,7 @@ struct CollisionTriangle {
 };
 
 struct KDTreeBuildOptions {
-  std::uint32_t max_leaf_faces = 8;
+  std::uint32_t max_leaf_faces = 4;
   std::uint32_t max_depth = 40;
 };
 

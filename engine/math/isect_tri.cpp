@@ -403,6 +403,16 @@ bool isect_tri_obb(const Vector4& centre, const Vector4& half, const Vector4* ax
 
 bool isect_tri_aabb(const Vector4& centre, const Vector4& half, const Vector4& v0,
                     const Vector4& e0, const Vector4& e1) {
+  // The box's own axes first: the same axes as the oriented test, so the
+  // same answer, but most faces of a walk are separated on one of them.
+  const float* c = centre.data();
+  const float* h = half.data();
+  for (int k = 0; k < 3; ++k) {
+    const float p0 = v0.data()[k] - c[k];
+    const float p1 = p0 + e0.data()[k], p2 = p0 + e1.data()[k];
+    if ((p0 > h[k] && p1 > h[k] && p2 > h[k]) || (p0 < -h[k] && p1 < -h[k] && p2 < -h[k]))
+      return false;
+  }
   static const Vector4 world[3] = {Vector4(1, 0, 0), Vector4(0, 1, 0), Vector4(0, 0, 1)};
   return isect_tri_obb(centre, half, world, v0, e0, e1);
 }

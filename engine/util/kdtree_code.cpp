@@ -353,11 +353,37 @@ void KDTree::set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment,
   obb_callback_ = obb;
 }
 
-void KDTree::set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half) {
+bool KDTree::set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half) {
   free();
   root_ = root;
   centre_.set(centre.x, centre.y, centre.z, 0.0f);
   half_extent_.set(half.x, half.y, half.z, 0.0f);
+  // The walks hold one pending node per level: refuse what a block may not
+  // hold either.
+  struct Item {
+    const KDTreeNode* n;
+    std::uint32_t depth;
+  };
+  std::vector<Item> pending;
+  if (root != nullptr) pending.push_back({root, 0});
+  while (!pending.empty()) {
+    const Item it = pending.back();
+    pending.pop_back();
+    const KDTreeNode& n = *it.n;
+    bool ok = it.depth <= KDTREE_MAX_DEPTH;
+    if (n.is_leaf != 0) {
+      ok = ok && n.face_count != 0 && n.faces != nullptr;
+    } else {
+      ok = ok && n.plane_axis <= Z_AXIS;
+      if (n.child_pos != nullptr) pending.push_back({n.child_pos, it.depth + 1});
+      if (n.child_neg != nullptr) pending.push_back({n.child_neg, it.depth + 1});
+    }
+    if (!ok) {
+      free();
+      return false;
+    }
+  }
+  return true;
 }
 
 std::uint32_t KDTree::next_stamp() {

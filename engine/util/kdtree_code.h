@@ -77,8 +77,10 @@ class KDTree {
                      KDTreeFaceCallback box, KDTreeObbCallback obb, KDTreeFaceReader reader,
                      void* caller_buffer = nullptr, std::uint32_t caller_size = 0);
   // Replaces the content with a node-by-node tree, which the tree then owns,
-  // bounded by the box (centre, half extent).
-  void set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half);
+  // bounded by the box (centre, half extent). A tree deeper than
+  // KDTREE_MAX_DEPTH, an axis above 2 or a leaf without faces is released
+  // and refused (false).
+  bool set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half);
   void set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment, KDTreeFaceCallback box,
                      KDTreeObbCallback obb);
   // Block size; with a stream also writes it (a stream of size 0 is first

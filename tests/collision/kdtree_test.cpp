@@ -363,6 +363,36 @@ TEST(KDTree, DamagedBlocksAreRefused) {
   EXPECT_EQ(load(tree, ok), ok.b.size());
 }
 
+TEST(KDTree, NodeByNodeTreesTheWalksCannotHoldAreRefused) {
+  auto leaf = []() {
+    KDTreeNode* n = new KDTreeNode();
+    n->is_leaf = 1;
+    EXPECT_TRUE(n->allocate_faces(1));
+    return n;
+  };
+  auto chain = [&](std::uint32_t inner) {
+    KDTreeNode* top = leaf();
+    for (std::uint32_t i = 0; i < inner; ++i) {
+      KDTreeNode* n = new KDTreeNode();
+      n->child_neg = top;
+      top = n;
+    }
+    return top;
+  };
+  KDTree tree;
+  EXPECT_TRUE(tree.set_nodes(chain(KDTREE_MAX_DEPTH), P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_TRUE(tree.has_root());
+  EXPECT_FALSE(tree.set_nodes(chain(KDTREE_MAX_DEPTH + 1), P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_FALSE(tree.has_root());
+  KDTreeNode* empty = leaf();
+  empty->free_faces();
+  EXPECT_FALSE(tree.set_nodes(empty, P(0, 0, 0), D(1, 1, 1)));
+  KDTreeNode* bad_axis = chain(1);
+  bad_axis->plane_axis = 3;
+  EXPECT_FALSE(tree.set_nodes(bad_axis, P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_FALSE(tree.query_segment(P(-5, 0, 0), D(10, 0, 0), nullptr, kdtree_tri_segment_any));
+}
+
 TEST(KDTree, EveryCutOfABlockIsRefused) {
   MemStream block;
   ASSERT_TRUE(build_kdtree_block(fixtures::sphere_mesh(6, 8, 2), block));

@@ -125,7 +125,8 @@ struct Builder {
     ids.shrink_to_fit();
     node->plane_axis = static_cast<std::uint8_t>(best_axis);
     node->split = -best_plane;
-    // Owned by the node from here, so a failure below frees them with it.
+    // Until both children are built the holder owns the node, so a failure
+    // releases the part built so far.
     KDTree holder;
     holder.set_nodes(node, Vector4(), Vector4());
     Box lcell = cell, rcell = cell;
@@ -185,8 +186,7 @@ bool build_kdtree_nodes(KDTree& tree, const std::vector<CollisionTriangle>& tria
   if (root == nullptr) return false;
   KDTreeNode bounds;
   set_box(bounds, all);
-  tree.set_nodes(root, bounds.centre, bounds.half_extent);
-  return true;
+  return tree.set_nodes(root, bounds.centre, bounds.half_extent);
 }
 
 bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStream& out,

@@ -1,6 +1,9 @@
 #pragma once
 // Squared distances between points, segments, rays and triangles with the
-// parameters of the closest points, and the triangle tests built on them.
+// parameters of the closest points, and the segment, ray and box tests of
+// triangles. A segment or ray hits a triangle where it crosses the plane on
+// the triangle or within 1 mm of its edges; one lying along the plane, by
+// its distance.
 // Segment: O + r D, 0 <= r <= 1. Ray: O + r D, r >= 0. Triangle: V0 + s E0 +
 // t E1 with s, t >= 0 and s + t <= 1. Out parameters may be null; a failed
 // test leaves them unchanged.

@@ -1,6 +1,6 @@
 // One animated character per iteration: a 74-node skeleton (the most a file
 // may hold) sampled, four channels blended, and a 4000-vertex mesh with
-// three influences per vertex skinned. Times are per character-frame.
+// four influences per vertex skinned. Times are per character-frame.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@ namespace {
 constexpr int NODES = MAX_ANIMATION_NODES - 1;
 constexpr int KEYS = 31;
 constexpr int VERTICES = 4000;
+constexpr int INFLUENCES = 4;
 
 // A looping one-second cycle: every node swings about its own axis.
 std::unique_ptr<SkeletalAnimation> make_cycle(float phase, std::uint16_t flags) {
@@ -60,11 +61,11 @@ std::unique_ptr<Mesh> make_mesh() {
   }
   for (int v = 0; v < VERTICES; ++v) {
     SkinInfluences& s = m->skin[v];
-    s.count = 3;
-    for (int k = 0; k < 3; ++k) {
+    s.count = INFLUENCES;
+    for (int k = 0; k < INFLUENCES; ++k) {
       s.bone[k] = (v * 7 + k * 13) % NODES;
       s.offset[k] = Vector3(0.01f * static_cast<float>(v % 17), 0.02f * static_cast<float>(k), 0.5f);
-      s.weight[k] = k == 0 ? 0.5f : 0.25f;
+      s.weight[k] = k == 0 ? 0.4f : 0.2f;
     }
   }
   delete[] m->positions;

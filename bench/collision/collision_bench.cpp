@@ -1,5 +1,8 @@
-// Median time per query of the collision mesh queries on generated meshes,
-// with the nodes and faces each query visits, beside Bullet and Embree.
+// Collision mesh queries on generated meshes beside Bullet and Embree. Every
+// query's answer is first checked against both references (hit or miss, and
+// the hit distance within 1e-4 relative); then each side runs the same batch
+// of queries per iteration. Box and sphere queries meet Bullet's mesh tree
+// walked with the same triangle test as ours.
 
 #include "engine/collision/kdtree_tri.h"
 #include "engine/math/isect_tri.h"
@@ -11,10 +14,10 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <utility>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +25,7 @@
 
 #ifdef FW_BENCH_BULLET
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #endif
 #ifdef FW_BENCH_EMBREE
 #include <embree3/rtcore.h>
@@ -159,152 +163,11 @@ void make_queries(Mesh& m, unsigned seed) {
   }
 }
 
-// Counting wrappers around the library's face callbacks.
-struct Count {
-  void* inner;
-  std::uint64_t faces = 0;
-  void see(const void*) { ++faces; }
-};
-std::int32_t count_ray(const Vector4& a, const Vector4& b, const void* f, void* u) {
-  Count& c = *static_cast<Count*>(u);
-  c.see(f);
-  return kdtree_tri_ray_nearest(a, b, f, c.inner);
-}
-std::int32_t count_seg(const Vector4& a, const Vector4& b, const void* f, void* u) {
-  Count& c = *static_cast<Count*>(u);
-  c.see(f);
-  return kdtree_tri_segment_nearest(a, b, f, c.inner);
-}
-std::int32_t count_any(const Vector4& a, const Vector4& b, const void* f, void* u) {
-  Count& c = *static_cast<Count*>(u);
-  c.see(f);
-  return kdtree_tri_segment_any(a, b, f, nullptr);
-}
-std::int32_t count_box(const Vector4& a, const Vector4& b, const void* f, void* u) {
-  Count& c = *static_cast<Count*>(u);
-  c.see(f);
-  return kdtree_tri_aabb_normal(a, b, f, c.inner);
-}
-
-// A sphere query made of the library's parts: the tree walked with the
-// sphere's bounds, each candidate face tested by its distance.
-struct SphereQuery {
-  Vector4 centre;
-  float r2;
-  bool hit = false;
-  Count* count = nullptr;
-};
-std::int32_t sphere_face(const Vector4&, const Vector4&, const void* face, void* u) {
-  SphereQuery& q = *static_cast<SphereQuery*>(u);
-  if (q.count) q.count->see(face);
-  const KDTreeFace& f = *static_cast<const KDTreeFace*>(face);
-  if (dist_point_tri(Vector3(q.centre.x, q.centre.y, q.centre.z), Vector3(f.v0.x, f.v0.y, f.v0.z),
-                     Vector3(f.e1.x, f.e1.y, f.e1.z), Vector3(f.e2.x, f.e2.y, f.e2.z)) <= q.r2) {
-    q.hit = true;
-    return -1;
-  }
-  return 0;
-}
-bool sphere_query(KDTree& tree, const Query& q, Count* count) {
-  SphereQuery s{q.a, q.b.x * q.b.x, false, count};
-  tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &s, sphere_face);
-  return s.hit;
-}
-
-// The tree walks again, node by node through the public accessors, to
-// count the nodes a query visits (the faces go to the same callbacks).
-struct Walk {
-  const KDTree& tree;
-  KDTreeFaceCallback cb;
-  void* user;
-  const float* nearest_t;
-  Vector4 qa, qb;
-  std::uint64_t nodes = 0;
-
-  std::int32_t leaf(const KDTreeNode& n, const Vector4& a, const Vector4& b) {
-    const unsigned char* f = tree.faces(n);
-    std::int32_t result = 0;
-    for (std::uint32_t i = 0; f != nullptr && i < n.child_pos; ++i) {
-      const std::int32_t r = cb(a, b, f + std::size_t{i} * KDTREE_FACE_STRIDE, user);
-      if (r == -1) return -1;
-      if (r != 0) result = 1;
-    }
-    return result;
-  }
-  std::int32_t box(const KDTreeNode& n, const Vector4& c, const Vector4& h) {
-    ++nodes;
-    if (n.is_leaf) return leaf(n, c, h);
-    const int k = n.plane_axis;
-    const float lo = c.data()[k] - h.data()[k] + n.split, hi = c.data()[k] + h.data()[k] + n.split;
-    if ((lo >= 0 || hi >= 0) && tree.child_pos(n)) {
-      const std::int32_t r = box(*tree.child_pos(n), c, h);
-      if (r != 0) return r;
-    }
-    if ((lo <= 0 || hi <= 0) && tree.child_neg(n)) return box(*tree.child_neg(n), c, h);
-    return 0;
-  }
-  std::int32_t linear(const KDTreeNode& n, const Vector4& s, const Vector4& e, float ts, float te) {
-    ++nodes;
-    if (n.is_leaf) return leaf(n, qa, qb);
-    const int k = n.plane_axis;
-    const float ds = s.data()[k] + n.split, de = e.data()[k] + n.split;
-    const KDTreeNode* pos = tree.child_pos(n);
-    const KDTreeNode* neg = tree.child_neg(n);
-    if (ds > 0 && de > 0) return pos ? linear(*pos, s, e, ts, te) : 0;
-    if (ds < 0 && de < 0) return neg ? linear(*neg, s, e, ts, te) : 0;
-    const KDTreeNode* near_child = pos;
-    const KDTreeNode* far_child = neg;
-    Vector4 ne = e, fs = s;
-    float nte = te, fts = ts;
-    if (!(ds == 0 && de == 0)) {
-      const float t = ds / (ds - de);
-      ne = fs = s + (e - s) * t;
-      nte = fts = ts + (te - ts) * t;
-      near_child = ds <= 0 ? neg : pos;
-      far_child = ds <= 0 ? pos : neg;
-    }
-    std::int32_t r = 0;
-    if (near_child) {
-      r = linear(*near_child, s, ne, ts, nte);
-      if (r == -1) return -1;
-      if (r != 0 && (nearest_t == nullptr || !(*nearest_t > fts))) return r;
-    }
-    if (far_child) {
-      const std::int32_t rf = linear(*far_child, fs, e, fts, te);
-      if (rf != 0) return rf;
-    }
-    return r;
-  }
-};
-
-float param_of(const Vector4& p, const Vector4& o, const Vector4& d) {
-  const float dd = d.dot(d);
-  return dd == 0 ? 0 : (p - o).dot(d) / dd;
-}
-
-std::uint64_t walk_linear(const KDTree& tree, bool ray, const Vector4& o, const Vector4& d,
-                          KDTreeFaceCallback cb, void* user, const float* nearest_t) {
-  Vector4 entry, exit;
-  const bool overlap = ray ? clip_ray_aabb(tree.centre(), tree.half_extent(), o, d, &entry, &exit)
-                           : clip_seg_aabb(tree.centre(), tree.half_extent(), o, d, &entry, &exit);
-  if (!overlap || !tree.has_root()) return 0;
-  Walk w{tree, cb, user, nearest_t, o, d};
-  w.linear(*tree.get_root(), entry, exit, param_of(entry, o, d), param_of(exit, o, d));
-  return w.nodes;
-}
-
-std::uint64_t walk_box(const KDTree& tree, const Vector4& c, const Vector4& h,
-                       KDTreeFaceCallback cb, void* user) {
-  if (!tree.has_root() || !isect_aabb_aabb(c, h, tree.centre(), tree.half_extent())) return 0;
-  Walk w{tree, cb, user, nullptr, c, h};
-  w.box(*tree.get_root(), c, h);
-  return w.nodes;
-}
 
 enum Kind { RAY, SEGMENT, SEGMENT_ANY, BOX, SPHERE };
 const char* kind_name[] = {"ray", "segment", "segment_any", "box", "sphere"};
 
-const std::vector<Query>& queries_of(Mesh& m, Kind k) {
+const std::vector<Query>& queries_of(const Mesh& m, Kind k) {
   switch (k) {
     case RAY: return m.rays;
     case SEGMENT:
@@ -314,156 +177,190 @@ const std::vector<Query>& queries_of(Mesh& m, Kind k) {
   }
 }
 
-bool run_fernwick(Mesh& m, Kind k, const Query& q) {
-  switch (k) {
-    case RAY: return isect_tribvh_ray(m.tree, q.a, q.b, nullptr, nullptr, nullptr);
-    case SEGMENT: return isect_tribvh_seg(m.tree, q.a, q.b, nullptr, nullptr, nullptr);
-    case SEGMENT_ANY: return m.tree.query_segment(q.a, q.b, nullptr);
-    case BOX: return isect_tribvh_aabb(m.tree, q.a, q.b, nullptr);
-    default: return sphere_query(m.tree, q, nullptr);
-  }
+// One query's answer: a hit, and its parameter (linear queries) or contact
+// normal (boxes).
+struct Answer {
+  bool hit = false;
+  float t = 0.0f;
+  Vector4 normal;
+  Vector4 sum;  // boxes, when checked: the normals' sum before normalising
+};
+
+Vector3 v3(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
+
+// The sphere test both sides use: a face within the radius.
+bool sphere_touches(const Vector4& c, float r, const Vector4& v0, const Vector4& e1,
+                    const Vector4& e2) {
+  return dist_point_tri(v3(c), v3(v0), v3(e1), v3(e2)) <= r * r;
 }
 
-void visits(Mesh& m, Kind k, double& nodes, double& faces, double& hits) {
-  std::uint64_t n = 0, f = 0, h = 0, mismatches = 0;
-  const auto& qs = queries_of(m, k);
-  for (const Query& q : qs) {
-    KDTreeNearestHit nearest;
-    Vector4 sum;
-    Count c;
-    bool hit = false;
-    switch (k) {
-      case RAY:
-        c.inner = &nearest;
-        n += walk_linear(m.tree, true, q.a, q.b, count_ray, &c, &nearest.t);
-        hit = nearest.face != nullptr;
-        break;
-      case SEGMENT:
-        c.inner = &nearest;
-        n += walk_linear(m.tree, false, q.a, q.b, count_seg, &c, &nearest.t);
-        hit = nearest.face != nullptr;
-        break;
-      case SEGMENT_ANY:
-        n += walk_linear(m.tree, false, q.a, q.b, count_any, &c, nullptr);
-        hit = run_fernwick(m, k, q);
-        break;
-      case BOX:
-        c.inner = &sum;
-        n += walk_box(m.tree, q.a, q.b, count_box, &c);
-        hit = sum.squared_length() > 0;
-        break;
-      default: {
-        SphereQuery s{q.a, q.b.x * q.b.x, false, &c};
-        n += walk_box(m.tree, q.a, D(q.b.x, q.b.x, q.b.x), sphere_face, &s);
-        hit = s.hit;
-        break;
-      }
+struct SphereQuery {
+  Vector4 centre;
+  float radius;
+  bool hit = false;
+};
+std::int32_t sphere_face(const Vector4&, const Vector4&, const void* face, void* u) {
+  SphereQuery& q = *static_cast<SphereQuery*>(u);
+  const KDTreeFace& f = *static_cast<const KDTreeFace*>(face);
+  if (!sphere_touches(q.centre, q.radius, f.v0, f.e1, f.e2)) return 0;
+  q.hit = true;
+  return -1;
+}
+
+Answer run_fernwick(Mesh& m, Kind k, const Query& q) {
+  Answer a;
+  switch (k) {
+    case RAY: a.hit = isect_tribvh_ray(m.tree, q.a, q.b, nullptr, &a.t, nullptr); break;
+    case SEGMENT: a.hit = isect_tribvh_seg(m.tree, q.a, q.b, nullptr, &a.t, nullptr); break;
+    case SEGMENT_ANY: a.hit = m.tree.query_segment(q.a, q.b, nullptr); break;
+    case BOX: a.hit = isect_tribvh_aabb(m.tree, q.a, q.b, &a.normal); break;
+    default: {
+      SphereQuery s{q.a, q.b.x};
+      m.tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &s, sphere_face);
+      a.hit = s.hit;
+      break;
     }
-    f += c.faces;
-    h += hit;
-    if (hit != run_fernwick(m, k, q)) ++mismatches;
   }
-  if (mismatches != 0)
-    std::fprintf(stderr, "%s/%s: the counting walk disagrees on %llu queries\n", m.name.c_str(),
-                 kind_name[k], static_cast<unsigned long long>(mismatches));
-  nodes = double(n) / qs.size();
-  faces = double(f) / qs.size();
-  hits = double(h) / qs.size();
+  return a;
+}
+
+// Faces handed to the callbacks per query, counted by a wrapper.
+struct Counted {
+  KDTreeFaceCallback inner;
+  void* user;
+  std::uint64_t faces = 0;
+};
+std::int32_t counted(const Vector4& a, const Vector4& b, const void* f, void* u) {
+  Counted& c = *static_cast<Counted*>(u);
+  ++c.faces;
+  return c.inner(a, b, f, c.user);
+}
+double faces_per_query(Mesh& m, Kind k) {
+  const auto& qs = queries_of(m, k);
+  std::uint64_t total = 0;
+  for (const Query& q : qs) {
+    KDTreeNearestHit hit;
+    Vector4 sum;
+    SphereQuery sq{q.a, q.b.x};
+    Counted c{nullptr, &hit};
+    switch (k) {
+      case RAY: c.inner = kdtree_tri_ray_nearest; m.tree.query_ray(q.a, q.b, &c, counted, &hit.t); break;
+      case SEGMENT: c.inner = kdtree_tri_segment_nearest; m.tree.query_segment(q.a, q.b, &c, counted, &hit.t); break;
+      case SEGMENT_ANY: c.inner = kdtree_tri_segment_any; m.tree.query_segment(q.a, q.b, &c, counted); break;
+      case BOX: c.inner = kdtree_tri_aabb_normal; c.user = &sum; m.tree.query_aabb(q.a, q.b, &c, counted); break;
+      default: c.inner = sphere_face; c.user = &sq; m.tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &c, counted); break;
+    }
+    total += c.faces;
+  }
+  return double(total) / qs.size();
+}
+
+// Queries per second over the whole batch, the same batch on every side.
+template <class Run>
+void time_batch(benchmark::State& state, std::size_t n, Run run) {
+  std::uint64_t hits = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) hits += run(i);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
 void bench_fernwick(benchmark::State& state, Mesh* m, Kind k) {
   const auto& qs = queries_of(*m, k);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run_fernwick(*m, k, qs[i]));
-    i = (i + 1) % qs.size();
-  }
-  // Counted once per mesh and query kind, outside the timing.
-  static std::map<std::pair<const Mesh*, int>, std::array<double, 3>> cache;
-  auto found = cache.find({m, k});
-  if (found == cache.end()) {
-    std::array<double, 3> v{};
-    visits(*m, k, v[0], v[1], v[2]);
-    found = cache.emplace(std::make_pair(m, static_cast<int>(k)), v).first;
-  }
-  const auto [nodes, faces, hits] = found->second;
-  state.counters["nodes"] = nodes;
-  state.counters["faces"] = faces;
-  state.counters["hit_rate"] = hits;
+  time_batch(state, qs.size(), [&](std::size_t i) { return run_fernwick(*m, k, qs[i]).hit; });
 }
 
 #ifdef FW_BENCH_BULLET
-struct BulletWorld {
+struct BulletMesh {
   btTriangleMesh mesh;
   std::unique_ptr<btBvhTriangleMeshShape> shape;
-  btDefaultCollisionConfiguration config;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
-  btDbvtBroadphase broadphase;
-  std::unique_ptr<btCollisionWorld> world;
-  btCollisionObject object;
-  explicit BulletWorld(const Tris& tris) {
+  explicit BulletMesh(const Tris& tris) {
     for (const auto& t : tris)
       mesh.addTriangle(btVector3(t.v0.x, t.v0.y, t.v0.z), btVector3(t.v1.x, t.v1.y, t.v1.z),
                        btVector3(t.v2.x, t.v2.y, t.v2.z));
     shape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
-    dispatcher = std::make_unique<btCollisionDispatcher>(&config);
-    world = std::make_unique<btCollisionWorld>(dispatcher.get(), &broadphase, &config);
-    object.setCollisionShape(shape.get());
-    world->addCollisionObject(&object);
-    world->updateAabbs();
   }
 };
 
-
-struct HitContact : btCollisionWorld::ContactResultCallback {
+// Nearest hit: each report shortens the ray to it.
+struct NearestRay : btTriangleRaycastCallback {
   bool hit = false;
-  btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                           const btCollisionObjectWrapper*, int, int) override {
+  btScalar fraction = 1;
+  NearestRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+  btScalar reportHit(const btVector3&, btScalar f, int, int) override {
     hit = true;
-    return 0;
+    fraction = f;
+    return f;
   }
 };
 
-bool run_bullet(BulletWorld& w, Kind k, const Query& q) {
+struct BoxFaces : btTriangleCallback {
+  Vector4 c, h, sum;
+  void processTriangle(btVector3* t, int, int) override {
+    const Vector4 v0 = D(t[0].x(), t[0].y(), t[0].z());
+    const Vector4 e1 = D(t[1].x(), t[1].y(), t[1].z()) - v0;
+    const Vector4 e2 = D(t[2].x(), t[2].y(), t[2].z()) - v0;
+    if (isect_tri_aabb(c, h, v0, e1, e2)) {
+      sum += e1.unit_cross(e2);
+      sum.w = 0;
+    }
+  }
+};
+
+struct SphereFaces : btTriangleCallback {
+  Vector4 c;
+  float r = 0;
+  bool hit = false;
+  void processTriangle(btVector3* t, int, int) override {
+    if (hit) return;
+    const Vector4 v0 = D(t[0].x(), t[0].y(), t[0].z());
+    hit = sphere_touches(c, r, v0, D(t[1].x(), t[1].y(), t[1].z()) - v0,
+                         D(t[2].x(), t[2].y(), t[2].z()) - v0);
+  }
+};
+
+// Rays are cut at a length past any mesh here.
+constexpr float BULLET_RAY_LENGTH = 1e4f;
+
+Answer run_bullet(BulletMesh& w, Kind k, const Query& q) {
+  Answer a;
   if (k == RAY || k == SEGMENT || k == SEGMENT_ANY) {
-    const float len = k == RAY ? 1e4f : 1.0f;
+    const float len = k == RAY ? BULLET_RAY_LENGTH : 1.0f;
     const btVector3 from(q.a.x, q.a.y, q.a.z);
     const btVector3 to(q.a.x + q.b.x * len, q.a.y + q.b.y * len, q.a.z + q.b.z * len);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    w.world->rayTest(from, to, cb);
-    return cb.hasHit();
+    NearestRay cb(from, to);
+    w.shape->performRaycast(&cb, from, to);
+    a.hit = cb.hit;
+    a.t = cb.fraction * len;
+    return a;
   }
-  std::unique_ptr<btConvexShape> shape;
-  if (k == BOX) shape = std::make_unique<btBoxShape>(btVector3(q.b.x, q.b.y, q.b.z));
-  else shape = std::make_unique<btSphereShape>(q.b.x);
-  btCollisionObject probe;
-  probe.setCollisionShape(shape.get());
-  btTransform tr;
-  tr.setIdentity();
-  tr.setOrigin(btVector3(q.a.x, q.a.y, q.a.z));
-  probe.setWorldTransform(tr);
-  HitContact cb;
-  w.world->contactPairTest(&probe, &w.object, cb);
-  return cb.hit;
+  const float r = q.b.x;
+  const Vector4 h = k == BOX ? q.b : D(r, r, r);
+  const btVector3 lo(q.a.x - h.x, q.a.y - h.y, q.a.z - h.z), hi(q.a.x + h.x, q.a.y + h.y, q.a.z + h.z);
+  if (k == BOX) {
+    BoxFaces cb;
+    cb.c = q.a;
+    cb.h = q.b;
+    w.shape->processAllTriangles(&cb, lo, hi);
+    a.hit = cb.sum.squared_length() > 0;
+    a.sum = cb.sum;
+    a.normal = cb.sum;
+    a.normal.normalize(1e-6f);
+    return a;
+  }
+  SphereFaces cb;
+  cb.c = q.a;
+  cb.r = r;
+  w.shape->processAllTriangles(&cb, lo, hi);
+  a.hit = cb.hit;
+  return a;
 }
 
-void bench_bullet(benchmark::State& state, Mesh* m, BulletWorld* w, Kind k) {
+void bench_bullet(benchmark::State& state, Mesh* m, BulletMesh* w, Kind k) {
   const auto& qs = queries_of(*m, k);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run_bullet(*w, k, qs[i]));
-    i = (i + 1) % qs.size();
-  }
-  // The hit rate over the first 512 queries (box contacts are slow), once.
-  static std::map<std::pair<const Mesh*, int>, double> cache;
-  auto found = cache.find({m, k});
-  if (found == cache.end()) {
-    const std::size_t n = std::min<std::size_t>(qs.size(), 512);
-    std::uint64_t h = 0;
-    for (std::size_t j = 0; j < n; ++j) h += run_bullet(*w, k, qs[j]);
-    found = cache.emplace(std::make_pair(m, static_cast<int>(k)), double(h) / n).first;
-  }
-  state.counters["hit_rate"] = found->second;
+  time_batch(state, qs.size(), [&](std::size_t i) { return run_bullet(*w, k, qs[i]).hit; });
 }
 #endif
 
@@ -497,7 +394,7 @@ struct EmbreeScene {
   }
 };
 
-bool run_embree(EmbreeScene& s, Kind k, const Query& q) {
+Answer run_embree(EmbreeScene& s, Kind k, const Query& q) {
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRayHit rh{};
@@ -507,26 +404,124 @@ bool run_embree(EmbreeScene& s, Kind k, const Query& q) {
   rh.ray.tfar = k == RAY ? 1e30f : 1.0f;
   rh.ray.mask = ~0u;
   rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  Answer a;
   if (k == SEGMENT_ANY) {
     rtcOccluded1(s.scene, &ctx, &rh.ray);
-    return rh.ray.tfar < 0;
+    a.hit = rh.ray.tfar < 0;
+    return a;
   }
   rtcIntersect1(s.scene, &ctx, &rh);
-  return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+  a.hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+  a.t = rh.ray.tfar;
+  return a;
 }
 
 void bench_embree(benchmark::State& state, Mesh* m, EmbreeScene* s, Kind k) {
   const auto& qs = queries_of(*m, k);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(run_embree(*s, k, qs[i]));
-    i = (i + 1) % qs.size();
-  }
-  std::uint64_t h = 0;
-  for (const Query& q : qs) h += run_embree(*s, k, q);
-  state.counters["hit_rate"] = double(h) / qs.size();
+  time_batch(state, qs.size(), [&](std::size_t i) { return run_embree(*s, k, qs[i]).hit; });
 }
 #endif
+
+// Exact nearest hit over every triangle, in double, with no tolerance.
+bool exact_nearest(const Tris& tris, bool ray, const Vector4& o, const Vector4& d, double& best) {
+  bool found = false;
+  for (const CollisionTriangle& t : tris) {
+    const double ax = t.v0.x, ay = t.v0.y, az = t.v0.z;
+    const double e1[3] = {t.v1.x - ax, t.v1.y - ay, t.v1.z - az};
+    const double e2[3] = {t.v2.x - ax, t.v2.y - ay, t.v2.z - az};
+    const double dd[3] = {d.x, d.y, d.z};
+    const double p[3] = {dd[1] * e2[2] - dd[2] * e2[1], dd[2] * e2[0] - dd[0] * e2[2],
+                         dd[0] * e2[1] - dd[1] * e2[0]};
+    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (det == 0) continue;
+    const double s[3] = {o.x - ax, o.y - ay, o.z - az};
+    const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+    if (u < 0 || u > 1) continue;
+    const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                         s[0] * e1[1] - s[1] * e1[0]};
+    const double v = (dd[0] * q[0] + dd[1] * q[1] + dd[2] * q[2]) / det;
+    if (v < 0 || u + v > 1) continue;
+    const double r = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+    if (r < 0 || (!ray && r > 1)) continue;
+    if (!found || r < best) best = r;
+    found = true;
+  }
+  return found;
+}
+
+// The same over every face with the library's own test (its touch
+// tolerance at edges included).
+bool tolerant_nearest(const Tris& tris, bool ray, const Vector4& o, const Vector4& d, float& best) {
+  bool found = false;
+  for (const CollisionTriangle& t : tris) {
+    const Vector4 v0 = D(t.v0.x, t.v0.y, t.v0.z);
+    const Vector4 e1 = D(t.v1.x, t.v1.y, t.v1.z) - v0, e2 = D(t.v2.x, t.v2.y, t.v2.z) - v0;
+    float r;
+    const bool hit = ray ? isect_ray_tri_hit(v0, e1, e2, o, d, nullptr, &r)
+                         : isect_seg_tri_hit(v0, e1, e2, o, d, nullptr, &r);
+    if (hit && (!found || r < best)) best = r;
+    found = found || hit;
+  }
+  return found;
+}
+
+bool same_t(double a, double b) {
+  return std::fabs(a - b) <= 1e-4 * std::max({1e-3, std::fabs(a), std::fabs(b)});
+}
+
+// Compares our answers with a reference's. A difference is explained when
+// the reference is off the exact answer where we are on it (its rounding),
+// or when we report a touch within the tolerance of an edge that the exact
+// test misses; any other is unexplained.
+struct Agreement {
+  std::size_t queries = 0, hits = 0, differ = 0, rounding = 0, touch = 0;
+  double worst = 0;
+  void compare(const Mesh& m, const Query& q, const Answer& ours, const Answer& theirs, Kind k) {
+    ++queries;
+    hits += ours.hit;
+    // Box contacts by their normals' sum: a sum cancelled to rounding is no
+    // contact on one side and a tiny one on the other.
+    bool agree = ours.hit == theirs.hit || k == BOX;
+    if (agree && (ours.hit || theirs.hit)) {
+      double gap = 0;
+      if (k == RAY || k == SEGMENT) {
+        gap = std::fabs(double(ours.t) - theirs.t) /
+              std::max({1e-3, double(ours.t), double(theirs.t)});
+      } else if (k == BOX) {
+        gap = (ours.sum - theirs.sum).length() / (1.0 + ours.sum.length());
+      }
+      agree = gap <= 1e-4;
+      if (agree) worst = std::max(worst, gap);
+    }
+    if (agree) return;
+    ++differ;
+    if (std::getenv("FW_BENCH_SHOW"))
+      std::printf("  differ: ours %d %.7g (%g %g %g) theirs %d %.7g (%g %g %g) at (%g %g %g) (%g %g %g)\n",
+                  ours.hit, ours.t, ours.sum.x, ours.sum.y, ours.sum.z, theirs.hit, theirs.t,
+                  theirs.sum.x, theirs.sum.y, theirs.sum.z, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
+    if (k != RAY && k != SEGMENT && k != SEGMENT_ANY) return;
+    const bool ray = k == RAY;
+    double exact = 0;
+    const bool exact_hit = exact_nearest(m.tris, ray, q.a, q.b, exact);
+    float tolerant = 0;
+    const bool tolerant_hit = tolerant_nearest(m.tris, ray, q.a, q.b, tolerant);
+    const bool ours_exact = k == SEGMENT_ANY ? ours.hit == exact_hit
+                                             : ours.hit == exact_hit && (!exact_hit || same_t(ours.t, exact));
+    const bool theirs_exact = k == SEGMENT_ANY ? theirs.hit == exact_hit
+                                               : theirs.hit == exact_hit && (!exact_hit || same_t(theirs.t, exact));
+    const bool ours_tolerant = ours.hit == tolerant_hit && (k == SEGMENT_ANY || !ours.hit || same_t(ours.t, tolerant));
+    if (!ours_exact && ours_tolerant) ++touch;
+    else if (ours_exact && !theirs_exact) ++rounding;
+  }
+  std::size_t unexplained() const { return differ - rounding - touch; }
+};
+
+void report(const Mesh& m, Kind k, const char* other, const Agreement& a) {
+  std::printf("check %s/%s vs %s: %zu queries, %zu hits, %zu differ (%zu touches within 1 mm of an edge, "
+              "%zu the reference's rounding, %zu unexplained), worst agreeing gap %.2g\n",
+              m.name.c_str(), kind_name[k], other, a.queries, a.hits, a.differ, a.touch,
+              a.rounding, a.unexplained(), a.worst);
+}
 
 }  // namespace
 
@@ -543,9 +538,9 @@ int main(int argc, char** argv) {
     bounds(*m);
     make_queries(*m, 1234);
     std::uint32_t nodes = 0, leaves = 0, faces = 0;
-    m->tree.count_nodes(m->tree.get_root(), nodes, leaves, faces);
-    std::printf("%s: %zu triangles, %u nodes, %u leaves, %u stored faces, %u bytes\n", name,
-                m->tris.size(), nodes, leaves, faces, m->tree.buffer_size());
+    m->tree.count_nodes(nodes, leaves, faces);
+    std::printf("%s: %zu triangles, %u nodes, %u leaves, %u stored faces, %u distinct\n", name,
+                m->tris.size(), nodes, leaves, faces, m->tree.distinct_faces());
     meshes.push_back(std::move(m));
   };
   add("heightfield", heightfield(256, 64));
@@ -553,34 +548,58 @@ int main(int argc, char** argv) {
   add("arena", scene());
 
 #ifdef FW_BENCH_BULLET
-  std::vector<std::unique_ptr<BulletWorld>> bullet;
+  std::vector<std::unique_ptr<BulletMesh>> bullet;
 #endif
 #ifdef FW_BENCH_EMBREE
   std::vector<std::unique_ptr<EmbreeScene>> embree;
 #endif
   for (auto& m : meshes) {
 #ifdef FW_BENCH_BULLET
-    bullet.push_back(std::make_unique<BulletWorld>(m->tris));
+    bullet.push_back(std::make_unique<BulletMesh>(m->tris));
 #endif
 #ifdef FW_BENCH_EMBREE
     embree.push_back(std::make_unique<EmbreeScene>(m->tris));
 #endif
     for (int k = RAY; k <= SPHERE; ++k) {
       const Kind kind = static_cast<Kind>(k);
+      const auto& qs = queries_of(*m, kind);
+      std::vector<Answer> ours;
+      for (const Query& q : qs) {
+        ours.push_back(run_fernwick(*m, kind, q));
+        if (kind == BOX) m->tree.query_aabb(q.a, q.b, &ours.back().sum, kdtree_tri_aabb_normal);
+      }
+#ifdef FW_BENCH_BULLET
+      {
+        Agreement a;
+        for (std::size_t i = 0; i < qs.size(); ++i)
+          a.compare(*m, qs[i], ours[i], run_bullet(*bullet.back(), kind, qs[i]), kind);
+        report(*m, kind, "bullet", a);
+      }
+#endif
+#ifdef FW_BENCH_EMBREE
+      if (kind == RAY || kind == SEGMENT || kind == SEGMENT_ANY) {
+        Agreement a;
+        for (std::size_t i = 0; i < qs.size(); ++i)
+          a.compare(*m, qs[i], ours[i], run_embree(*embree.back(), kind, qs[i]), kind);
+        report(*m, kind, "embree", a);
+      }
+#endif
+      std::printf("faces %s/%s: %.1f per query\n", m->name.c_str(), kind_name[k], faces_per_query(*m, kind));
       const std::string base = m->name + "/" + kind_name[k] + "/";
       benchmark::RegisterBenchmark((base + "fernwick").c_str(), bench_fernwick, m.get(), kind)
-          ->Repetitions(5)->ReportAggregatesOnly(true);
+          ->Repetitions(3)->ReportAggregatesOnly(true);
 #ifdef FW_BENCH_BULLET
       benchmark::RegisterBenchmark((base + "bullet").c_str(), bench_bullet, m.get(), bullet.back().get(), kind)
-          ->Repetitions(5)->ReportAggregatesOnly(true);
+          ->Repetitions(3)->ReportAggregatesOnly(true);
 #endif
 #ifdef FW_BENCH_EMBREE
       if (kind == RAY || kind == SEGMENT || kind == SEGMENT_ANY)
         benchmark::RegisterBenchmark((base + "embree").c_str(), bench_embree, m.get(), embree.back().get(), kind)
-            ->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Repetitions(3)->ReportAggregatesOnly(true);
 #endif
     }
   }
+  std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

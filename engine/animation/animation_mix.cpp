@@ -37,8 +37,6 @@ Matrix4 pose_matrix(const NodePose& p) {
   return m;
 }
 
-Vector3 translation_of(const Matrix4& m) { return Vector3(m.m[0][3], m.m[1][3], m.m[2][3]); }
-
 // Origins of nodes 0..last into the matrix set.
 void node_origins(const Animation& anim, const NodePose* pose, int last, Matrix4* out) {
   const bool keep_root = (anim.flags & ANIM_FLAG_KEEP_ROOT_TRANSLATION) != 0;
@@ -121,8 +119,8 @@ float AnimationChannel::foot_distance(const NodePose* a_pose, const NodePose* b_
   const int last = std::max(left, right);
   node_origins(*animation, a_pose, last, foot_matrices_a);
   node_origins(*animation, b_pose, last, foot_matrices_b);
-  const Vector3 dl = translation_of(foot_matrices_a[left]) - translation_of(foot_matrices_b[left]);
-  const Vector3 dr = translation_of(foot_matrices_a[right]) - translation_of(foot_matrices_b[right]);
+  const Vector3 dl = foot_matrices_a[left].get_translation() - foot_matrices_b[left].get_translation();
+  const Vector3 dr = foot_matrices_a[right].get_translation() - foot_matrices_b[right].get_translation();
   return dl.length() + dr.length();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/animation/anim_check.h"
 #include "engine/animation/mesh.h"
+#include "engine/animation/skin_matrix.h"
 #include "engine/math/cubic_segment.h"
 #include "engine/math/matrix3.h"
 #include "engine/system/base/engine.h"
@@ -264,6 +265,8 @@ AnimationPlayer::~AnimationPlayer() { delete[] skinned_vertices; }
 
 void AnimationPlayer::set_mesh(Mesh* m) {
   mesh = m;
+  if (m)
+    skin_binding.bind(*m);
   if (m && capacity < m->num_vertices) {
     delete[] skinned_vertices;
     skinned_vertices = new Vector4[static_cast<std::size_t>(m->num_vertices)];
@@ -435,7 +438,10 @@ void AnimationPlayer::compute_model_pose() {
     }
     const NodePose& pm = model_poses[parent];
     const NodePose& local = local_poses[i];
-    model_poses[i].position = local.position + local.rotation.conjugate().rotate_vector(pm.position);
+    // R(conj(q)) T, as Quaternion::rotate_vector computes it.
+    Matrix3 r;
+    r.set_unit_rotation(-local.rotation.x, -local.rotation.y, -local.rotation.z, local.rotation.w);
+    model_poses[i].position = local.position + r * pm.position;
     model_poses[i].rotation = pm.rotation * local.rotation;
   }
 }
@@ -443,36 +449,17 @@ void AnimationPlayer::compute_model_pose() {
 void AnimationPlayer::skin() {
   if (!channels[0].animation || !mesh || !mesh->skin || !skinned_vertices)
     return;
-  const int nv = std::min(mesh->num_vertices, capacity);
-  // R(Q) of every node once: the same matrix rotate_vector would build.
-  Matrix3 rotations[MAX_ANIMATION_NODES];
-  const int rotated = std::min<int>(node_count, MAX_ANIMATION_NODES);
-  for (int b = 0; b < rotated; ++b) model_poses[b].rotation.to_matrix3(rotations[b]);
-  for (int i = 0; i < nv; ++i) {
-    if (mesh->vertex_remap) {
-      const int r = mesh->vertex_remap[i];
-      if (r >= 0 && r < i) {
-        skinned_vertices[i] = skinned_vertices[r];
-        continue;
-      }
-    }
-    const SkinInfluences& inf = mesh->skin[i];
-    Vector3 sum;
-    for (int k = std::min(inf.count, MESH_MAX_INFLUENCES) - 1; k >= 0; --k) {
-      const int joint = inf.bone[k];
-      if (joint < 0 || joint >= node_count)
-        continue;
-      const int b = node_remap[joint];
-      if (b < 0 || b >= rotated)
-        continue;
-      const NodePose& pose = model_poses[b];
-      const Vector3& s = node_scales[b];
-      const Vector3& o = inf.offset[k];
-      const Vector3 v(o.x * s.x + pose.position.x, o.y * s.y + pose.position.y, o.z * s.z + pose.position.z);
-      sum += (rotations[b] * v) * inf.weight[k];
-    }
-    skinned_vertices[i] = Vector4(sum.x, sum.y, sum.z, 1.0f);
+  if (!skin_binding.matches(*mesh))
+    skin_binding.bind(*mesh);
+  // One matrix per mesh joint, from its node's model pose and scale.
+  const int joints = std::min<int>(node_count, MAX_ANIMATION_NODES);
+  SkinMatrix matrices[SKIN_MATRIX_SLOTS];
+  for (int j = 0; j < joints; ++j) {
+    const int b = node_remap[j];
+    if (b >= 0 && b < joints)
+      matrices[j] = SkinMatrix(model_poses[b], node_scales[b]);
   }
+  skin_binding.run(matrices, skinned_vertices, std::min(mesh->num_vertices, capacity));
 }
 
 int AnimationPlayer::find_node(const char* name) const {

@@ -8,6 +8,7 @@
 
 #include "engine/animation/anim_events.h"
 #include "engine/animation/skeletal.h"
+#include "engine/animation/skin_matrix.h"
 #include "engine/math/matrix4.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
@@ -106,6 +107,7 @@ class AnimationPlayer {
   AnimationPlayer(const AnimationPlayer&) = delete;
   AnimationPlayer& operator=(const AnimationPlayer&) = delete;
 
+  // Binds the mesh and takes its influences for skinning.
   void set_mesh(Mesh* mesh);
   void play(Animation* animation, int channel, float start_time);
   void queue(Animation* animation, int channel);
@@ -157,6 +159,9 @@ class AnimationPlayer {
   std::int32_t event_count = 0;
   std::uint16_t node_count = 0;
   std::vector<Matrix4> node_matrices;
+  // The mesh's influences as skin() reads them: taken at set_mesh, and again
+  // when the mesh's skin or vertex arrays are replaced.
+  SkinBinding skin_binding;
 };
 
 Matrix4& lerp_matrix(const Matrix4& a, const Matrix4& b, float t);

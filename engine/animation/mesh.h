@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math/matrix4.h"
 #include "engine/math/quaternion.h"
@@ -109,6 +110,13 @@ class Mesh {
   // The same against a render object's material list.
   void bind_materials(Material* const* list, int count);
   void compute_normals();
+  // Rebuilds the face arrays in material order, faces of one material in
+  // their old order; faces whose material index is out of range follow all
+  // the others.
+  void regroup_faces_by_material();
+  // The corner of face f other than v0 and v1; -1 when v0 equals v1, f is
+  // out of range or the face lacks one of them.
+  int third_corner(int f, int v0, int v1) const;
   int find_skeleton_node(const char* name) const;
   bool find_attachment(std::uint32_t kind, MeshAttachment& out) const;
 
@@ -144,6 +152,20 @@ class Mesh {
   std::uint32_t reserved_b[2];
   BindPose* bind_poses;
 };
+
+// A triangle strip: each index after the first two makes a triangle with the
+// two before it.
+using MeshStrip = std::vector<std::uint16_t>;
+using MeshStripSet = std::vector<MeshStrip>;
+
+// Joins strips while one begins with the last two indices of another, in
+// either order: the second's indices after those two are appended to the
+// first and the second leaves the set.
+void merge_strips(MeshStripSet& strip_set);
+// Removes the strip at that address; false when it is not in the set.
+bool remove_strip(MeshStripSet& strip_set, const MeshStrip* strip);
+// Cuts a name at its last ".".
+void strip_extension(char* name);
 
 bool load_mesh(const char* path, Mesh& mesh, std::string* error = nullptr);
 bool read_mesh(MemStream& stream, Mesh& mesh, std::string* error = nullptr);

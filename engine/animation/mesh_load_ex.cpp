@@ -306,7 +306,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
         for (int r = 0; r < 4; ++r)
           for (int c = 0; c < 4; ++c) bm.m[r][c] = m[r * 4 + c];
         bm.to_quaternion(mesh.bind_poses[b].rotation);
-        mesh.bind_poses[b].position.set(bm.m[0][3], bm.m[1][3], bm.m[2][3]);
+        mesh.bind_poses[b].position = bm.get_translation();
       }
     }
     for (int i = 0; i < nv; ++i) {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +19,62 @@ void delete_cue(void* data) {
 
 void delete_event(void* data) { delete static_cast<AnimationEvent*>(data); }
 
+using Lanes4 = float __attribute__((vector_size(16)));
+using Short4 = std::int16_t __attribute__((vector_size(8)));
+
+// A packed rotation as PackedRotation::unpack gives it, in four lanes.
+Lanes4 unpack_lanes(const PackedRotation& r) {
+  Short4 packed;
+  std::memcpy(&packed, &r, sizeof(packed));
+  return __builtin_convertvector(packed, Lanes4) * (1.0f / 32767.0f);
+}
+
+// skeletal_slerp_unnormalised of the track's rotation keys k and k + 1
+// (k >= 0), with the products and sums of the quaternion form.
+bool sample_rotation(const AnimationTrack& tr, int k, float f, Quaternion& out) {
+  if (!tr.rotations || tr.key_count == 0)
+    return skeletal_slerp_unnormalised(tr.rotation(k), tr.rotation(k + 1), f, out);
+  const int last = tr.key_count - 1;
+  Lanes4 p = unpack_lanes(tr.rotations[k < last ? k : last]);
+  const Lanes4 q = unpack_lanes(tr.rotations[k + 1 < last ? k + 1 : last]);
+  const Lanes4 m = p * q;
+  float d = ((m[0] + m[1]) + m[2]) + m[3];
+  if (d < 0.0f) {
+    p = -p;
+    d = -d;
+  }
+  if (d > 0.9985f) {
+    const Lanes4 r = p + (q - p) * f;
+    out = Quaternion(r[0], r[1], r[2], r[3]);
+    return true;
+  }
+  Quaternion::slerp(out, Quaternion(p[0], p[1], p[2], p[3]), Quaternion(q[0], q[1], q[2], q[3]), f);
+  return false;
+}
+
+// poses[i].rotation / sqrt(norms[i]) for every flagged node.
+void normalise_lerped(NodePose* poses, float* norms, const bool* lerped, int count) {
+  int i = 0;
+#if defined(__SSE__)
+  for (; i + 4 <= count; i += 4) {
+    float lengths[4];
+    _mm_storeu_ps(lengths, _mm_sqrt_ps(_mm_loadu_ps(norms + i)));
+    for (int j = 0; j < 4; ++j)
+      if (lerped[i + j]) {
+        Quaternion& r = poses[i + j].rotation;
+        const float len = lengths[j];
+        r = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
+      }
+  }
+#endif
+  for (; i < count; ++i)
+    if (lerped[i]) {
+      Quaternion& r = poses[i].rotation;
+      const float len = std::sqrt(norms[i]);
+      r = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
+    }
+}
+
 }  // namespace
 
 const char ANIM_EVENT_TAG_NAMES[15][64] = {
@@ -23,12 +82,6 @@ const char ANIM_EVENT_TAG_NAMES[15][64] = {
     "FX_TRAIL_OFF", "FX_DECAL",   "FX_FLASH",      "FX_SHAKE",     "CHAR_FOOTSTEP",
     "CHAR_SOUND",   "CHAR_VOICE", "CHAR_ATTACH",   "CHAR_DETACH",  "---LAST_TAG_NAME---",
 };
-
-Quaternion PackedRotation::unpack() const {
-  const float k = 1.0f / 32767.0f;
-  return Quaternion(static_cast<float>(x) * k, static_cast<float>(y) * k, static_cast<float>(z) * k,
-                    static_cast<float>(w) * k);
-}
 
 void AnimationEvent::write(std::FILE* file) const {
   std::fprintf(file, "# Here is one extra info array.\n");
@@ -72,30 +125,6 @@ AnimationTrack::~AnimationTrack() {
   delete[] rotations;
   delete[] scales;
   delete[] baked_matrices;
-}
-
-Vector3 AnimationTrack::position(int i) const {
-  if (!positions)
-    return Vector3();
-  if (one_position || i < 0)
-    return positions[0];
-  return positions[i < key_count ? i : key_count - 1];
-}
-
-Vector3 AnimationTrack::scale(int i) const {
-  if (!scales)
-    return Vector3(1.0f, 1.0f, 1.0f);
-  if (one_scale || i < 0)
-    return scales[0];
-  return scales[i < key_count ? i : key_count - 1];
-}
-
-Quaternion AnimationTrack::rotation(int i) const {
-  if (!rotations || key_count == 0)
-    return Quaternion::IDENTITY;
-  if (i < 0)
-    i = 0;
-  return rotations[i < key_count ? i : key_count - 1].unpack();
 }
 
 SkeletalAnimation::~SkeletalAnimation() { delete[] tracks; }
@@ -156,10 +185,15 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
     else if (f > 1.0f)
       f = 1.0f;
   }
+  // Rotations on the lerp path of skeletal_slerp are normalised in a second
+  // pass, four square roots at a time.
+  float norms[MAX_ANIMATION_NODES];
+  bool lerped[MAX_ANIMATION_NODES];
   for (int i = 0; i <= last; ++i) {
     const AnimationTrack& tr = tracks[i];
     Vector3 p, s;
     Quaternion q;
+    lerped[i] = false;
     if (k >= n - 1) {
       p = tr.position(k);
       q = tr.rotation(k);
@@ -169,13 +203,16 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
       const Vector3 s0 = tr.scale(k), s1 = tr.scale(k + 1);
       p = p0 + (p1 - p0) * f;
       s = s0 + (s1 - s0) * f;
-      skeletal_slerp(tr.rotation(k), tr.rotation(k + 1), f, q);
+      lerped[i] = sample_rotation(tr, k, f, q);
+      norms[i] = q.norm();
     }
     poses[i].position = p;
     poses[i].rotation = q;
     if (scales)
       scales[i] = s;
   }
+  if (k < n - 1)
+    normalise_lerped(poses, norms, lerped, last + 1);
 }
 
 int find_anim_event_tag(const char* tag) {
@@ -187,22 +224,6 @@ int find_anim_event_tag(const char* tag) {
     if (std::strcmp(ANIM_EVENT_TAG_NAMES[row], "---LAST_TAG_NAME---") == 0)
       return ANIM_EVENT_TAG_NONE;
   }
-}
-
-void skeletal_slerp(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
-  Quaternion p = p_in;
-  float d = p.dot(q);
-  if (d < 0.0f) {
-    p = -p;
-    d = -d;
-  }
-  if (d > 0.9985f) {
-    Quaternion r = p + (q - p) * t;
-    const float len = std::sqrt(r.norm());
-    out = Quaternion(r.x / len, r.y / len, r.z / len, r.w / len);
-    return;
-  }
-  Quaternion::slerp(out, p, q, t);
 }
 
 char* base_name(const char* path) {

@@ -2,6 +2,7 @@
 // Keyframed skeletal animations: one track per node, sampled at a time into
 // per-node poses. A pose (p, q) is the transform x -> R(q)(x + p).
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,7 +36,11 @@ extern const char ANIM_EVENT_TAG_NAMES[15][64];
 
 struct PackedRotation {
   std::int16_t x, y, z, w;
-  Quaternion unpack() const;
+  Quaternion unpack() const {
+    const float k = 1.0f / 32767.0f;
+    return Quaternion(static_cast<float>(x) * k, static_cast<float>(y) * k, static_cast<float>(z) * k,
+                      static_cast<float>(w) * k);
+  }
 };
 
 struct NodePose {
@@ -94,9 +99,27 @@ struct AnimationTrack {
   AnimationTrack& operator=(const AnimationTrack&) = delete;
 
   // Keys past the stored arrays give the last stored key.
-  Vector3 position(int i) const;
-  Vector3 scale(int i) const;
-  Quaternion rotation(int i) const;
+  Vector3 position(int i) const {
+    if (!positions)
+      return Vector3();
+    if (one_position || i < 0)
+      return positions[0];
+    return positions[i < key_count ? i : key_count - 1];
+  }
+  Vector3 scale(int i) const {
+    if (!scales)
+      return Vector3(1.0f, 1.0f, 1.0f);
+    if (one_scale || i < 0)
+      return scales[0];
+    return scales[i < key_count ? i : key_count - 1];
+  }
+  Quaternion rotation(int i) const {
+    if (!rotations || key_count == 0)
+      return Quaternion::IDENTITY;
+    if (i < 0)
+      i = 0;
+    return rotations[i < key_count ? i : key_count - 1].unpack();
+  }
 
   char name[32];
   char parent_name[32];
@@ -132,6 +155,30 @@ bool read_ab3(MemStream& stream, SkeletalAnimation& animation, std::string* erro
 bool read_ab2(MemStream& stream, SkeletalAnimation& animation, std::string* error = nullptr);
 
 int find_anim_event_tag(const char* tag);
-void skeletal_slerp(const Quaternion& p, const Quaternion& q, float t, Quaternion& out);
+// skeletal_slerp up to its last step: true when the result is the lerp
+// p + (q - p) t still to be divided by its length, false when it is final.
+inline bool skeletal_slerp_unnormalised(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
+  Quaternion p = p_in;
+  float d = p.dot(q);
+  if (d < 0.0f) {
+    p = -p;
+    d = -d;
+  }
+  if (d > 0.9985f) {
+    out = p + (q - p) * t;
+    return true;
+  }
+  Quaternion::slerp(out, p, q, t);
+  return false;
+}
+
+// Rotation interpolation of sampling and easing: the shorter arc; nearly
+// equal rotations are lerped and normalised.
+inline void skeletal_slerp(const Quaternion& p, const Quaternion& q, float t, Quaternion& out) {
+  if (skeletal_slerp_unnormalised(p, q, t, out)) {
+    const float len = std::sqrt(out.norm());
+    out = Quaternion(out.x / len, out.y / len, out.z / len, out.w / len);
+  }
+}
 // The part after the last '/', cut at its first '.'; free() it.
 char* base_name(const char* path);

@@ -1,5 +1,6 @@
 #include "engine/math/affine.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,13 @@ void set_row3(Matrix4& m, int r, const Vector3& v) {
 // The polar iteration converges quadratically; this only bounds inputs that
 // never settle.
 constexpr int POLAR_MAX_ITERATIONS = 100;
+
+float largest_element(const Matrix4& m) {
+    float max = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) max = std::fmax(max, std::fabs(m.m[i][j]));
+    return max;
+}
 
 }  // namespace
 
@@ -77,7 +85,13 @@ void make_reflector(const Vector3& v, Vector3& u) {
     Vector3 r = v;
     float s = std::sqrt(polar_dot(v, v));
     r.z += v.z < 0.0f ? -s : s;
-    s = std::sqrt(2.0f / polar_dot(r, r));
+    const float rr = polar_dot(r, r);
+    // A zero vector has no reflector: u = 0 leaves what it reflects alone.
+    if (!(rr > 0.0f)) {
+        u = Vector3();
+        return;
+    }
+    s = std::sqrt(2.0f / rr);
     u = Vector3(r.x * s, r.y * s, r.z * s);
 }
 
@@ -124,19 +138,26 @@ Matrix4 polar_rank2(Matrix4& m, const Matrix4& adj) {
 
     float w = m.m[0][0], x = m.m[0][1], y = m.m[1][0], z = m.m[1][1];
     Matrix4 q = Matrix4::IDENTITY;
+    // c = 1, s = 0 where both are 0 (no turn to take).
+    auto normalise = [](float& c, float& s) {
+        const float d = std::sqrt(c * c + s * s);
+        if (d > 0.0f) {
+            c /= d;
+            s /= d;
+        } else {
+            c = 1.0f;
+            s = 0.0f;
+        }
+    };
     if (w * z > x * y) {
         float c = z + w, s = y - x;
-        float d = std::sqrt(c * c + s * s);
-        c /= d;
-        s /= d;
+        normalise(c, s);
         q.m[0][0] = q.m[1][1] = c;
         q.m[0][1] = -s;
         q.m[1][0] = s;
     } else {
         float c = z - w, s = y + x;
-        float d = std::sqrt(c * c + s * s);
-        c /= d;
-        s /= d;
+        normalise(c, s);
         q.m[0][0] = -c;
         q.m[1][1] = c;
         q.m[0][1] = q.m[1][0] = s;
@@ -148,7 +169,53 @@ Matrix4 polar_rank2(Matrix4& m, const Matrix4& adj) {
     return q;
 }
 
+namespace {
+
+// Q = the transpose of the iterate mk, S = mk M symmetrised.
+void polar_factors(const Matrix4& mk, const Matrix4& m, Matrix4& q, Matrix4& s) {
+    q = Matrix4::IDENTITY;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q.m[i][j] = mk.m[j][i];
+    Matrix4::multiply(mk, m, s);
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) s.m[i][j] = s.m[j][i] = (s.m[i][j] + s.m[j][i]) / 2.0f;
+}
+
+// Largest element of Q S - M (upper 3x3); infinity when not finite.
+float polar_residual(const Matrix4& q, const Matrix4& s, const Matrix4& m) {
+    float max = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const float e = std::fabs(q.m[i][0] * s.m[0][j] + q.m[i][1] * s.m[1][j] + q.m[i][2] * s.m[2][j] - m.m[i][j]);
+            if (!(e <= max)) max = std::isnan(e) ? INFINITY : e;
+        }
+    return max;
+}
+
+// The iteration's result is kept while Q S rebuilds M within this many float
+// epsilons of M's largest element.
+constexpr float POLAR_REBUILD_TOLERANCE = 32.0f * FLT_EPSILON;
+
+// Matrices whose largest element lies outside [1 / limit, limit] are scaled.
+constexpr float POLAR_SCALE_LIMIT = 0x1p40f;
+
+}  // namespace
+
 float Matrix4::polar_decompose(Matrix4& q, Matrix4& s) const {
+    // Products of elements overflow (or vanish) for very large (or small)
+    // matrices: those are factored scaled by a power of two, which is exact;
+    // Q is unchanged by it and S is scaled back.
+    const float largest = largest_element(*this);
+    if (std::isfinite(largest) && largest > 0.0f && (largest > POLAR_SCALE_LIMIT || largest < 1.0f / POLAR_SCALE_LIMIT)) {
+        const int exponent = std::ilogb(largest);
+        Matrix4 scaled = *this;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) scaled.m[i][j] = std::ldexp(m[i][j], -exponent);
+        const float det = scaled.polar_decompose(q, s);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) s.m[i][j] = std::ldexp(s.m[i][j], exponent);
+        return det;
+    }
     Matrix4 mk = IDENTITY;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) mk.m[i][j] = m[j][i];
@@ -176,13 +243,32 @@ float Matrix4::polar_decompose(Matrix4& q, Matrix4& s) const {
         m_inf = matrix_norm_inf(mk);
         if (!(matrix_norm_one(e) > m_one * 1e-6f) || iter + 1 >= POLAR_MAX_ITERATIONS) break;
     }
-    q = IDENTITY;
+    polar_factors(mk, *this, q, s);
+
+    // A matrix singular only up to rounding can lead the iteration or the
+    // rank-2 step astray (its minors are rounding noise): the rank-2 and
+    // rank-1 factors of the matrix itself are then tried, and the one that
+    // rebuilds it best is kept.
+    float best = polar_residual(q, s, *this);
+    if (!(best > POLAR_REBUILD_TOLERANCE * largest_element(*this))) return det;
+    Matrix4 mt = IDENTITY, mt_adj = IDENTITY;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) q.m[i][j] = mk.m[j][i];
-    multiply(mk, *this, s);
-    for (int i = 0; i < 3; ++i)
-        for (int j = i; j < 3; ++j) s.m[i][j] = s.m[j][i] = (s.m[i][j] + s.m[j][i]) / 2.0f;
-    return det == 0.0f ? 0.0f : det;
+        for (int j = 0; j < 3; ++j) mt.m[i][j] = m[j][i];
+    matrix_adjoint(mt, mt_adj);
+    for (int rank = 2; rank >= 1; --rank) {
+        Matrix4 work = mt;
+        const Matrix4 r = rank == 2 ? polar_rank2(work, mt_adj) : polar_rank1(work);
+        Matrix4 q2, s2;
+        polar_factors(r, *this, q2, s2);
+        const float residual = polar_residual(q2, s2, *this);
+        if (residual < best) {
+            best = residual;
+            q = q2;
+            s = s2;
+            det = 0.0f;
+        }
+    }
+    return det;
 }
 
 Vector3 spectral_decompose(const Matrix4& s, Matrix4& u) {
@@ -352,6 +438,8 @@ void Matrix4::decompose_affine(AffineParts& parts) const {
     parts.t = Vector3(m[0][3], m[1][3], m[2][3]);
     Matrix4 q, s, u;
     float det = polar_decompose(q, s);
+    // A singular matrix reports 0: the sign is then the polar factor's own.
+    if (det == 0.0f) det = q.determinant();
     if (det < 0.0f) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) q.m[i][j] = -q.m[i][j];

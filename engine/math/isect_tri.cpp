@@ -3,475 +3,322 @@
 #include <cfloat>
 #include <cmath>
 
+// The distances are worked in double and returned as the squared length of
+// the difference of the two chosen closest points, so neither the normal
+// equations nor a final quadratic form decide a result by float rounding.
+
 namespace {
 
-Vector3 v3(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
-
-// Below this det two linear components count as parallel. The fixed 1e-6
-// holds for components of unit size and more; shorter ones scale it with
-// their lengths so that short crossing probes are not taken as parallel.
-float parallel_limit(float a00, float a11) {
-  const float p = a00 * a11;
-  return 1e-6f * (p < 1.0f ? p : 1.0f);
-}
-
-struct Clamp {
-  float a00, a01, a11, b0, b1, c;
-  // r1 = 0, clamp r0
-  float r1_0(float& r0, float& r1) const {
-    r1 = 0.0f;
-    if (b0 >= 0.0f) { r0 = 0.0f; return c; }
-    if (-b0 >= a00) { r0 = 1.0f; return a00 + 2.0f * b0 + c; }
-    r0 = -b0 / a00;
-    return b0 * r0 + c;
-  }
-  // r1 = 1, clamp r0
-  float r1_1(float& r0, float& r1) const {
-    r1 = 1.0f;
-    const float u = a01 + b0;
-    if (u >= 0.0f) { r0 = 0.0f; return a11 + 2.0f * b1 + c; }
-    if (-u >= a00) { r0 = 1.0f; return a00 + a11 + c + 2.0f * (b1 + u); }
-    r0 = -u / a00;
-    return u * r0 + a11 + 2.0f * b1 + c;
-  }
-  // r0 = 0, clamp r1
-  float r0_0(float& r0, float& r1) const {
-    r0 = 0.0f;
-    if (b1 >= 0.0f) { r1 = 0.0f; return c; }
-    if (-b1 >= a11) { r1 = 1.0f; return a11 + 2.0f * b1 + c; }
-    r1 = -b1 / a11;
-    return b1 * r1 + c;
-  }
-  // r0 = 1, clamp r1
-  float r0_1(float& r0, float& r1) const {
-    r0 = 1.0f;
-    const float u = a01 + b1;
-    if (u >= 0.0f) { r1 = 0.0f; return a00 + 2.0f * b0 + c; }
-    if (-u >= a11) { r1 = 1.0f; return a00 + a11 + c + 2.0f * (b0 + u); }
-    r1 = -u / a11;
-    return u * r1 + a00 + 2.0f * b0 + c;
-  }
-  float q(float r0, float r1) const {
-    return r0 * (a00 * r0 + a01 * r1 + 2.0f * b0) + r1 * (a01 * r0 + a11 * r1 + 2.0f * b1) + c;
-  }
+struct V {
+  double x, y, z;
+  V operator+(const V& o) const { return {x + o.x, y + o.y, z + o.z}; }
+  V operator-(const V& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  V operator*(double s) const { return {x * s, y * s, z * s}; }
+  double dot(const V& o) const { return x * o.x + y * o.y + z * o.z; }
+  V cross(const V& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
 };
 
-Clamp make_clamp(const Vector3& o0, const Vector3& d0, const Vector3& o1, const Vector3& d1) {
-  const Vector3 diff = o0 - o1;
-  return Clamp{d0.dot(d0), -d0.dot(d1), d1.dot(d1), diff.dot(d0), -diff.dot(d1), diff.dot(diff)};
+Vector3 v3(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
+V dv(const Vector3& v) { return {v.x, v.y, v.z}; }
+V dv(const Vector4& v) { return {v.x, v.y, v.z}; }
+double sq(const V& v) { return v.dot(v); }
+
+// Below these (relative to the product of the squared lengths) two lines,
+// or a line and a plane, count as parallel, and two edges as collinear.
+constexpr double PARALLEL = 1e-12;
+constexpr double COLLINEAR = 1e-12;
+
+void put(float* out, double v) {
+  if (out != nullptr) *out = static_cast<float>(v);
 }
 
-void put(float* out, float v) {
-  if (out != nullptr) *out = v;
+double point_seg(const V& p, const V& o, const V& d, bool ray, double& r) {
+  const V w = p - o;
+  r = w.dot(d);
+  if (r <= 0.0) {
+    r = 0.0;
+  } else {
+    const double dd = d.dot(d);
+    r = (!ray && dd <= r) ? 1.0 : r / dd;
+  }
+  return sq(p - (o + d * r));
 }
 
-struct Candidate {
-  float q = FLT_MAX;
-  float r = 0.0f, s = 0.0f, t = 0.0f;
-  bool set = false;
+// Closest parameters of two linear components: the first a segment or a
+// ray, the second a segment. A zero-length component is its start point.
+double linear_seg(bool ray, const V& o0, const V& d0, const V& o1, const V& d1, double& r0,
+                  double& r1) {
+  const V diff = o0 - o1;
+  const double a00 = d0.dot(d0), a01 = -d0.dot(d1), a11 = d1.dot(d1);
+  const double b0 = diff.dot(d0), b1 = -diff.dot(d1);
+  r0 = 0.0;
+  r1 = 0.0;
+  if (a00 == 0.0 || a11 == 0.0) {
+    if (a00 != 0.0) point_seg(o1, o0, d0, ray, r0);
+    else if (a11 != 0.0) point_seg(o0, o1, d1, false, r1);
+    return sq((o0 + d0 * r0) - (o1 + d1 * r1));
+  }
+  // One-sided clamps: the second component at an end, the first clamped.
+  auto clamp0 = [&](double u) {  // u = gradient term of r0 at the chosen r1
+    if (u >= 0.0) return 0.0;
+    if (!ray && -u >= a00) return 1.0;
+    return -u / a00;
+  };
+  auto clamp1 = [&](double u) {
+    if (u >= 0.0) return 0.0;
+    if (-u >= a11) return 1.0;
+    return -u / a11;
+  };
+  // The nearest of the candidate parameter pairs offered.
+  double best = -1.0;
+  auto offer = [&](double c0, double c1) {
+    const double q = sq((o0 + d0 * c0) - (o1 + d1 * c1));
+    if (best < 0.0 || q < best) {
+      best = q;
+      r0 = c0;
+      r1 = c1;
+    }
+  };
+  const double det = std::fabs(a00 * a11 - a01 * a01);
+  if (det > PARALLEL * a00 * a11) {
+    const double s = a01 * b1 - a11 * b0;
+    const double t = a01 * b0 - a00 * b1;
+    const bool s_in = s >= 0.0 && (ray || s <= det);
+    if (s_in && t >= 0.0 && t <= det) {
+      r0 = s / det;
+      r1 = t / det;
+    } else {
+      // The minimum lies on the boundary of the parameter domain: try each
+      // edge of it that the unconstrained solution lies beyond and keep the
+      // nearest.
+      if (t < 0.0) offer(clamp0(b0), 0.0);
+      if (t > det) offer(clamp0(a01 + b0), 1.0);
+      if (s < 0.0) offer(0.0, clamp1(b1));
+      if (!ray && s > det) offer(1.0, clamp1(a01 + b1));
+      return best;
+    }
+  } else {
+    // Parallel: each end of either component against the other.
+    double u = 0.0;
+    point_seg(o0, o1, d1, false, u);
+    offer(0.0, u);
+    if (!ray) {
+      point_seg(o0 + d0, o1, d1, false, u);
+      offer(1.0, u);
+    }
+    point_seg(o1, o0, d0, ray, u);
+    offer(u, 0.0);
+    point_seg(o1 + d1, o0, d0, ray, u);
+    offer(u, 1.0);
+    return best;
+  }
+  return sq((o0 + d0 * r0) - (o1 + d1 * r1));
+}
+
+struct Best {
+  double q = -1.0, r = 0.0, s = 0.0, t = 0.0;
   // Smaller wins; the earlier wins a tie.
-  void offer(float cq, float cr, float cs, float ct) {
-    if (!set || cq < q) {
-      q = cq; r = cr; s = cs; t = ct; set = true;
+  void offer(double cq, double cr, double cs, double ct) {
+    if (q < 0.0 || cq < q) {
+      q = cq; r = cr; s = cs; t = ct;
     }
   }
 };
 
+bool collinear(const V& e0, const V& e1) {
+  const double a = sq(e0), c = sq(e1), b = e0.dot(e1);
+  return std::fabs(a * c - b * b) <= COLLINEAR * a * c;
+}
+
+// The closest point of the triangle: inside its projection, or on the
+// nearest of the edges whose sides the projection lies beyond.
+double point_tri(const V& p, const V& v0, const V& e0, const V& e1, double& s, double& t) {
+  Best b;
+  const V far0 = v0 + e0, far = e1 - e0;
+  auto edge = [&](const V& start, const V& delta, int which) {
+    double u = 0.0;
+    const double q = point_seg(p, start, delta, false, u);
+    if (which == 0) b.offer(q, 0.0, u, 0.0);
+    else if (which == 1) b.offer(q, 0.0, 0.0, u);
+    else b.offer(q, 0.0, 1.0 - u, u);
+  };
+  if (!collinear(e0, e1)) {
+    const V n = e0.cross(e1);
+    const double nn = sq(n);
+    const V w = p - v0;
+    const double ps = w.cross(e1).dot(n) / nn, pt = e0.cross(w).dot(n) / nn;
+    if (ps >= 0.0 && pt >= 0.0 && ps + pt <= 1.0) {
+      s = ps;
+      t = pt;
+      return sq(p - (v0 + e0 * s + e1 * t));
+    }
+    if (pt < 0.0) edge(v0, e0, 0);
+    if (ps < 0.0) edge(v0, e1, 1);
+    if (ps + pt > 1.0) edge(far0, far, 2);
+  } else {
+    edge(v0, e0, 0);
+    edge(v0, e1, 1);
+    edge(far0, far, 2);
+  }
+  s = b.s;
+  t = b.t;
+  return b.q;
+}
+
 enum Edge { EDGE_E0, EDGE_E1, EDGE_FAR };
 
-// Distance from a segment (ray) to one triangle edge, mapped to (s, t).
-void offer_edge(Candidate& c, bool ray, const Vector3& o, const Vector3& d, const Vector3& v0,
-                const Vector3& e0, const Vector3& e1, Edge edge) {
-  Vector3 start = v0, delta = e0;
+void offer_edge(Best& b, bool ray, const V& o, const V& d, const V& v0, const V& e0, const V& e1,
+                Edge edge) {
+  V start = v0, delta = e0;
   if (edge == EDGE_E1) delta = e1;
-  if (edge == EDGE_FAR) { start = v0 + e0; delta = e1 - e0; }
-  float r = 0.0f, u = 0.0f;
-  const float q = ray ? dist_ray_seg(o, d, start, delta, &r, &u)
-                      : dist_seg_seg(o, d, start, delta, &r, &u);
-  if (edge == EDGE_E0) c.offer(q, r, u, 0.0f);
-  else if (edge == EDGE_E1) c.offer(q, r, 0.0f, u);
-  else c.offer(q, r, 1.0f - u, u);
+  if (edge == EDGE_FAR) {
+    start = v0 + e0;
+    delta = e1 - e0;
+  }
+  double r = 0.0, u = 0.0;
+  const double q = linear_seg(ray, o, d, start, delta, r, u);
+  if (edge == EDGE_E0) b.offer(q, r, u, 0.0);
+  else if (edge == EDGE_E1) b.offer(q, r, 0.0, u);
+  else b.offer(q, r, 1.0 - u, u);
 }
 
-void offer_point(Candidate& c, const Vector3& p, float r, const Vector3& v0, const Vector3& e0,
-                 const Vector3& e1) {
-  float s = 0.0f, t = 0.0f;
-  const float q = dist_point_tri(p, v0, e0, e1, &s, &t);
-  c.offer(q, r, s, t);
+void offer_point(Best& b, const V& p, double r, const V& v0, const V& e0, const V& e1) {
+  double s, t;
+  const double q = point_tri(p, v0, e0, e1, s, t);
+  b.offer(q, r, s, t);
 }
 
-bool degenerate_triangle(const Vector3& e0, const Vector3& e1) {
-  const float a = e0.dot(e0), b = e0.dot(e1), c = e1.dot(e1);
-  return std::fabs(a * c - b * b) <= FLT_EPSILON * a * c;
+// Segment or ray against triangle. The line meets the triangle's plane at
+// one parameter, solved directly; when that point is not on the segment and
+// the triangle, the nearest pair lies on a boundary the crossing violates
+// (an end of the segment or an edge of the triangle).
+Best linear_tri(bool ray, const V& o, const V& d, const V& v0, const V& e0, const V& e1) {
+  Best b;
+  const double dd = sq(d);
+  const V n = e0.cross(e1);
+  const double nn = sq(n);
+  const double dn = d.dot(n);
+  if (dd == 0.0) {
+    offer_point(b, o, 0.0, v0, e0, e1);
+  } else if (collinear(e0, e1)) {
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E0);
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E1);
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_FAR);
+  } else if (dn * dn > PARALLEL * nn * dd) {
+    const V w = v0 - o;
+    const double r = w.dot(n) / dn;
+    const V p = (o - v0) + d * r;  // crossing, relative to v0
+    const double s = p.cross(e1).dot(n) / nn, t = e0.cross(p).dot(n) / nn;
+    const bool before = r < 0.0, after = !ray && r > 1.0;
+    const bool inside = s >= 0.0 && t >= 0.0 && s + t <= 1.0;
+    if (!before && !after && inside) {
+      b.offer(0.0, r, s, t);
+      return b;
+    }
+    if (!inside) {
+      if (t < 0.0) offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E0);
+      if (s < 0.0) offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E1);
+      if (s + t > 1.0) offer_edge(b, ray, o, d, v0, e0, e1, EDGE_FAR);
+    }
+    if (before) offer_point(b, o, 0.0, v0, e0, e1);
+    if (after) offer_point(b, o + d, 1.0, v0, e0, e1);
+  } else {
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E0);
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_E1);
+    offer_edge(b, ray, o, d, v0, e0, e1, EDGE_FAR);
+    offer_point(b, o, 0.0, v0, e0, e1);
+    if (!ray) offer_point(b, o + d, 1.0, v0, e0, e1);
+  }
+  return b;
 }
 
 float dist_linear_tri(bool ray, const Vector3& o, const Vector3& d, const Vector3& v0,
                       const Vector3& e0, const Vector3& e1, float* pr, float* ps, float* pt) {
-  Candidate c;
-  const float a00 = d.dot(d);
-  if (a00 == 0.0f) {
-    // A zero-length segment or ray is its start point.
-    offer_point(c, o, 0.0f, v0, e0, e1);
-  } else if (degenerate_triangle(e0, e1)) {
-    // A triangle without area is the union of its edges.
-    offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E0);
-    offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E1);
-    offer_edge(c, ray, o, d, v0, e0, e1, EDGE_FAR);
-  } else {
-    const Vector3 diff = v0 - o;
-    const float a01 = -d.dot(e0), a02 = -d.dot(e1);
-    const float a11 = e0.dot(e0), a12 = e0.dot(e1), a22 = e1.dot(e1);
-    const float b0 = -diff.dot(d), b1 = diff.dot(e0), b2 = diff.dot(e1);
-    const Vector3 n = e0.cross(e1);
-    const float dn = d.dot(n);
-    if (n.dot(n) * 1e-6f * a00 <= dn * dn) {
-      const float c00 = a11 * a22 - a12 * a12;
-      const float c01 = a02 * a12 - a01 * a22;
-      const float c02 = a01 * a12 - a02 * a11;
-      const float c11 = a00 * a22 - a02 * a02;
-      const float c12 = a01 * a02 - a00 * a12;
-      const float c22 = a00 * a11 - a01 * a01;
-      const float inv = 1.0f / (a00 * c00 + a01 * c01 + a02 * c02);
-      const float r = (c00 * -b0 + c01 * -b1 + c02 * -b2) * inv;
-      const float s = (c01 * -b0 + c11 * -b1 + c12 * -b2) * inv;
-      const float t = (c02 * -b0 + c12 * -b1 + c22 * -b2) * inv;
-      bool inside = false;
-      auto edges = [&]() {
-        if (s + t > 1.0f) {
-          if (s >= 0.0f && t >= 0.0f) {
-            offer_edge(c, ray, o, d, v0, e0, e1, EDGE_FAR);
-          } else if (s >= 0.0f) {
-            offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E0);
-            offer_edge(c, ray, o, d, v0, e0, e1, EDGE_FAR);
-          } else {
-            offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E1);
-            offer_edge(c, ray, o, d, v0, e0, e1, EDGE_FAR);
-          }
-        } else if (s >= 0.0f && t < 0.0f) {
-          offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E0);
-        } else if (s < 0.0f && t >= 0.0f) {
-          offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E1);
-        } else if (s < 0.0f && t < 0.0f) {
-          offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E1);
-          offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E0);
-        } else {
-          inside = true;
-        }
-      };
-      if (!ray) {
-        if (r < 0.0f) {
-          edges();
-          offer_point(c, o, 0.0f, v0, e0, e1);
-        } else if (r <= 1.0f) {
-          edges();
-          if (inside) c.offer(0.0f, r, s, t);
-        } else {
-          edges();
-          offer_point(c, o + d, 1.0f, v0, e0, e1);
-        }
-      } else if (r > 0.0f) {
-        // Edge candidates report their own ray parameter, the one of the
-        // point whose distance is reported.
-        edges();
-        if (inside) c.offer(0.0f, r, s, t);
-      } else {
-        edges();
-        offer_point(c, o, 0.0f, v0, e0, e1);
-      }
-    } else {
-      offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E0);
-      offer_edge(c, ray, o, d, v0, e0, e1, EDGE_E1);
-      offer_edge(c, ray, o, d, v0, e0, e1, EDGE_FAR);
-      offer_point(c, o, 0.0f, v0, e0, e1);
-      if (!ray) offer_point(c, o + d, 1.0f, v0, e0, e1);
-    }
+  const Best b = linear_tri(ray, dv(o), dv(d), dv(v0), dv(e0), dv(e1));
+  put(pr, b.r);
+  put(ps, b.s);
+  put(pt, b.t);
+  return static_cast<float>(b.q);
+}
+
+// Distance within which a line passing outside an edge still touches it.
+constexpr double TOUCH = 1e-3;  // sqrt(TRI_HIT_EPSILON)
+
+// Direct segment or ray test: the plane crossing in double, inside the
+// triangle or within TOUCH of its boundary. A line (nearly) in the plane is
+// decided by its distance.
+bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4& e1f,
+                const Vector4& of, const Vector4& df, double& r) {
+  const V e0 = dv(e0f), e1 = dv(e1f), d = dv(df);
+  const V w = dv(of) - dv(v0f);
+  const V n = e0.cross(e1);
+  const double dn = d.dot(n);
+  const double nn = sq(n), dd = sq(d), l0 = sq(e0), l1 = sq(e1);
+  // nn = l0 l1 - (e0 . e1)^2: small against l0 l1 when the edges are collinear.
+  if (!(dn * dn > PARALLEL * nn * dd) || !(nn > COLLINEAR * l0 * l1)) {
+    const Best b = linear_tri(ray, dv(of), d, dv(v0f), e0, e1);
+    r = b.r;
+    return b.q <= TRI_HIT_EPSILON;
   }
-  put(pr, c.r);
-  put(ps, c.s);
-  put(pt, c.t);
-  return c.q;
+  r = -w.dot(n) / dn;
+  if (r < 0.0 || (!ray && r > 1.0)) return false;
+  const V p = w + d * r;
+  // Barycentric weights times nn. Outside an edge's line, s / |n| is the
+  // distance to the E1 edge's line over |E1|, and so on: beyond TOUCH of a
+  // line is a miss, nearer the distance to the triangle decides.
+  const double s = p.cross(e1).dot(n);
+  const double touch = TOUCH * TOUCH * nn;
+  if (s < 0.0 && s * s > touch * l1) return false;
+  const double t = e0.cross(p).dot(n);
+  if (t < 0.0 && t * t > touch * l0) return false;
+  const double u = nn - s - t;
+  if (u < 0.0 && u * u > touch * sq(e1 - e0)) return false;
+  if (s >= 0.0 && t >= 0.0 && u >= 0.0) return true;
+  double ps, pt;
+  return point_tri(p, V{0, 0, 0}, e0, e1, ps, pt) <= TRI_HIT_EPSILON;
 }
 
 }  // namespace
 
 float dist_point_seg(const Vector3& p, const Vector3& o, const Vector3& d, float* pr) {
-  Vector3 w = p - o;
-  float r = w.dot(d);
-  if (r <= 0.0f) {
-    r = 0.0f;
-  } else {
-    const float dd = d.dot(d);
-    if (dd <= r) {
-      r = 1.0f;
-      w -= d;
-    } else {
-      r = r / dd;
-      w -= d * r;
-    }
-  }
+  double r;
+  const double q = point_seg(dv(p), dv(o), dv(d), false, r);
   put(pr, r);
-  return w.dot(w);
+  return static_cast<float>(q);
 }
 
 float dist_point_ray(const Vector3& p, const Vector3& o, const Vector3& d, float* pr) {
-  Vector3 w = p - o;
-  float r = w.dot(d);
-  if (r <= 0.0f) {
-    r = 0.0f;
-  } else {
-    r = r / d.dot(d);
-    w -= d * r;
-  }
+  double r;
+  const double q = point_seg(dv(p), dv(o), dv(d), true, r);
   put(pr, r);
-  return w.dot(w);
+  return static_cast<float>(q);
 }
 
 float dist_seg_seg(const Vector3& o0, const Vector3& d0, const Vector3& o1, const Vector3& d1,
                    float* pr0, float* pr1) {
-  const Clamp k = make_clamp(o0, d0, o1, d1);
-  float r0 = 0.0f, r1 = 0.0f, q;
-  if (k.a00 == 0.0f || k.a11 == 0.0f) {
-    // A zero-length segment is its start point.
-    if (k.a00 == 0.0f && k.a11 == 0.0f) q = k.c;
-    else if (k.a00 == 0.0f) q = dist_point_seg(o0, o1, d1, &r1);
-    else q = dist_point_seg(o1, o0, d0, &r0);
-    put(pr0, r0);
-    put(pr1, r1);
-    return q;
-  }
-  const float det = std::fabs(k.a00 * k.a11 - k.a01 * k.a01);
-  if (det >= parallel_limit(k.a00, k.a11)) {
-    const float s = k.a01 * k.b1 - k.a11 * k.b0;
-    const float t = k.a01 * k.b0 - k.a00 * k.b1;
-    if (s >= 0.0f && s <= det) {
-      if (t >= 0.0f && t <= det) {
-        r0 = s / det;
-        r1 = t / det;
-        q = k.q(r0, r1);
-      } else if (t > det) {
-        q = k.r1_1(r0, r1);
-      } else {
-        q = k.r1_0(r0, r1);
-      }
-    } else if (s > det) {
-      if (t >= 0.0f && t <= det) {
-        q = k.r0_1(r0, r1);
-      } else if (t > det) {
-        const float u = k.a01 + k.b0;
-        if (-u <= k.a00) {
-          r1 = 1.0f;
-          if (u >= 0.0f) { r0 = 0.0f; q = k.a11 + 2.0f * k.b1 + k.c; }
-          else { r0 = -u / k.a00; q = u * r0 + k.a11 + 2.0f * k.b1 + k.c; }
-        } else {
-          q = k.r0_1(r0, r1);
-        }
-      } else {
-        if (-k.b0 < k.a00) {
-          r1 = 0.0f;
-          if (k.b0 >= 0.0f) { r0 = 0.0f; q = k.c; }
-          else { r0 = -k.b0 / k.a00; q = k.b0 * r0 + k.c; }
-        } else {
-          q = k.r0_1(r0, r1);
-        }
-      }
-    } else {
-      if (t >= 0.0f && t <= det) {
-        q = k.r0_0(r0, r1);
-      } else if (t > det) {
-        const float u = k.a01 + k.b0;
-        if (u < 0.0f) {
-          r1 = 1.0f;
-          if (-u >= k.a00) { r0 = 1.0f; q = k.a00 + k.a11 + k.c + 2.0f * (k.b1 + u); }
-          else { r0 = -u / k.a00; q = u * r0 + k.a11 + 2.0f * k.b1 + k.c; }
-        } else {
-          q = k.r0_0(r0, r1);
-        }
-      } else {
-        if (k.b0 < 0.0f) {
-          r1 = 0.0f;
-          if (-k.b0 >= k.a00) { r0 = 1.0f; q = k.a00 + 2.0f * k.b0 + k.c; }
-          else { r0 = -k.b0 / k.a00; q = k.b0 * r0 + k.c; }
-        } else {
-          q = k.r0_0(r0, r1);
-        }
-      }
-    }
-  } else if (k.a01 > 0.0f) {
-    if (k.b0 >= 0.0f) {
-      r0 = 0.0f; r1 = 0.0f; q = k.c;
-    } else if (-k.b0 <= k.a00) {
-      r0 = -k.b0 / k.a00; r1 = 0.0f; q = k.b0 * r0 + k.c;
-    } else {
-      r0 = 1.0f;
-      const float u = k.a00 + k.b0;
-      if (-u >= k.a01) {
-        r1 = 1.0f;
-        q = k.a00 + k.a11 + k.c + 2.0f * (k.a01 + k.b0 + k.b1);
-      } else {
-        r1 = -u / k.a01;
-        q = k.a00 + 2.0f * k.b0 + k.c + r1 * (k.a11 * r1 + 2.0f * (k.a01 + k.b1));
-      }
-    }
-  } else {
-    if (-k.b0 >= k.a00) {
-      r0 = 1.0f; r1 = 0.0f; q = k.a00 + 2.0f * k.b0 + k.c;
-    } else if (k.b0 <= 0.0f) {
-      r0 = -k.b0 / k.a00; r1 = 0.0f; q = k.b0 * r0 + k.c;
-    } else {
-      r0 = 0.0f;
-      if (k.b0 >= -k.a01) {
-        r1 = 1.0f; q = k.a11 + 2.0f * k.b1 + k.c;
-      } else {
-        r1 = -k.b0 / k.a01; q = k.c + r1 * (2.0f * k.b1 + k.a11 * r1);
-      }
-    }
-  }
+  double r0, r1;
+  const double q = linear_seg(false, dv(o0), dv(d0), dv(o1), dv(d1), r0, r1);
   put(pr0, r0);
   put(pr1, r1);
-  return std::fabs(q);
+  return static_cast<float>(q);
 }
 
 float dist_ray_seg(const Vector3& o0, const Vector3& d0, const Vector3& o1, const Vector3& d1,
                    float* pr0, float* pr1) {
-  const Clamp k = make_clamp(o0, d0, o1, d1);
-  float r0 = 0.0f, r1 = 0.0f, q;
-  if (k.a00 == 0.0f || k.a11 == 0.0f) {
-    if (k.a00 == 0.0f && k.a11 == 0.0f) q = k.c;
-    else if (k.a00 == 0.0f) q = dist_point_seg(o0, o1, d1, &r1);
-    else q = dist_point_ray(o1, o0, d0, &r0);
-    put(pr0, r0);
-    put(pr1, r1);
-    return q;
-  }
-  const float det = std::fabs(k.a00 * k.a11 - k.a01 * k.a01);
-  if (det >= parallel_limit(k.a00, k.a11)) {
-    const float s = k.a01 * k.b1 - k.a11 * k.b0;
-    const float t = k.a01 * k.b0 - k.a00 * k.b1;
-    if (s >= 0.0f) {
-      if (t >= 0.0f && t <= det) {
-        r0 = s / det;
-        r1 = t / det;
-        q = k.q(r0, r1);
-      } else if (t > det) {
-        r1 = 1.0f;
-        if (k.b0 >= -k.a01) {
-          r0 = 0.0f; q = k.a11 + 2.0f * k.b1 + k.c;
-        } else {
-          const float u = k.a01 + k.b0;
-          r0 = -u / k.a00; q = u * r0 + k.a11 + 2.0f * k.b1 + k.c;
-        }
-      } else {
-        r1 = 0.0f;
-        if (k.b0 >= 0.0f) { r0 = 0.0f; q = k.c; }
-        else { r0 = -k.b0 / k.a00; q = k.b0 * r0 + k.c; }
-      }
-    } else {
-      if (t <= 0.0f) {
-        if (k.b0 < 0.0f) { r0 = -k.b0 / k.a00; r1 = 0.0f; q = k.b0 * r0 + k.c; }
-        else q = k.r0_0(r0, r1);
-      } else if (t <= det) {
-        q = k.r0_0(r0, r1);
-      } else {
-        const float u = k.a01 + k.b0;
-        if (u < 0.0f) { r0 = -u / k.a00; r1 = 1.0f; q = u * r0 + k.a11 + 2.0f * k.b1 + k.c; }
-        else q = k.r0_0(r0, r1);
-      }
-    }
-  } else if (k.a01 > 0.0f) {
-    r1 = 0.0f;
-    if (k.b0 >= 0.0f) { r0 = 0.0f; q = k.c; }
-    else { r0 = -k.b0 / k.a00; q = k.b0 * r0 + k.c; }
-  } else {
-    r1 = 1.0f;
-    const float u = k.a01 + k.b0;
-    if (u >= 0.0f) { r0 = 0.0f; q = k.a11 + 2.0f * k.b1 + k.c; }
-    else { r0 = -u / k.a00; q = u * r0 + k.a11 + 2.0f * k.b1 + k.c; }
-  }
+  double r0, r1;
+  const double q = linear_seg(true, dv(o0), dv(d0), dv(o1), dv(d1), r0, r1);
   put(pr0, r0);
   put(pr1, r1);
-  return std::fabs(q);
+  return static_cast<float>(q);
 }
 
 float dist_point_tri(const Vector3& p, const Vector3& v0, const Vector3& e0, const Vector3& e1,
                      float* ps, float* pt) {
-  const Vector3 diff = v0 - p;
-  const float a00 = e0.dot(e0), a01 = e0.dot(e1), a11 = e1.dot(e1);
-  const float b0 = diff.dot(e0), b1 = diff.dot(e1), c = diff.dot(diff);
-  const float det = std::fabs(a00 * a11 - a01 * a01);
-  float s, t, q;
-  if (det <= FLT_EPSILON * a00 * a11) {
-    // No area: the nearest of the three edges.
-    Candidate best;
-    float u = 0.0f;
-    q = dist_point_seg(p, v0, e0, &u);
-    best.offer(q, 0.0f, u, 0.0f);
-    q = dist_point_seg(p, v0, e1, &u);
-    best.offer(q, 0.0f, 0.0f, u);
-    q = dist_point_seg(p, v0 + e0, e1 - e0, &u);
-    best.offer(q, 0.0f, 1.0f - u, u);
-    put(ps, best.s);
-    put(pt, best.t);
-    return best.q;
-  }
-  s = a01 * b1 - a11 * b0;
-  t = a01 * b0 - a00 * b1;
-  auto quad = [&](float ss, float tt) {
-    return ss * (a00 * ss + a01 * tt + 2.0f * b0) + tt * (a01 * ss + a11 * tt + 2.0f * b1) + c;
-  };
-  const float den = a00 - 2.0f * a01 + a11;
-  if (s + t <= det) {
-    if (s < 0.0f && t < 0.0f && b0 < 0.0f) {
-      t = 0.0f;
-      if (a00 <= -b0) { s = 1.0f; q = a00 + 2.0f * b0 + c; }
-      else { s = -b0 / a00; q = c - b0 * b0 / a00; }
-    } else if (s < 0.0f) {
-      s = 0.0f;
-      if (b1 >= 0.0f) { t = 0.0f; q = c; }
-      else if (a11 <= -b1) { t = 1.0f; q = a11 + 2.0f * b1 + c; }
-      else { t = -b1 / a11; q = c - b1 * b1 / a11; }
-    } else if (t < 0.0f) {
-      t = 0.0f;
-      if (b0 >= 0.0f) { s = 0.0f; q = c; }
-      else if (a00 <= -b0) { s = 1.0f; q = a00 + 2.0f * b0 + c; }
-      else { s = -b0 / a00; q = c - b0 * b0 / a00; }
-    } else {
-      s /= det;
-      t /= det;
-      q = quad(s, t);
-    }
-  } else if (s < 0.0f) {
-    const float g0 = a01 + b0, g1 = a11 + b1;
-    if (g1 > g0) {
-      const float n = g1 - g0;
-      if (n >= den) { s = 1.0f; t = 0.0f; q = a00 + 2.0f * b0 + c; }
-      else { s = n / den; t = 1.0f - s; q = quad(s, t); }
-    } else {
-      s = 0.0f;
-      if (g1 <= 0.0f) { t = 1.0f; q = a11 + 2.0f * b1 + c; }
-      else if (b1 >= 0.0f) { t = 0.0f; q = c; }
-      else { t = -b1 / a11; q = c - b1 * b1 / a11; }
-    }
-  } else if (t < 0.0f) {
-    const float g0 = a01 + b1, g1 = a00 + b0;
-    if (g1 > g0) {
-      const float n = g1 - g0;
-      if (n >= den) { s = 0.0f; t = 1.0f; q = a11 + 2.0f * b1 + c; }
-      else { t = n / den; s = 1.0f - t; q = quad(s, t); }
-    } else {
-      t = 0.0f;
-      if (g1 <= 0.0f) { s = 1.0f; q = a00 + 2.0f * b0 + c; }
-      else if (b0 >= 0.0f) { s = 0.0f; q = c; }
-      else { s = -b0 / a00; q = c - b0 * b0 / a00; }
-    }
-  } else {
-    const float n = a11 + b1 - a01 - b0;
-    if (n <= 0.0f) { s = 0.0f; t = 1.0f; q = a11 + 2.0f * b1 + c; }
-    else if (n >= den) { s = 1.0f; t = 0.0f; q = a00 + 2.0f * b0 + c; }
-    else { s = n / den; t = 1.0f - s; q = quad(s, t); }
-  }
+  double s, t;
+  const double q = point_tri(dv(p), dv(v0), dv(e0), dv(e1), s, t);
   put(ps, s);
   put(pt, t);
-  return std::fabs(q);
+  return static_cast<float>(q);
 }
 
 float dist_seg_tri(const Vector3& o, const Vector3& d, const Vector3& v0, const Vector3& e0,
@@ -486,28 +333,30 @@ float dist_ray_tri(const Vector3& o, const Vector3& d, const Vector3& v0, const 
 
 bool isect_seg_tri(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                    const Vector4& d) {
-  return dist_seg_tri(v3(o), v3(d), v3(v0), v3(e0), v3(e1)) <= TRI_HIT_EPSILON;
+  double r;
+  return linear_hit(false, v0, e0, e1, o, d, r);
 }
 
 bool isect_ray_tri(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                    const Vector4& d) {
-  return dist_ray_tri(v3(o), v3(d), v3(v0), v3(e0), v3(e1)) <= TRI_HIT_EPSILON;
+  double r;
+  return linear_hit(true, v0, e0, e1, o, d, r);
 }
 
 bool isect_seg_tri_hit(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                        const Vector4& d, Vector4* point, float* pr) {
-  float r = 0.0f;
-  if (dist_seg_tri(v3(o), v3(d), v3(v0), v3(e0), v3(e1), &r) > TRI_HIT_EPSILON) return false;
-  if (point != nullptr) *point = o + d * r;
+  double r;
+  if (!linear_hit(false, v0, e0, e1, o, d, r)) return false;
+  if (point != nullptr) *point = o + d * static_cast<float>(r);
   put(pr, r);
   return true;
 }
 
 bool isect_ray_tri_hit(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                        const Vector4& d, Vector4* point, float* pr) {
-  float r = 0.0f;
-  if (dist_ray_tri(v3(o), v3(d), v3(v0), v3(e0), v3(e1), &r) > TRI_HIT_EPSILON) return false;
-  if (point != nullptr) *point = o + d * r;
+  double r;
+  if (!linear_hit(true, v0, e0, e1, o, d, r)) return false;
+  if (point != nullptr) *point = o + d * static_cast<float>(r);
   put(pr, r);
   return true;
 }
@@ -554,6 +403,16 @@ bool isect_tri_obb(const Vector4& centre, const Vector4& half, const Vector4* ax
 
 bool isect_tri_aabb(const Vector4& centre, const Vector4& half, const Vector4& v0,
                     const Vector4& e0, const Vector4& e1) {
+  // The box's own axes first: the same axes as the oriented test, so the
+  // same answer, but most faces of a walk are separated on one of them.
+  const float* c = centre.data();
+  const float* h = half.data();
+  for (int k = 0; k < 3; ++k) {
+    const float p0 = v0.data()[k] - c[k];
+    const float p1 = p0 + e0.data()[k], p2 = p0 + e1.data()[k];
+    if ((p0 > h[k] && p1 > h[k] && p2 > h[k]) || (p0 < -h[k] && p1 < -h[k] && p2 < -h[k]))
+      return false;
+  }
   static const Vector4 world[3] = {Vector4(1, 0, 0), Vector4(0, 1, 0), Vector4(0, 0, 1)};
   return isect_tri_obb(centre, half, world, v0, e0, e1);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Squared distances between points, segments, rays and triangles with the
-// parameters of the closest points, and the triangle tests built on them.
+// parameters of the closest points, and the segment, ray and box tests of
+// triangles. A segment or ray hits a triangle where it crosses the plane on
+// the triangle or within 1 mm of its edges; one lying along the plane, by
+// its distance.
 // Segment: O + r D, 0 <= r <= 1. Ray: O + r D, r >= 0. Triangle: V0 + s E0 +
 // t E1 with s, t >= 0 and s + t <= 1. Out parameters may be null; a failed
 // test leaves them unchanged.
@@ -8,7 +11,8 @@
 #include "engine/math/vector3.h"
 #include "engine/math/vector4.h"
 
-// Squared distance at which a segment or ray counts as touching a triangle.
+// Squared distance within which a segment or ray passing outside a
+// triangle's edge, or lying along its plane, still touches it.
 inline constexpr float TRI_HIT_EPSILON = 1e-6f;
 
 float dist_point_seg(const Vector3& p, const Vector3& o, const Vector3& d, float* r = nullptr);

@@ -112,28 +112,6 @@ Matrix3 Matrix3::scaled_diagonal(float sx, float sy, float sz) const {
     return o;
 }
 
-float Matrix3::determinant() const {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) + m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
-           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-}
-
-Vector3 Matrix3::operator*(const Vector3& v) const {
-    return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-                   m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
-}
-
-Vector4 Matrix3::operator*(const Vector4& v) const {
-    return Vector4(*this * Vector3(v.x, v.y, v.z));
-}
-
-void Matrix3::transform(Vector3& v) const { v = *this * v; }
-
-Vector3 operator*(const Vector3& v, const Matrix3& m) {
-    return Vector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 // Euler angles ---------------------------------------------------------------
 
 namespace {

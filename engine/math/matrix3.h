@@ -45,11 +45,17 @@ public:
     Matrix3 transposed() const;
     void scale_diagonal(float sx, float sy, float sz);
     Matrix3 scaled_diagonal(float sx, float sy, float sz) const;
-    float determinant() const;
+    float determinant() const {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) + m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    }
 
-    Vector3 operator*(const Vector3& v) const;
-    Vector4 operator*(const Vector4& v) const;  // w = 0
-    void transform(Vector3& v) const;
+    Vector3 operator*(const Vector3& v) const {
+        return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                       m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
+    }
+    Vector4 operator*(const Vector4& v) const { return Vector4(*this * Vector3(v.x, v.y, v.z)); }  // w = 0
+    void transform(Vector3& v) const { v = *this * v; }
 
     void from_euler_xyz(float a, float b, float c);
     void from_euler_xzy(float a, float b, float c);
@@ -66,6 +72,13 @@ public:
     bool to_euler_zyx(float& a, float& b, float& c) const;
 
     void from_quaternion(const Quaternion& q);  // any length; zero gives identity
+    // R(q) of the unit quaternion (x, y, z, w), as Quaternion::to_matrix3.
+    void set_unit_rotation(float x, float y, float z, float w) {
+        const float s = 2.0f;
+        *this = Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), s * (x * y + w * z),
+                        1.0f - s * (x * x + z * z), s * (y * z - w * x), s * (x * z - w * y), s * (y * z + w * x),
+                        1.0f - s * (x * x + y * y));
+    }
     void from_axis_angle(const Vector3& axis, float angle);
     void from_axis_angle_degrees(float degrees, const Vector3& axis);
     void from_principal_axis_degrees(float degrees, int axis);
@@ -90,4 +103,9 @@ public:
 };
 
 inline Matrix3 operator*(float s, const Matrix3& m) { return m * s; }
-Vector3 operator*(const Vector3& v, const Matrix3& m);  // row vector v^T M
+// Row vector v^T M.
+inline Vector3 operator*(const Vector3& v, const Matrix3& m) {
+    return Vector3(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                   v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}

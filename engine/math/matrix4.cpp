@@ -316,16 +316,13 @@ void Matrix4::to_quaternion(Quaternion& q) const {
 // Determinant and inverses ---------------------------------------------------
 
 float Matrix4::minor(int row, int col) const {
-    float e[9];
-    int n = 0;
-    for (int r = 0; r < 4; ++r) {
-        if (r == row) continue;
-        for (int c = 0; c < 4; ++c) {
-            if (c == col) continue;
-            e[n++] = m[r][c];
-        }
-    }
-    return Matrix3(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8]).determinant();
+    // The three indices left after deleting each one.
+    static constexpr int KEEP[4][3] = {{1, 2, 3}, {0, 2, 3}, {0, 1, 3}, {0, 1, 2}};
+    const int* r = KEEP[row];
+    const int* c = KEEP[col];
+    return Matrix3(m[r[0]][c[0]], m[r[0]][c[1]], m[r[0]][c[2]], m[r[1]][c[0]], m[r[1]][c[1]], m[r[1]][c[2]],
+                   m[r[2]][c[0]], m[r[2]][c[1]], m[r[2]][c[2]])
+        .determinant();
 }
 
 float Matrix4::determinant() const {

@@ -33,6 +33,7 @@ public:
     void set_x_axis(const Vector3& v) { set_column3(0, v); }
     void set_y_axis(const Vector3& v) { set_column3(1, v); }
     void set_z_axis(const Vector3& v) { set_column3(2, v); }
+    Vector3 get_translation() const { return Vector3(m[0][3], m[1][3], m[2][3]); }  // column 3
     void set_translation(const Vector3& t) { set_translation(t.x, t.y, t.z); }
     void set_translation(float tx, float ty, float tz) {
         m[0][3] = tx; m[1][3] = ty; m[2][3] = tz; m[3][3] = 1.0f;

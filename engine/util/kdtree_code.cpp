@@ -3,9 +3,12 @@
 #include "engine/math/isect_prim.h"
 #include "engine/util/mem_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,11 @@ void put_f32(unsigned char* p, float f) {
   std::memcpy(&u, &f, 4);
   put_u32(p, u);
 }
+// Centre x, y, z, then half extent x, y, z.
+void put_box(unsigned char* p, const Vector4& c, const Vector4& h) {
+  const float v[6] = {c.x, c.y, c.z, h.x, h.y, h.z};
+  for (int k = 0; k < 6; ++k) put_f32(p + 4 * k, v[k]);
+}
 bool put_bytes(MemStream& s, const unsigned char* p, std::uint32_t n) {
   return s.write(p, 1, n) == 1;
 }
@@ -39,28 +47,358 @@ float param_of(const Vector4& p, const Vector4& o, const Vector4& d) {
   return dd == 0.0f ? 0.0f : (p - o).dot(d) / dd;
 }
 
+constexpr std::uint32_t FLAT_LEAF = 3;
+constexpr std::uint32_t FLAT_HAS_POS = 4;
+constexpr std::uint32_t FLAT_HAS_NEG = 8;
+// Deepest stack a walk needs: one pending sibling per level, and the root.
+constexpr std::size_t WALK_STACK = 2 * (KDTREE_MAX_DEPTH + 2);
+
+std::uint64_t hash_face(const unsigned char* f) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::uint32_t i = 0; i < KDTREE_FACE_STRIDE; ++i) h = (h ^ f[i]) * 1099511628211ull;
+  return h;
+}
+
 }  // namespace
+
+bool KDTreeNode::allocate_faces(std::uint32_t count) {
+  free_faces();
+  const std::size_t bytes = std::size_t{count} * KDTREE_FACE_STRIDE;
+  faces = new (std::nothrow) unsigned char[bytes == 0 ? 1 : bytes]();
+  if (faces == nullptr) return false;
+  face_count = count;
+  return true;
+}
+
+void KDTreeNode::free_faces() {
+  delete[] faces;
+  faces = nullptr;
+  face_count = 0;
+}
+
+// A loaded block as the walks see it: nodes by index.
+struct KDTreeBlockView {
+  KDTree& t;
+  using Node = std::uint32_t;
+  bool root(Node& n) const {
+    n = 0;
+    return t.node_count_ != 0;
+  }
+  const KDTree::Flat& at(Node n) const { return t.flat_[n]; }
+  bool leaf(Node n) const { return (at(n).bits & 3u) == FLAT_LEAF; }
+  int axis(Node n) const { return static_cast<int>(at(n).bits & 3u); }
+  float split(Node n) const {
+    float f;
+    std::memcpy(&f, &at(n).a, 4);
+    return f;
+  }
+  bool pos(Node n, Node& c) const {
+    c = n + 1;
+    return (at(n).bits & FLAT_HAS_POS) != 0;
+  }
+  bool neg(Node n, Node& c) const {
+    const std::uint32_t b = at(n).bits;
+    c = (b & FLAT_HAS_POS) != 0 ? b >> 4 : n + 1;
+    return (b & FLAT_HAS_NEG) != 0;
+  }
+  void box(Node n, Vector4& c, Vector4& h) const {
+    const float* b = t.boxes_ + std::size_t{n} * 6;
+    c.set(b[0], b[1], b[2], 0.0f);
+    h.set(b[3], b[4], b[5], 0.0f);
+  }
+  std::uint32_t count(Node n) const { return at(n).bits >> 2; }
+  const unsigned char* face(Node n, std::uint32_t i) const {
+    return t.faces_ + (std::size_t{at(n).a} + i) * KDTREE_FACE_STRIDE;
+  }
+  // The face, or null when this query met it before.
+  const unsigned char* first_visit(Node n, std::uint32_t i) {
+    std::uint32_t& s = t.stamps_[t.face_index_[at(n).a + i]];
+    if (s == t.stamp_) return nullptr;
+    s = t.stamp_;
+    return face(n, i);
+  }
+};
+
+// A node-by-node tree: copies of a face in several leaves are one face.
+struct KDTreeNodeView {
+  KDTree& t;
+  using Node = const KDTreeNode*;
+  std::unordered_set<std::string_view> seen;
+  bool root(Node& n) const {
+    n = t.root_;
+    return n != nullptr;
+  }
+  bool leaf(Node n) const { return n->is_leaf != 0; }
+  int axis(Node n) const { return n->plane_axis; }
+  float split(Node n) const { return n->split; }
+  bool pos(Node n, Node& c) const {
+    c = n->child_pos;
+    return c != nullptr;
+  }
+  bool neg(Node n, Node& c) const {
+    c = n->child_neg;
+    return c != nullptr;
+  }
+  void box(Node n, Vector4& c, Vector4& h) const {
+    c = n->centre;
+    h = n->half_extent;
+  }
+  std::uint32_t count(Node n) const { return n->faces == nullptr ? 0 : n->face_count; }
+  const unsigned char* face(Node n, std::uint32_t i) const {
+    return n->faces + std::size_t{i} * KDTREE_FACE_STRIDE;
+  }
+  const unsigned char* first_visit(Node n, std::uint32_t i) {
+    const unsigned char* f = face(n, i);
+    const std::string_view key(reinterpret_cast<const char*>(f), KDTREE_FACE_STRIDE);
+    return seen.insert(key).second ? f : nullptr;
+  }
+};
+
+template <class View>
+struct KDTreeWalk {
+  using Node = typename View::Node;
+  KDTree& t;
+  View view;
+
+  // Box queries meet each face once; segments and rays may meet a face in
+  // two leaves, and test it again rather than look up its stamp.
+  std::int32_t leaf(Node n, const Vector4& a, const Vector4& b, bool once) {
+    std::int32_t result = 0;
+    const std::uint32_t count = view.count(n);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const unsigned char* f = once ? view.first_visit(n, i) : view.face(n, i);
+      if (f == nullptr) continue;
+      const std::int32_t r = t.callback_(a, b, f, t.user_data_);
+      if (r == -1) return -1;
+      if (r != 0) result = 1;
+    }
+    return result;
+  }
+
+  std::int32_t leaf_obb(Node n, const Vector4& c, const Vector4& h, const Vector4* axes) {
+    std::int32_t result = 0;
+    const std::uint32_t count = view.count(n);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const unsigned char* f = view.first_visit(n, i);
+      if (f == nullptr) continue;
+      const std::int32_t r = t.obb_query_callback_(c, h, axes, f, t.user_data_);
+      if (r == -1) return -1;
+      if (r != 0) result = 1;
+    }
+    return result;
+  }
+
+  // child_pos before child_neg; any leaf with a result ends the walk.
+  bool aabb(const Vector4& c, const Vector4& h) {
+    Node stack[WALK_STACK];
+    std::size_t sp = 0;
+    if (!view.root(stack[sp])) return false;
+    ++sp;
+    while (sp != 0) {
+      const Node n = stack[--sp];
+      if (view.leaf(n)) {
+        if (leaf(n, c, h, true) != 0) return true;
+        continue;
+      }
+      const int k = view.axis(n);
+      const float s = view.split(n);
+      const float lo = c.data()[k] - h.data()[k] + s;
+      const float hi = c.data()[k] + h.data()[k] + s;
+      Node pos, neg;
+      if ((lo <= 0.0f || hi <= 0.0f) && view.neg(n, neg)) stack[sp++] = neg;
+      if ((lo >= 0.0f || hi >= 0.0f) && view.pos(n, pos)) stack[sp++] = pos;
+    }
+    return false;
+  }
+
+  // child_neg before child_pos, each when the box overlaps its bounds.
+  bool obb(const Vector4& c, const Vector4& h, const Vector4* axes) {
+    Node stack[WALK_STACK];
+    std::size_t sp = 0;
+    if (!view.root(stack[sp])) return false;
+    ++sp;
+    Vector4 bc, bh;
+    while (sp != 0) {
+      const Node n = stack[--sp];
+      if (view.leaf(n)) {
+        if (leaf_obb(n, c, h, axes) != 0) return true;
+        continue;
+      }
+      Node pos, neg;
+      if (view.pos(n, pos)) {
+        view.box(pos, bc, bh);
+        if (isect_aabb_obb(c, h, axes, bc, bh)) stack[sp++] = pos;
+      }
+      if (view.neg(n, neg)) {
+        view.box(neg, bc, bh);
+        if (isect_aabb_obb(c, h, axes, bc, bh)) stack[sp++] = neg;
+      }
+    }
+    return false;
+  }
+
+  // The piece [ts, te] of o + t d through each node; the child on the
+  // piece's start side first.
+  bool linear(const Vector4& o, const Vector4& d, float t0, float t1, const float* nearest_t) {
+    struct Item {
+      Node n;
+      float ts, te;
+    };
+    Item stack[WALK_STACK];
+    std::size_t sp = 0;
+    if (!view.root(stack[0].n)) return false;
+    stack[0].ts = t0;
+    stack[0].te = t1;
+    sp = 1;
+    bool hit = false;
+    while (sp != 0) {
+      Item it = stack[--sp];
+      // A hit at or before this piece's start cannot be beaten in it.
+      if (hit && !(*nearest_t > it.ts)) continue;
+      Node n = it.n;
+      float ts = it.ts, te = it.te;
+      bool reached = true;
+      while (!view.leaf(n)) {
+        const int k = view.axis(n);
+        const float s = view.split(n);
+        const float ok = o.data()[k], dk = d.data()[k];
+        const float ds = ok + ts * dk + s;
+        const float de = ok + te * dk + s;
+        Node pos, neg;
+        const bool has_pos = view.pos(n, pos), has_neg = view.neg(n, neg);
+        if (ds > 0.0f && de > 0.0f) {
+          reached = has_pos;
+          n = pos;
+          if (!reached) break;
+          continue;
+        }
+        if (ds < 0.0f && de < 0.0f) {
+          reached = has_neg;
+          n = neg;
+          if (!reached) break;
+          continue;
+        }
+        Node near_n = pos, far_n = neg;
+        bool has_near = has_pos, has_far = has_neg;
+        float nte = te, fts = ts;
+        if (!(ds == 0.0f && de == 0.0f)) {
+          const float tm = ts + (te - ts) * (ds / (ds - de));
+          nte = tm;
+          fts = tm;
+          if (ds <= 0.0f) {
+            near_n = neg;
+            far_n = pos;
+            has_near = has_neg;
+            has_far = has_pos;
+          }
+        }
+        if (has_far) stack[sp++] = Item{far_n, fts, te};
+        reached = has_near;
+        if (!reached) break;
+        n = near_n;
+        te = nte;
+      }
+      if (!reached) continue;
+      const std::int32_t r = leaf(n, o, d, false);
+      if (r == -1) return true;
+      if (r != 0) {
+        if (nearest_t == nullptr) return true;
+        hit = true;
+      }
+    }
+    return hit;
+  }
+};
 
 void KDTree::clear() {
   caller_buffer_ = 0;
   buffer_ = nullptr;
   buffer_size_ = 0;
   root_ = nullptr;
+  flat_ = nullptr;
+  boxes_ = nullptr;
+  face_index_ = nullptr;
+  faces_ = nullptr;
+  node_count_ = face_count_ = unique_count_ = 0;
+  stamps_.clear();
+  stamps_.shrink_to_fit();
+  index_storage_.clear();
+  index_storage_.shrink_to_fit();
+  stamp_ = 0;
 }
 
 void KDTree::free() {
   if (buffer_ != nullptr && caller_buffer_ == 0) ::operator delete(buffer_);
+  // Node by node: inner nodes after their children, leaves with their faces.
+  std::vector<KDTreeNode*> pending;
+  if (root_ != nullptr) pending.push_back(root_);
+  while (!pending.empty()) {
+    KDTreeNode* n = pending.back();
+    pending.pop_back();
+    if (n->is_leaf == 0) {
+      if (n->child_pos != nullptr) pending.push_back(n->child_pos);
+      if (n->child_neg != nullptr) pending.push_back(n->child_neg);
+    }
+    n->free_faces();
+    delete n;
+  }
   clear();
+}
+
+void KDTree::set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment,
+                           KDTreeFaceCallback box, KDTreeObbCallback obb) {
+  ray_callback_ = ray;
+  segment_callback_ = segment;
+  box_callback_ = box;
+  obb_callback_ = obb;
+}
+
+bool KDTree::set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half) {
+  free();
+  root_ = root;
+  centre_.set(centre.x, centre.y, centre.z, 0.0f);
+  half_extent_.set(half.x, half.y, half.z, 0.0f);
+  // The walks hold one pending node per level: refuse what a block may not
+  // hold either.
+  struct Item {
+    const KDTreeNode* n;
+    std::uint32_t depth;
+  };
+  std::vector<Item> pending;
+  if (root != nullptr) pending.push_back({root, 0});
+  while (!pending.empty()) {
+    const Item it = pending.back();
+    pending.pop_back();
+    const KDTreeNode& n = *it.n;
+    bool ok = it.depth <= KDTREE_MAX_DEPTH;
+    if (n.is_leaf != 0) {
+      ok = ok && n.face_count != 0 && n.faces != nullptr;
+    } else {
+      ok = ok && n.plane_axis <= Z_AXIS;
+      if (n.child_pos != nullptr) pending.push_back({n.child_pos, it.depth + 1});
+      if (n.child_neg != nullptr) pending.push_back({n.child_neg, it.depth + 1});
+    }
+    if (!ok) {
+      free();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::uint32_t KDTree::next_stamp() {
+  if (++stamp_ == 0) {
+    std::fill(stamps_.begin(), stamps_.end(), 0u);
+    stamp_ = 1;
+  }
+  return stamp_;
 }
 
 std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFaceCallback segment,
                            KDTreeFaceCallback box, KDTreeObbCallback obb, KDTreeFaceReader reader,
                            void* caller_buffer, std::uint32_t caller_size) {
   free();
-  ray_callback_ = ray;
-  segment_callback_ = segment;
-  box_callback_ = box;
-  obb_callback_ = obb;
+  set_callbacks(ray, segment, box, obb);
   if (reader == nullptr) return 0;
 
   const std::uint32_t start_remaining = stream.remaining();
@@ -92,50 +430,84 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   }
   buffer_size_ = n;
   std::memset(buffer_, 0, n);
+  // Compact nodes (8 bytes) and node boxes (24) first, then each leaf's
+  // faces (52) in depth-first leaf order: never more than the buffer's
+  // size. Which distinct face each stored one is has its own array.
+  Flat* flat = reinterpret_cast<Flat*>(buffer_);
+  float* boxes = reinterpret_cast<float*>(buffer_ + std::size_t{node_count} * sizeof(Flat));
+  unsigned char* faces = buffer_ + std::size_t{node_count} * (sizeof(Flat) + 24);
+  std::vector<std::uint32_t> index;  // distinct face of each stored face, file order
+  index.reserve(face_count);
+  std::vector<unsigned char> read_faces;  // file order, moved to leaf order below
+  read_faces.reserve(std::size_t{face_count < 65536 ? face_count : 65536} * KDTREE_FACE_STRIDE);
 
-  struct Slot {
-    std::uint32_t* link;  // null: the root
-    std::uint32_t depth;
+  // Records in file (breadth-first) order; children by record number.
+  struct Rec {
+    std::uint8_t leaf, axis;
+    float split;
+    std::uint32_t pos, neg;  // record number + 1, 0 when absent
+    std::uint32_t first, count, depth;
   };
-  std::vector<Slot> queue;
-  queue.reserve(node_count < 1024 ? node_count + 1 : 1024);
-  queue.push_back({nullptr, 0});
-  std::uint32_t cursor = 0;
-  bool ok = true;
-  for (std::size_t q = 0; ok && q < queue.size(); ++q) {
-    const Slot slot = queue[q];
-    if (std::uint64_t{cursor} + KDTREE_NODE_SIZE > n - 1) { ok = false; break; }
-    KDTreeNode* node = reinterpret_cast<KDTreeNode*>(buffer_ + cursor);
-    if (slot.link == nullptr) root_ = node;
-    else *slot.link = cursor;
-    cursor += KDTREE_NODE_SIZE;
+  std::vector<Rec> recs;
+  recs.reserve(node_count < 4096 ? node_count : 4096);
+  std::vector<std::uint32_t> table;  // distinct faces by hash, index + 1
+  std::vector<std::uint32_t> first_copy;  // per distinct face, its first stored copy
+  std::size_t table_size = 16;
+  while (table_size < 2 * std::size_t{face_count}) table_size *= 2;
+  table.assign(table_size, 0);
 
+  std::uint32_t queued = 1, stored = 0, unique = 0;
+  bool ok = true;
+  for (std::uint32_t i = 0; ok && i < queued; ++i) {
+    const std::uint32_t depth = i == 0 ? 0 : recs[i].depth;
     const unsigned char* r = stream.take(KDTREE_RECORD_SIZE);
     if (r == nullptr) { ok = false; break; }
-    node->reserved = 0;
-    node->is_leaf = r[0];
-    node->plane_axis = r[1];
-    node->split = get_f32(r + 4);
-    node->centre.set(get_f32(r + 8), get_f32(r + 12), get_f32(r + 16), 0.0f);
-    node->half_extent.set(get_f32(r + 20), get_f32(r + 24), get_f32(r + 28), 0.0f);
-    if (node->is_leaf == 0) {
-      if (node->plane_axis > Z_AXIS) { ok = false; break; }
+    if (i == 0) recs.push_back(Rec{});
+    recs[i].depth = depth;
+    recs[i].leaf = r[0] != 0;
+    recs[i].axis = r[1];
+    recs[i].split = get_f32(r + 4);
+    const Rec rec = recs[i];
+    float* b = boxes + std::size_t{i} * 6;
+    for (int k = 0; k < 6; ++k) b[k] = get_f32(r + 8 + 4 * k);
+    if (!rec.leaf) {
+      if (rec.axis > Z_AXIS) { ok = false; break; }
       const bool has_pos = r[32] != 0, has_neg = r[33] != 0;
-      if ((has_pos || has_neg) && slot.depth + 1 > KDTREE_MAX_DEPTH) { ok = false; break; }
-      if (has_pos) queue.push_back({&node->child_pos, slot.depth + 1});
-      if (has_neg) queue.push_back({&node->child_neg, slot.depth + 1});
+      if ((has_pos || has_neg) && depth + 1 > KDTREE_MAX_DEPTH) { ok = false; break; }
+      const std::uint32_t children = std::uint32_t{has_pos} + std::uint32_t{has_neg};
+      if (queued + children > node_count) { ok = false; break; }
+      for (int c = 0; c < 2; ++c) {
+        if (!(c == 0 ? has_pos : has_neg)) continue;
+        (c == 0 ? recs[i].pos : recs[i].neg) = queued + 1;
+        ++queued;
+        recs.push_back(Rec{});
+        recs.back().depth = depth + 1;
+      }
       continue;
     }
     const unsigned char* c = stream.take(4);
     if (c == nullptr) { ok = false; break; }
     const std::uint32_t count = get_u32(c);
-    const std::uint64_t bytes = std::uint64_t{count} * KDTREE_FACE_STRIDE;
-    if (count == 0 || std::uint64_t{cursor} + bytes > n - 1) { ok = false; break; }
-    node->child_pos = count;
-    node->child_neg = cursor;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      if (reader(buffer_ + cursor, stream) != face_size) { ok = false; break; }
-      cursor += KDTREE_FACE_STRIDE;
+    if (count == 0 || count > face_count - stored) { ok = false; break; }
+    recs[i].first = stored;
+    recs[i].count = count;
+    for (std::uint32_t f = 0; ok && f < count; ++f) {
+      const std::size_t at_face = read_faces.size();
+      read_faces.resize(at_face + KDTREE_FACE_STRIDE, 0);
+      unsigned char* slot = read_faces.data() + at_face;
+      if (reader(slot, stream) != face_size) { ok = false; break; }
+      std::size_t at = hash_face(slot) & (table_size - 1);
+      for (; table[at] != 0; at = (at + 1) & (table_size - 1)) {
+        const unsigned char* other =
+            read_faces.data() + std::size_t{first_copy[table[at] - 1]} * KDTREE_FACE_STRIDE;
+        if (std::memcmp(other, slot, KDTREE_FACE_STRIDE) == 0) break;
+      }
+      if (table[at] == 0) {
+        first_copy.push_back(stored);
+        table[at] = ++unique;
+      }
+      index.push_back(table[at] - 1);
+      ++stored;
     }
   }
   if (!ok) {
@@ -143,6 +515,53 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
     return 0;
   }
   stream.take(1);  // the end mark, neither checked nor required
+
+  // Depth-first order: each node, then its child_pos subtree, then its
+  // child_neg subtree.
+  std::vector<std::uint32_t> order(queued), pending{0};
+  std::uint32_t next = 0;
+  while (!pending.empty()) {
+    const std::uint32_t i = pending.back();
+    pending.pop_back();
+    order[i] = next++;
+    if (recs[i].neg != 0) pending.push_back(recs[i].neg - 1);
+    if (recs[i].pos != 0) pending.push_back(recs[i].pos - 1);
+  }
+  // Boxes were read by record number; move them to depth-first order, and
+  // each leaf's faces with them.
+  std::vector<float> box_copy(boxes, boxes + std::size_t{queued} * 6);
+  std::vector<std::uint32_t> by_order(queued);
+  for (std::uint32_t i = 0; i < queued; ++i) by_order[order[i]] = i;
+  std::vector<std::uint32_t> ids;
+  ids.reserve(stored);
+  for (std::uint32_t o = 0; o < queued; ++o) {
+    const Rec& rec = recs[by_order[o]];
+    Flat& f = flat[o];
+    std::memcpy(boxes + std::size_t{o} * 6, &box_copy[std::size_t{by_order[o]} * 6], 24);
+    if (rec.leaf) {
+      f.a = static_cast<std::uint32_t>(ids.size());
+      f.bits = FLAT_LEAF | rec.count << 2;
+      std::memcpy(faces + ids.size() * KDTREE_FACE_STRIDE,
+                  read_faces.data() + std::size_t{rec.first} * KDTREE_FACE_STRIDE,
+                  std::size_t{rec.count} * KDTREE_FACE_STRIDE);
+      ids.insert(ids.end(), index.begin() + rec.first, index.begin() + rec.first + rec.count);
+    } else {
+      std::memcpy(&f.a, &rec.split, 4);
+      f.bits = rec.axis;
+      if (rec.pos != 0) f.bits |= FLAT_HAS_POS;
+      if (rec.neg != 0) f.bits |= FLAT_HAS_NEG;
+      if (rec.pos != 0 && rec.neg != 0) f.bits |= order[rec.neg - 1] << 4;
+    }
+  }
+  flat_ = flat;
+  boxes_ = boxes;
+  index_storage_ = std::move(ids);
+  face_index_ = index_storage_.data();
+  faces_ = faces;
+  node_count_ = queued;
+  face_count_ = stored;
+  unique_count_ = unique;
+  stamps_.assign(unique, 0u);
   return start_remaining - stream.remaining();
 }
 
@@ -152,19 +571,78 @@ void KDTree::count_nodes(const KDTreeNode* node, std::uint32_t& nodes, std::uint
     ++nodes;
     if (node->is_leaf != 0) {
       ++leaves;
-      faces += node->child_pos;
+      faces += node->face_count;
       return;
     }
-    count_nodes(child_pos(*node), nodes, leaves, faces);
-    node = child_neg(*node);
+    count_nodes(node->child_pos, nodes, leaves, faces);
+    node = node->child_neg;
   }
 }
 
+void KDTree::count_nodes(std::uint32_t& nodes, std::uint32_t& leaves,
+                         std::uint32_t& faces) const {
+  if (root_ != nullptr) {
+    count_nodes(root_, nodes, leaves, faces);
+    return;
+  }
+  for (std::uint32_t i = 0; i < node_count_; ++i)
+    if ((flat_[i].bits & 3u) == FLAT_LEAF) {
+      ++leaves;
+      faces += flat_[i].bits >> 2;
+    }
+  nodes += node_count_;
+}
+
+namespace {
+
+template <class View>
+bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFaceWriter writer,
+                std::uint32_t nodes) {
+  using Node = typename View::Node;
+  std::vector<Node> queue;
+  queue.reserve(nodes);
+  Node root;
+  if (!view.root(root)) return false;
+  queue.push_back(root);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const Node n = queue[q];
+    const bool is_leaf = view.leaf(n);
+    Node pos{}, neg{};
+    const bool has_pos = !is_leaf && view.pos(n, pos);
+    const bool has_neg = !is_leaf && view.neg(n, neg);
+    Vector4 c, h;
+    view.box(n, c, h);
+    unsigned char r[KDTREE_RECORD_SIZE] = {};
+    r[0] = is_leaf ? 1 : 0;
+    r[1] = is_leaf ? 0 : static_cast<unsigned char>(view.axis(n));
+    put_f32(r + 4, is_leaf ? 0.0f : view.split(n));
+    put_box(r + 8, c, h);
+    r[32] = has_pos;
+    r[33] = has_neg;
+    if (!put_bytes(stream, r, sizeof r)) return false;
+    if (is_leaf) {
+      const std::uint32_t count = view.count(n);
+      if (count == 0) return false;
+      unsigned char cb[4];
+      put_u32(cb, count);
+      if (!put_bytes(stream, cb, 4)) return false;
+      for (std::uint32_t i = 0; i < count; ++i)
+        if (writer(view.face(n, i), stream) != face_size) return false;
+    } else {
+      if (has_pos) queue.push_back(pos);
+      if (has_neg) queue.push_back(neg);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size,
                            KDTreeFaceWriter writer) const {
-  if (root_ == nullptr) return 0;
+  if (!has_root()) return 0;
   std::uint32_t nodes = 0, leaves = 0, face_total = 0;
-  count_nodes(root_, nodes, leaves, face_total);
+  count_nodes(nodes, leaves, face_total);
   const std::uint64_t size64 = std::uint64_t{face_total} * face_size +
                                std::uint64_t{nodes} * KDTREE_RECORD_SIZE +
                                std::uint64_t{leaves} * 4 + KDTREE_HEADER_SIZE + 1;
@@ -180,181 +658,60 @@ std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size,
   put_u32(h + 8, nodes);
   put_u32(h + 12, face_total);
   put_u32(h + 16, face_size);
-  put_f32(h + 20, centre_.x);
-  put_f32(h + 24, centre_.y);
-  put_f32(h + 28, centre_.z);
-  put_f32(h + 32, half_extent_.x);
-  put_f32(h + 36, half_extent_.y);
-  put_f32(h + 40, half_extent_.z);
+  put_box(h + 20, centre_, half_extent_);
   if (!put_bytes(*stream, h, sizeof h)) return 0;
-
-  std::vector<const KDTreeNode*> queue;
-  queue.reserve(nodes);
-  queue.push_back(root_);
-  for (std::size_t q = 0; q < queue.size(); ++q) {
-    const KDTreeNode& n = *queue[q];
-    const KDTreeNode* pos = n.is_leaf ? nullptr : child_pos(n);
-    const KDTreeNode* neg = n.is_leaf ? nullptr : child_neg(n);
-    unsigned char r[KDTREE_RECORD_SIZE] = {};
-    r[0] = n.is_leaf;
-    r[1] = n.plane_axis;
-    put_f32(r + 4, n.split);
-    put_f32(r + 8, n.centre.x);
-    put_f32(r + 12, n.centre.y);
-    put_f32(r + 16, n.centre.z);
-    put_f32(r + 20, n.half_extent.x);
-    put_f32(r + 24, n.half_extent.y);
-    put_f32(r + 28, n.half_extent.z);
-    r[32] = pos != nullptr;
-    r[33] = neg != nullptr;
-    if (!put_bytes(*stream, r, sizeof r)) return 0;
-    if (n.is_leaf) {
-      const unsigned char* f = faces(n);
-      if (n.child_pos == 0 || f == nullptr) return 0;
-      unsigned char c[4];
-      put_u32(c, n.child_pos);
-      if (!put_bytes(*stream, c, 4)) return 0;
-      for (std::uint32_t i = 0; i < n.child_pos; ++i)
-        if (writer(f + std::size_t{i} * KDTREE_FACE_STRIDE, *stream) != face_size) return 0;
-    } else {
-      if (pos != nullptr) queue.push_back(pos);
-      if (neg != nullptr) queue.push_back(neg);
-    }
+  // The views only read the tree here.
+  KDTree& self = const_cast<KDTree&>(*this);
+  bool ok;
+  if (root_ != nullptr) {
+    KDTreeNodeView view{self, {}};
+    ok = save_nodes(view, *stream, face_size, writer, nodes);
+  } else {
+    KDTreeBlockView view{self};
+    ok = save_nodes(view, *stream, face_size, writer, nodes);
   }
+  if (!ok) return 0;
   const unsigned char end = KDTREE_END_MARK;
   if (!put_bytes(*stream, &end, 1)) return 0;
   return size;
 }
 
-std::int32_t KDTree::visit_leaf_faces(const KDTreeNode& leaf, const Vector4& a, const Vector4& b) {
-  const unsigned char* f = faces(leaf);
-  if (f == nullptr) return 0;
-  std::int32_t result = 0;
-  for (std::uint32_t i = 0; i < leaf.child_pos; ++i) {
-    const std::int32_t r = callback_(a, b, f + std::size_t{i} * KDTREE_FACE_STRIDE, user_data_);
-    if (r == -1) return -1;
-    if (r != 0) result = 1;
-  }
-  return result;
-}
-
-std::int32_t KDTree::visit_aabb(const KDTreeNode& n, const Vector4& c, const Vector4& h) {
-  if (n.is_leaf) return visit_leaf_faces(n, c, h);
-  const int k = n.plane_axis;
-  const float lo = c.data()[k] - h.data()[k] + n.split;
-  const float hi = c.data()[k] + h.data()[k] + n.split;
-  const KDTreeNode* pos = child_pos(n);
-  const KDTreeNode* neg = child_neg(n);
-  if ((lo >= 0.0f || hi >= 0.0f) && pos != nullptr) {
-    const std::int32_t r = visit_aabb(*pos, c, h);
-    if (r != 0) return r;
-  }
-  if ((lo <= 0.0f || hi <= 0.0f) && neg != nullptr) return visit_aabb(*neg, c, h);
-  return 0;
-}
-
-std::int32_t KDTree::visit_obb(const KDTreeNode& n, const Vector4& c, const Vector4& h,
-                               const Vector4* axes) {
-  if (n.is_leaf) {
-    const unsigned char* f = faces(n);
-    if (f == nullptr) return 0;
-    std::int32_t result = 0;
-    for (std::uint32_t i = 0; i < n.child_pos; ++i) {
-      const std::int32_t r =
-          obb_query_callback_(c, h, axes, f + std::size_t{i} * KDTREE_FACE_STRIDE, user_data_);
-      if (r == -1) return -1;
-      if (r != 0) result = 1;
-    }
-    return result;
-  }
-  const KDTreeNode* neg = child_neg(n);
-  const KDTreeNode* pos = child_pos(n);
-  if (neg != nullptr && isect_aabb_obb(c, h, axes, neg->centre, neg->half_extent)) {
-    const std::int32_t r = visit_obb(*neg, c, h, axes);
-    if (r != 0) return r;
-  }
-  if (pos != nullptr && isect_aabb_obb(c, h, axes, pos->centre, pos->half_extent))
-    return visit_obb(*pos, c, h, axes);
-  return 0;
-}
-
-std::int32_t KDTree::visit_linear(const KDTreeNode& n, const Vector4& s, const Vector4& e,
-                                  float ts, float te) {
-  if (n.is_leaf) return visit_leaf_faces(n, query_a_, query_b_);
-  const int k = n.plane_axis;
-  const float ds = s.data()[k] + n.split;
-  const float de = e.data()[k] + n.split;
-  const KDTreeNode* pos = child_pos(n);
-  const KDTreeNode* neg = child_neg(n);
-  if (ds > 0.0f && de > 0.0f) return pos != nullptr ? visit_linear(*pos, s, e, ts, te) : 0;
-  if (ds < 0.0f && de < 0.0f) return neg != nullptr ? visit_linear(*neg, s, e, ts, te) : 0;
-
-  const KDTreeNode* near_child;
-  const KDTreeNode* far_child;
-  Vector4 ns = s, ne = e, fs = s, fe = e;
-  float nts = ts, nte = te, fts = ts, fte = te;
-  if (ds == 0.0f && de == 0.0f) {
-    near_child = pos;
-    far_child = neg;
-  } else {
-    const float t = ds / (ds - de);
-    const Vector4 m = s + (e - s) * t;
-    const float tm = ts + (te - ts) * t;
-    ne = m;
-    nte = tm;
-    fs = m;
-    fts = tm;
-    near_child = ds <= 0.0f ? neg : pos;
-    far_child = ds <= 0.0f ? pos : neg;
-  }
-  std::int32_t r = 0;
-  if (near_child != nullptr) {
-    r = visit_linear(*near_child, ns, ne, nts, nte);
-    if (r == -1) return -1;
-    // A hit beyond the start of the far piece may be beaten there.
-    if (r != 0 && (nearest_t_ == nullptr || !(*nearest_t_ > fts))) return r;
-  }
-  if (far_child != nullptr) {
-    const std::int32_t rf = visit_linear(*far_child, fs, fe, fts, fte);
-    if (rf != 0) return rf;
-  }
-  return r;
-}
-
 bool KDTree::query_aabb(const Vector4& centre, const Vector4& half, void* user_data,
                         KDTreeFaceCallback callback) {
   callback_ = callback != nullptr ? callback : box_callback_;
-  if (root_ == nullptr || callback_ == nullptr) return false;
+  if (!has_root() || callback_ == nullptr) return false;
   if (!isect_aabb_aabb(centre, half, centre_, half_extent_)) return false;
   user_data_ = user_data;
-  return visit_aabb(*root_, centre, half) != 0;
+  if (root_ != nullptr) return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.aabb(centre, half);
+  next_stamp();
+  return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.aabb(centre, half);
 }
 
 bool KDTree::query_obb(const Vector4& centre, const Vector4& half, const Vector4* axes,
                        void* user_data, KDTreeObbCallback callback) {
   obb_query_callback_ = callback != nullptr ? callback : obb_callback_;
-  if (root_ == nullptr || obb_query_callback_ == nullptr) return false;
+  if (!has_root() || obb_query_callback_ == nullptr) return false;
   if (!isect_aabb_obb(centre, half, axes, centre_, half_extent_)) return false;
   user_data_ = user_data;
-  return visit_obb(*root_, centre, half, axes) != 0;
+  if (root_ != nullptr)
+    return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.obb(centre, half, axes);
+  next_stamp();
+  return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.obb(centre, half, axes);
 }
 
 bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
                           KDTreeFaceCallback callback, const float* nearest_t) {
   callback_ = callback != nullptr ? callback : (ray ? ray_callback_ : segment_callback_);
-  if (root_ == nullptr || callback_ == nullptr) return false;
+  if (!has_root() || callback_ == nullptr) return false;
   Vector4 entry, exit;
   const bool overlap = ray ? clip_ray_aabb(centre_, half_extent_, o, d, &entry, &exit)
                            : clip_seg_aabb(centre_, half_extent_, o, d, &entry, &exit);
   if (!overlap) return false;
   user_data_ = user_data;
-  query_a_ = o;
-  query_b_ = d;
-  nearest_t_ = nearest_t;
-  const std::int32_t r = visit_linear(*root_, entry, exit, param_of(entry, o, d),
-                                      param_of(exit, o, d));
-  nearest_t_ = nullptr;
-  return r != 0;
+  const float t0 = param_of(entry, o, d), t1 = param_of(exit, o, d);
+  if (root_ != nullptr)
+    return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
+  return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.linear(o, d, t0, t1, nearest_t);
 }
 
 bool KDTree::query_segment(const Vector4& start, const Vector4& delta, void* user_data,

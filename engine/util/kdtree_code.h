@@ -1,12 +1,17 @@
 #pragma once
 // Kd-tree of faces: axis-aligned split planes, leaves holding face arrays.
-// Nodes and faces live in one buffer and link by 32-bit byte offsets from its
-// start, so a node is 48 bytes and a face 52 whatever the pointer size. The
-// tree only reads, saves and traverses faces; callbacks look inside them.
+// A tree comes in one of two forms. Loaded from a block, its nodes sit in
+// their own compact array in depth-first order and its leaves name their
+// faces by index into a face array of their own, in leaf order. Built
+// node by node, it is a graph of separately allocated KDTreeNodes whose
+// leaves own their face arrays. Both answer the same queries and save the
+// same block. The tree only reads, saves and traverses faces; callbacks
+// look inside them.
 
 #include "engine/math/vector4.h"
 
 #include <cstdint>
+#include <vector>
 
 class MemStream;
 
@@ -15,6 +20,8 @@ inline constexpr std::uint32_t KDTREE_VERSION = 2;
 inline constexpr std::uint8_t KDTREE_END_MARK = 0xAA;
 inline constexpr std::uint32_t KDTREE_HEADER_SIZE = 44;
 inline constexpr std::uint32_t KDTREE_RECORD_SIZE = 36;
+// Bytes per node and per face in the load buffer's size: faces x 52 +
+// nodes x 48 + 1.
 inline constexpr std::uint32_t KDTREE_NODE_SIZE = 48;
 inline constexpr std::uint32_t KDTREE_FACE_STRIDE = 52;
 // Deepest node a loaded tree may hold (the root is depth 0).
@@ -33,21 +40,28 @@ using KDTreeObbCallback = std::int32_t (*)(const Vector4& centre, const Vector4&
 using KDTreeFaceReader = std::uint32_t (*)(void* face, MemStream& stream);
 using KDTreeFaceWriter = std::uint32_t (*)(const void* face, MemStream& stream);
 
+// A node allocated on its own (the node-by-node form).
 struct KDTreeNode {
-  std::int16_t reserved;
-  std::uint8_t is_leaf;
-  std::uint8_t plane_axis;
-  float split;  // the plane is coordinate[plane_axis] + split = 0
+  std::int16_t reserved = 0;
+  std::uint8_t is_leaf = 0;
+  std::uint8_t plane_axis = 0;
+  float split = 0.0f;  // the plane is coordinate[plane_axis] + split = 0
   Vector4 centre;
   Vector4 half_extent;
-  // Inner node: offset of the child where coordinate + split >= 0 (0: none).
-  // Leaf: the face count.
-  std::uint32_t child_pos;
-  // Inner node: offset of the child where coordinate + split <= 0 (0: none).
-  // Leaf: offset of the first face.
-  std::uint32_t child_neg;
+  // Inner node: the child where coordinate + split >= 0, and the one where
+  // it is <= 0; either may be null.
+  KDTreeNode* child_pos = nullptr;
+  KDTreeNode* child_neg = nullptr;
+  // Leaf: face_count faces at a stride of 52 bytes, owned.
+  std::uint32_t face_count = 0;
+  unsigned char* faces = nullptr;
+
+  // A zero-filled array for count faces in place of the present one; false
+  // when the heap is exhausted.
+  bool allocate_faces(std::uint32_t count);
+  // Releases the face array.
+  void free_faces();
 };
-static_assert(sizeof(KDTreeNode) == KDTREE_NODE_SIZE);
 
 class KDTree {
  public:
@@ -62,10 +76,19 @@ class KDTree {
   std::uint32_t load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFaceCallback segment,
                      KDTreeFaceCallback box, KDTreeObbCallback obb, KDTreeFaceReader reader,
                      void* caller_buffer = nullptr, std::uint32_t caller_size = 0);
+  // Replaces the content with a node-by-node tree, which the tree then owns,
+  // bounded by the box (centre, half extent). A tree deeper than
+  // KDTREE_MAX_DEPTH, an axis above 2 or a leaf without faces is released
+  // and refused (false).
+  bool set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& half);
+  void set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment, KDTreeFaceCallback box,
+                     KDTreeObbCallback obb);
   // Block size; with a stream also writes it (a stream of size 0 is first
   // allocated to the block size). 0 on failure.
   std::uint32_t save(MemStream* stream, std::uint32_t face_size, KDTreeFaceWriter writer) const;
 
+  // Box queries hand every face they meet to the callback once, however
+  // many leaves hold the face.
   bool query_aabb(const Vector4& centre, const Vector4& half, void* user_data,
                   KDTreeFaceCallback callback = nullptr);
   bool query_obb(const Vector4& centre, const Vector4& half, const Vector4* axes, void* user_data,
@@ -79,16 +102,17 @@ class KDTree {
   bool query_ray(const Vector4& origin, const Vector4& direction, void* user_data,
                  KDTreeFaceCallback callback = nullptr, const float* nearest_t = nullptr);
 
+  // Adds the nodes, leaves and leaf face counts of a node-by-node subtree.
   void count_nodes(const KDTreeNode* node, std::uint32_t& nodes, std::uint32_t& leaves,
                    std::uint32_t& faces) const;
-  bool has_root() const { return root_ != nullptr; }
+  // The same for the whole tree, in either form.
+  void count_nodes(std::uint32_t& nodes, std::uint32_t& leaves, std::uint32_t& faces) const;
+  bool has_root() const { return root_ != nullptr || node_count_ != 0; }
+  // The root of a node-by-node tree; null for a loaded block.
   const KDTreeNode* get_root() const { return root_; }
-  const KDTreeNode* child_pos(const KDTreeNode& n) const { return at(n.child_pos); }
-  const KDTreeNode* child_neg(const KDTreeNode& n) const { return at(n.child_neg); }
-  const unsigned char* faces(const KDTreeNode& leaf) const {
-    return leaf.child_neg == 0 ? nullptr : buffer_ + leaf.child_neg;
-  }
+  // Load buffer size of a loaded block (0 otherwise) and its distinct faces.
   std::uint32_t buffer_size() const { return buffer_size_; }
+  std::uint32_t distinct_faces() const { return unique_count_; }
   const Vector4& centre() const { return centre_; }
   const Vector4& half_extent() const { return half_extent_; }
 
@@ -97,23 +121,37 @@ class KDTree {
   // Releases the storage (unless the caller's) and empties the tree.
   void free();
 
+  // A loaded block's node: the low two bits of `bits` are the split axis,
+  // or 3 for a leaf. Inner: `a` holds the split's bits, bit 2 of `bits` is
+  // set when child_pos exists and bit 3 when child_neg does; the first of
+  // them follows the node, the second is at index bits >> 4. Leaf: `a` is
+  // the first entry of the face index, bits >> 2 the face count.
+  struct Flat {
+    std::uint32_t a;
+    std::uint32_t bits;
+  };
+
  private:
-  const KDTreeNode* at(std::uint32_t offset) const {
-    return offset == 0 ? nullptr : reinterpret_cast<const KDTreeNode*>(buffer_ + offset);
-  }
-  std::int32_t visit_leaf_faces(const KDTreeNode& leaf, const Vector4& a, const Vector4& b);
-  std::int32_t visit_aabb(const KDTreeNode& n, const Vector4& c, const Vector4& h);
-  std::int32_t visit_obb(const KDTreeNode& n, const Vector4& c, const Vector4& h,
-                         const Vector4* axes);
-  std::int32_t visit_linear(const KDTreeNode& n, const Vector4& s, const Vector4& e, float ts,
-                            float te);
-  bool query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
-                    KDTreeFaceCallback callback, const float* nearest_t);
+  template <class View>
+  friend struct KDTreeWalk;
+  friend struct KDTreeBlockView;
+  friend struct KDTreeNodeView;
 
   std::uint8_t caller_buffer_ = 0;
   unsigned char* buffer_ = nullptr;
   std::uint32_t buffer_size_ = 0;
-  const KDTreeNode* root_ = nullptr;
+  KDTreeNode* root_ = nullptr;  // node-by-node form
+  // Loaded block, inside buffer_.
+  const Flat* flat_ = nullptr;
+  const float* boxes_ = nullptr;  // per node: centre x, y, z, half x, y, z
+  const std::uint32_t* face_index_ = nullptr;
+  const unsigned char* faces_ = nullptr;
+  std::uint32_t node_count_ = 0, face_count_ = 0, unique_count_ = 0;
+  std::vector<std::uint32_t> index_storage_;
+  // Per distinct face, the query that last met it.
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 0;
+
   KDTreeFaceCallback ray_callback_ = nullptr;
   KDTreeFaceCallback segment_callback_ = nullptr;
   KDTreeFaceCallback box_callback_ = nullptr;
@@ -124,6 +162,8 @@ class KDTree {
   KDTreeFaceCallback callback_ = nullptr;
   KDTreeObbCallback obb_query_callback_ = nullptr;
   void* user_data_ = nullptr;
-  Vector4 query_a_, query_b_;
-  const float* nearest_t_ = nullptr;
+
+  std::uint32_t next_stamp();
+  bool query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                    KDTreeFaceCallback callback, const float* nearest_t);
 };

@@ -255,6 +255,55 @@ TEST(Distance, DegenerateInputBehavesAsItsPointsAndEdges) {
                              fixtures::P(0, 0, 0), fixtures::D(0, 0, 0)));
 }
 
+TEST(Distance, ShallowConfigurationsMatchTheDoubleReferenceAtEverySize) {
+  // Segments and rays nearly parallel to a triangle, a little above or
+  // through it, and nearly parallel segment pairs: the cases where solving
+  // the normal equations in float lost the distance.
+  for (const float size : {1.0f, 3.0f, 10.0f}) {
+    Rng rng(static_cast<unsigned>(size * 10));
+    double worst = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Vector3 v0 = v3(rng.point(-size, size));
+      Vector3 e0 = v3(rng.dir(-size, size)), e1 = v3(rng.dir(-size, size));
+      const Vector3 n = e0.cross(e1);
+      if (n.dot(n) < 1e-2f * size * size * size * size) continue;
+      const float nl = std::sqrt(n.dot(n));
+      const Vector3 un = n * (1.0f / nl);
+      // A point over the triangle, a height of up to 0.3 size, and a
+      // direction within a few degrees of the plane.
+      const float a = rng.uni(0, 0.6f), b = rng.uni(0, 0.6f);
+      const Vector3 over = v0 + e0 * a + e1 * b + un * (rng.uni(-0.3f, 0.3f) * size);
+      Vector3 along = e0 * rng.uni(-1, 1) + e1 * rng.uni(-1, 1);
+      along = along * (2.0f * size / std::sqrt(along.dot(along)));
+      const Vector3 d = along + un * (std::tan(rng.uni(-0.08f, 0.08f)) * 2.0f * size);
+      const Vector3 o = over - d * rng.uni(0, 1);
+      struct Got {
+        float q;
+        double ref;
+      } got[] = {
+          {dist_seg_tri(o, d, v0, e0, e1), ref_lin_tri(r3(o), r3(d), r3(v0), r3(e0), r3(e1), 1.0)},
+          {dist_ray_tri(o, d, v0, e0, e1), ref_lin_tri(r3(o), r3(d), r3(v0), r3(e0), r3(e1), 1e4)},
+          {dist_point_tri(over, v0, e0, e1), ref_point_tri(r3(over), r3(v0), r3(e0), r3(e1))},
+          {dist_seg_seg(o, d, v0 + un * 0.01f * size, along),
+           ref_seg_seg(r3(o), r3(d), r3(v0 + un * 0.01f * size), r3(along))},
+      };
+      for (const Got& g : got) {
+        const double err = std::fabs(std::sqrt(double(g.q)) - std::sqrt(g.ref));
+        worst = std::max(worst, err / size);
+        EXPECT_LE(err, 1e-5 * size) << size << " " << i;
+      }
+      // A segment that stays more than 1 mm from the triangle misses it.
+      if (got[0].ref > 1e-5) {
+        EXPECT_FALSE(isect_seg_tri(fixtures::D(v0.x, v0.y, v0.z), fixtures::D(e0.x, e0.y, e0.z),
+                                   fixtures::D(e1.x, e1.y, e1.z), fixtures::P(o.x, o.y, o.z),
+                                   fixtures::D(d.x, d.y, d.z)))
+            << size << " " << i;
+      }
+    }
+    EXPECT_LT(worst, 1e-5) << size;
+  }
+}
+
 TEST(TriangleBox, TouchingAndNearMisses) {
   const Vector4 c = fixtures::P(0, 0, 0), h = fixtures::D(1, 1, 1);
   struct Case {

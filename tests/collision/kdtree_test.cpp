@@ -197,7 +197,9 @@ TEST(KDTree, OneLeafBlockAndCallerBuffers) {
   KDTree tree;
   EXPECT_EQ(load(tree, b), 129u);
   ASSERT_TRUE(tree.has_root());
-  EXPECT_EQ(tree.get_root()->child_pos, 1u);
+  std::uint32_t nodes = 0, leaves = 0, faces = 0;
+  tree.count_nodes(nodes, leaves, faces);
+  EXPECT_EQ(nodes + leaves + faces, 3u);
 
   const std::uint32_t exact = 1 * 52 + 1 * 48 + 1;
   std::vector<unsigned char> buf(exact + 1);
@@ -300,7 +302,7 @@ TEST(KDTree, BuiltBlocksSurviveSaveAndLoadByteForByte) {
     KDTree tree;
     ASSERT_EQ(tree.load(block, nullptr, nullptr, nullptr, nullptr, KDTreeFace::read), block.size());
     std::uint32_t nodes = 0, leaves = 0, faces = 0;
-    tree.count_nodes(tree.get_root(), nodes, leaves, faces);
+    tree.count_nodes(nodes, leaves, faces);
     EXPECT_GE(faces, mesh.size());  // straddling faces are in both children
     EXPECT_EQ(tree.buffer_size(), faces * 52 + nodes * 48 + 1);
     EXPECT_EQ(tree.save(nullptr, 44, KDTreeFace::write), block.size());
@@ -359,6 +361,36 @@ TEST(KDTree, DamagedBlocksAreRefused) {
   ok.leaf({{1.0f, 1}});
   KDTree tree;
   EXPECT_EQ(load(tree, ok), ok.b.size());
+}
+
+TEST(KDTree, NodeByNodeTreesTheWalksCannotHoldAreRefused) {
+  auto leaf = []() {
+    KDTreeNode* n = new KDTreeNode();
+    n->is_leaf = 1;
+    EXPECT_TRUE(n->allocate_faces(1));
+    return n;
+  };
+  auto chain = [&](std::uint32_t inner) {
+    KDTreeNode* top = leaf();
+    for (std::uint32_t i = 0; i < inner; ++i) {
+      KDTreeNode* n = new KDTreeNode();
+      n->child_neg = top;
+      top = n;
+    }
+    return top;
+  };
+  KDTree tree;
+  EXPECT_TRUE(tree.set_nodes(chain(KDTREE_MAX_DEPTH), P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_TRUE(tree.has_root());
+  EXPECT_FALSE(tree.set_nodes(chain(KDTREE_MAX_DEPTH + 1), P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_FALSE(tree.has_root());
+  KDTreeNode* empty = leaf();
+  empty->free_faces();
+  EXPECT_FALSE(tree.set_nodes(empty, P(0, 0, 0), D(1, 1, 1)));
+  KDTreeNode* bad_axis = chain(1);
+  bad_axis->plane_axis = 3;
+  EXPECT_FALSE(tree.set_nodes(bad_axis, P(0, 0, 0), D(1, 1, 1)));
+  EXPECT_FALSE(tree.query_segment(P(-5, 0, 0), D(10, 0, 0), nullptr, kdtree_tri_segment_any));
 }
 
 TEST(KDTree, EveryCutOfABlockIsRefused) {

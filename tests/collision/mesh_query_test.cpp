@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/util/mem_stream.h"
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -264,6 +267,194 @@ TEST(MeshQuery, IdentityPlacementAndZeroScale) {
   EXPECT_FALSE(isect_tribvh_ray_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(1, 0, 0), nullptr, nullptr, nullptr));
   EXPECT_FALSE(isect_tribvh_aabb_scaled(tree, zero, flat, ident, P(2, 0, 0), one, nullptr));
   EXPECT_FALSE(isect_tribvh_obb_scaled(tree, zero, flat, ident, P(2, 0, 0), one, ident, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Nearest hit in double precision over every triangle: the plane crossing,
+// counted when it lies on the triangle or within 1 mm of its edges.
+bool reference_nearest(const std::vector<CollisionTriangle>& tris, bool ray, const Vector4& o,
+                       const Vector4& d, double& best) {
+  struct V {
+    double x, y, z;
+    V operator-(const V& b) const { return {x - b.x, y - b.y, z - b.z}; }
+    V operator+(const V& b) const { return {x + b.x, y + b.y, z + b.z}; }
+    V operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const V& b) const { return x * b.x + y * b.y + z * b.z; }
+    V cross(const V& b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
+  };
+  auto v = [](const Vector4& p) { return V{p.x, p.y, p.z}; };
+  auto seg_dist = [](const V& p, const V& a, const V& b) {
+    const V ab = b - a;
+    const double r = std::clamp((p - a).dot(ab) / ab.dot(ab), 0.0, 1.0);
+    const V w = p - (a + ab * r);
+    return std::sqrt(w.dot(w));
+  };
+  bool found = false;
+  const V O = v(o), Dd = v(d);
+  for (const CollisionTriangle& t : tris) {
+    const V a = v(t.v0), b = v(t.v1), c = v(t.v2);
+    const V n = (b - a).cross(c - a);
+    const double dn = Dd.dot(n);
+    if (dn == 0) continue;
+    const double r = (a - O).dot(n) / dn;
+    if (r < 0 || (!ray && r > 1)) continue;
+    const V p = O + Dd * r;
+    const bool inside = (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
+                        (a - c).cross(p - c).dot(n) >= 0;
+    if (!inside && std::min({seg_dist(p, a, b), seg_dist(p, b, c), seg_dist(p, c, a)}) > 1e-3)
+      continue;
+    if (!found || r < best) best = r;
+    found = true;
+  }
+  return found;
+}
+
+TEST(MeshQuery, NearestHitsFromFarOriginsMatchADoubleBruteForce) {
+  struct Case {
+    const char* name;
+    std::vector<CollisionTriangle> tris;
+  } cases[] = {{"heightfield", fixtures::heightfield(40, 30)},
+               {"sphere", fixtures::sphere_mesh(24, 30, 12)}};
+  for (const Case& m : cases) {
+    KDTree tree;
+    ASSERT_TRUE(build_kdtree(tree, m.tris));
+    Rng rng(41);
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+      const bool ray = i % 2 == 0;
+      // An origin 50 to 200 units away, aimed at a point of the mesh's box.
+      const Vector4 target = rng.point(-12, 12);
+      const Vector4 o = target + rng.unit() * rng.uni(50, 200);
+      Vector4 d = target - o;
+      if (ray) d.normalize();
+      else d = d * 1.5f;
+      float t = -1;
+      const bool hit = ray ? isect_tribvh_ray(tree, o, d, nullptr, &t, nullptr)
+                           : isect_tribvh_seg(tree, o, d, nullptr, &t, nullptr);
+      double ref = 0;
+      ASSERT_EQ(hit, reference_nearest(m.tris, ray, o, d, ref)) << m.name << " " << i;
+      if (!hit) continue;
+      ++hits;
+      // Within 0.1 mm along the line.
+      EXPECT_NEAR(t * d.length(), ref * d.length(), 1e-4 + 2e-7 * ref * d.length())
+          << m.name << " " << i;
+    }
+    EXPECT_GT(hits, 100) << m.name;
+  }
+}
+
+// Answers of every query kind, for comparing two trees.
+struct Answers {
+  std::vector<float> values;
+  void add(bool hit, float v = 0) {
+    values.push_back(hit ? 1.0f : 0.0f);
+    values.push_back(hit ? v : 0.0f);
+  }
+};
+
+Answers all_answers(KDTree& tree, unsigned seed) {
+  Answers a;
+  Rng rng(seed);
+  for (int i = 0; i < 300; ++i) {
+    const Vector4 o = rng.point(-7, 7), d = rng.point(-5, 5) - o;
+    float t = 0;
+    a.add(isect_tribvh_seg(tree, o, d, nullptr, &t, nullptr), t);
+    a.add(isect_tribvh_ray(tree, o, rng.unit(), nullptr, &t, nullptr), t);
+    a.add(tree.query_segment(o, d, nullptr));
+    const Vector4 c = rng.point(-5, 5), h = rng.dir(0.05f, 2.0f);
+    Vector4 n;
+    const bool box = isect_tribvh_aabb(tree, c, h, &n);
+    a.add(box, n.x);
+    a.add(box, n.y);
+    a.add(box, n.z);
+    Vector4 axes[3];
+    random_axes(rng, axes);
+    const bool obb = isect_tribvh_obb(tree, c, h, axes, &n);
+    a.add(obb, n.x);
+    a.add(obb, n.z);
+  }
+  return a;
+}
+
+TEST(MeshQuery, NodeByNodeTreesAnswerAsTheirBlocks) {
+  for (const Mesh& m : meshes()) {
+    KDTree nodes, block;
+    ASSERT_TRUE(build_kdtree_nodes(nodes, m.tris, SMALL_LEAVES));
+    ASSERT_TRUE(nodes.get_root() != nullptr);
+    MemStream bytes;
+    const std::uint32_t size = nodes.save(&bytes, KDTreeFace::get_size_on_disk(), KDTreeFace::write);
+    ASSERT_NE(size, 0u);
+    bytes.rewind();
+    ASSERT_EQ(block.load(bytes, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
+                         KDTreeFace::read),
+              size);
+    EXPECT_EQ(block.get_root(), nullptr);
+    std::uint32_t n1 = 0, l1 = 0, f1 = 0, n2 = 0, l2 = 0, f2 = 0;
+    nodes.count_nodes(n1, l1, f1);
+    block.count_nodes(n2, l2, f2);
+    EXPECT_EQ(n1, n2);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(all_answers(nodes, 5).values, all_answers(block, 5).values) << m.name;
+    MemStream again;
+    ASSERT_EQ(block.save(&again, KDTreeFace::get_size_on_disk(), KDTreeFace::write), size);
+    EXPECT_EQ(std::memcmp(again.buffer(), bytes.buffer(), size), 0) << m.name;
+    nodes.free();
+    nodes.free();  // harmless twice
+    EXPECT_FALSE(nodes.has_root());
+  }
+}
+
+struct TagCount {
+  std::vector<int> seen = std::vector<int>(1024, 0);
+  Vector4 sum;
+};
+std::int32_t count_tags(const Vector4& c, const Vector4& h, const void* face, void* user) {
+  TagCount& tc = *static_cast<TagCount*>(user);
+  ++tc.seen[static_cast<const KDTreeFace*>(face)->face_tag];
+  return kdtree_tri_aabb_normal(c, h, face, &tc.sum);
+}
+std::int32_t count_tags_obb(const Vector4&, const Vector4&, const Vector4*, const void* face,
+                            void* user) {
+  TagCount& tc = *static_cast<TagCount*>(user);
+  ++tc.seen[static_cast<const KDTreeFace*>(face)->face_tag];
+  return 0;
+}
+
+TEST(MeshQuery, BoxQueriesMeetEachFaceOnce) {
+  // Long slivers across a fine height field lie in many leaves.
+  std::vector<CollisionTriangle> tris = fixtures::heightfield(16, 4);
+  tris.push_back({P(-4, -4, 1), P(4, 4, 1.5f), P(4, 3.5f, 1)});
+  tris.push_back({P(-4, 4, -1), P(4, -4, -1), P(0, 0, 2)});
+  for (bool node_form : {false, true}) {
+    KDTree tree;
+    ASSERT_TRUE(node_form ? build_kdtree_nodes(tree, tris, SMALL_LEAVES)
+                          : build_kdtree(tree, tris, SMALL_LEAVES));
+    std::uint32_t nodes = 0, leaves = 0, stored = 0;
+    tree.count_nodes(nodes, leaves, stored);
+    ASSERT_GT(stored, tris.size() * 2);  // faces in many leaves
+    Rng rng(9);
+    for (int i = 0; i < 60; ++i) {
+      const Vector4 c = rng.point(-3, 3), h = rng.dir(0.3f, 3.0f);
+      TagCount tc;
+      tree.query_aabb(c, h, &tc, count_tags);
+      Vector4 brute;
+      for (std::size_t k = 0; k < tris.size(); ++k) {
+        EXPECT_LE(tc.seen[k], 1) << node_form << " " << i << " " << k;
+        const KDTreeFace f = fixtures::face_of(tris[k]);
+        if (isect_tri_aabb(c, h, f.v0, f.e1, f.e2)) brute += f.e1.unit_cross(f.e2);
+      }
+      EXPECT_NEAR((tc.sum - brute).length(), 0.0f, 1e-4f) << node_form << " " << i;
+      TagCount to;
+      Vector4 axes[3];
+      random_axes(rng, axes);
+      tree.query_obb(c, h, axes, &to, count_tags_obb);
+      for (std::size_t k = 0; k < tris.size(); ++k) EXPECT_LE(to.seen[k], 1);
+    }
+  }
 }
 
 }  // namespace

@@ -161,15 +161,91 @@ TEST(PolarDecomposition, FactorsEveryRank) {
     EXPECT_EQ(upper(s), Eigen::Matrix3d::Zero());
 }
 
-TEST(PolarDecomposition, NonFiniteInputEndsTheIteration) {
-    for (float bad : {std::nanf(""), INFINITY, 1e30f}) {
-        Matrix4 m = affine(rot(1, 2, 0, 0.5));
+// The parts of a rank-deficient matrix, rounded to float, rebuild it, and its
+// stretch factors are its singular values (a double-precision SVD).
+static void expect_rank_deficient_rebuild(const Eigen::Matrix3d& linear) {
+    const Matrix4 m = affine(linear, Eigen::Vector3d(4, 5, 6));
+    const Eigen::Matrix3d given = upper(m);
+    AffineParts p;
+    m.decompose_affine(p);
+    EXPECT_TRUE(p.f == 1.0f || p.f == -1.0f);
+    EXPECT_EQ(p.t, Vector3(4, 5, 6));
+    EXPECT_NEAR(p.q.norm(), 1.0f, 1e-5f);
+    EXPECT_NEAR(p.u.norm(), 1.0f, 1e-5f);
+    const Eigen::Matrix3d back = rebuild(p);
+    ASSERT_TRUE(back.allFinite());
+    const double scale = std::max(given.cwiseAbs().maxCoeff(), 1e-30);
+    EXPECT_LT(max_diff(back, given), 1e-5 * scale);
+
+    Eigen::Vector3d k = Eigen::Vector3d(p.k.x, p.k.y, p.k.z).cwiseAbs();
+    Eigen::Vector3d sv = Eigen::JacobiSVD<Eigen::Matrix3d>(given).singularValues();
+    std::sort(k.data(), k.data() + 3);
+    std::sort(sv.data(), sv.data() + 3);
+    EXPECT_LT(max_diff(k, sv), 1e-5 * scale);
+}
+
+// Rank 1 and rank 2, exactly singular (integers) or singular only before
+// rounding to float.
+TEST(AffineDecomposition, RankDeficientMatricesRebuild) {
+    const Eigen::Matrix3d r1 = rot(1, 2, 3, 0.9), r2 = rot(-2, 1, 0.5, 2.3);
+    struct Case {
+        const char* name;
+        Eigen::Matrix3d m;
+    } cases[] = {
+        {"rank 2", (Eigen::Matrix3d() << 1, 2, 3, 4, 5, 6, 5, 7, 9).finished()},
+        {"rank 2 diagonal", Eigen::Vector3d(2, 3, 0).asDiagonal()},
+        {"rank 2 mirrored plane", (Eigen::Matrix3d() << 0, 1, 0, 1, 0, 0, 0, 0, 0).finished()},
+        {"rank 2 turned plane", (Eigen::Matrix3d() << 0, -1, 0, 1, 0, 0, 0, 0, 0).finished()},
+        {"rank 2 zero middle", Eigen::Vector3d(1, 0, -1).asDiagonal()},
+        {"rank 2 negative", Eigen::Vector3d(-2, -3, 0).asDiagonal()},
+        {"rank 1", Eigen::Vector3d(1, -2, 3) * Eigen::Vector3d(2, 1, -1).transpose()},
+        {"rank 1 on an axis", Eigen::Vector3d(2, 0, 0).asDiagonal()},
+        {"rank 1 negative axis", Eigen::Vector3d(-2, 0, 0).asDiagonal()},
+        {"rank 1 off diagonal", Eigen::Vector3d(0, 0, -2) * Eigen::Vector3d(0, 1, 0).transpose()},
+        {"rank 1 z only", Eigen::Vector3d(0, 0, 1).asDiagonal()},
+        {"rounded rank 2", r1 * Eigen::Vector3d(1, 2, 0).asDiagonal() * r2},
+        {"rounded mirrored rank 2", r1 * Eigen::Vector3d(-1, 2, 0).asDiagonal() * r2},
+        {"rounded rank 1", r1 * Eigen::Vector3d(0, 3, 0).asDiagonal() * r2},
+        {"rounded outer product", Eigen::Vector3d(0.1, 0.2, 0.3) * Eigen::Vector3d(0.7, -0.4, 0.2).transpose()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_rank_deficient_rebuild(c.m);
+    }
+    // Random frames about rank-1 and rank-2 stretches, rounded to float.
+    TestRandom rnd(41);
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        const Eigen::Matrix3d a = rq(rnd.unit_quaternion()), b = rq(rnd.unit_quaternion());
+        const Eigen::Vector3d k(rnd.uniform(-3, 3), i % 2 ? 0.0 : rnd.uniform(-3, 3), 0.0);
+        expect_rank_deficient_rebuild(a * k.asDiagonal() * b);
+    }
+}
+
+TEST(PolarDecomposition, NonFiniteInputEndsTheIterationAndHugeInputRebuilds) {
+    // Not a number and infinity end the iteration at once: the translation
+    // is kept and the damage shows in the rotation instead of a made-up one.
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        SCOPED_TRACE(bad);
+        Matrix4 m = affine(rot(1, 2, 0, 0.5), Eigen::Vector3d(7, 8, 9));
         m.m[1][2] = bad;
-        Matrix4 q, s;
-        m.polar_decompose(q, s);  // returns instead of spinning
         AffineParts p;
         m.decompose_affine(p);
-        SUCCEED();
+        EXPECT_EQ(p.t, Vector3(7, 8, 9));
+        EXPECT_TRUE(p.f == 1.0f || p.f == -1.0f);
+        EXPECT_FALSE(std::isfinite(p.q.x) && std::isfinite(p.q.y) && std::isfinite(p.q.z) && std::isfinite(p.q.w));
+    }
+    // Finite elements whose products overflow, or underflow, a float.
+    for (float big : {1e20f, 1e30f, 3e38f, 1e-25f}) {
+        SCOPED_TRACE(big);
+        Matrix4 m = affine(rot(1, 2, 0, 0.5) * Eigen::Vector3d(1, 2, 3).asDiagonal());
+        if (big < 1.0f) m.scale_3x3(big);
+        else m.m[1][2] = big;
+        AffineParts p;
+        m.decompose_affine(p);
+        const Eigen::Matrix3d back = rebuild(p);
+        ASSERT_TRUE(back.allFinite());
+        EXPECT_LT(max_diff(back, upper(m)), 1e-5 * upper(m).cwiseAbs().maxCoeff());
     }
 }
 

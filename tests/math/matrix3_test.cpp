@@ -152,6 +152,10 @@ TEST(Matrix3, FromQuaternionDividesOutTheLength) {
         Quaternion q = rnd.unit_quaternion() * rnd.uniform(0.2f, 3.0f);
         m.from_quaternion(q);
         EXPECT_LT(max_diff(to_eigen(m), to_eigen(q).normalized().toRotationMatrix()), 1e-5);
+        // The unit form is the quaternion's own matrix, bit for bit.
+        const Quaternion u = rnd.unit_quaternion();
+        m.set_unit_rotation(u.x, u.y, u.z, u.w);
+        EXPECT_EQ(m, u.to_matrix3());
     }
 }
 

@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <new>
 
 namespace {
+
+// Traversal step against one face test, in the surface-area cost.
+constexpr float TRAVERSAL_COST = 0.3f;
+// Weight of a split that cuts empty space away.
+constexpr float EMPTY_BONUS = 0.8f;
 
 struct Box {
   float lo[3], hi[3];
@@ -19,72 +24,96 @@ struct Box {
   }
 };
 
-struct BuildNode {
-  Box box;
-  std::vector<std::uint32_t> faces;  // leaf only
-  int axis = 0;
-  float plane = 0.0f;
-  std::unique_ptr<BuildNode> pos, neg;
-  bool leaf() const { return !pos && !neg; }
-};
+void set_box(KDTreeNode& n, const Box& b) {
+  n.centre.set((b.lo[0] + b.hi[0]) * 0.5f, (b.lo[1] + b.hi[1]) * 0.5f,
+               (b.lo[2] + b.hi[2]) * 0.5f, 0.0f);
+  n.half_extent.set((b.hi[0] - b.lo[0]) * 0.5f, (b.hi[1] - b.lo[1]) * 0.5f,
+                    (b.hi[2] - b.lo[2]) * 0.5f, 0.0f);
+}
 
 struct Builder {
   std::vector<KDTreeFace> faces;
   std::vector<Box> bounds;  // per face, with the margin
   KDTreeBuildOptions options;
-  std::uint32_t nodes = 0, leaves = 0, stored = 0;
   std::uint32_t depth_limit = 0;
+  std::vector<float> los, his;  // scratch of the split search
 
   Box bound_of(const std::vector<std::uint32_t>& ids) const {
     Box b = bounds[ids[0]];
     for (std::uint32_t id : ids)
       for (int k = 0; k < 3; ++k) {
-        if (bounds[id].lo[k] < b.lo[k]) b.lo[k] = bounds[id].lo[k];
-        if (bounds[id].hi[k] > b.hi[k]) b.hi[k] = bounds[id].hi[k];
+        b.lo[k] = std::min(b.lo[k], bounds[id].lo[k]);
+        b.hi[k] = std::max(b.hi[k], bounds[id].hi[k]);
       }
     return b;
   }
 
-  std::unique_ptr<BuildNode> build(std::vector<std::uint32_t> ids, std::uint32_t depth) {
-    auto node = std::make_unique<BuildNode>();
-    node->box = bound_of(ids);
-    ++nodes;
+  // Best plane on axis k among the faces' low and high bounds: faces whose
+  // low bound is at or below it go to child_neg, those whose high bound is
+  // at or above it to child_pos.
+  // The cell is the node's part of space, between its ancestors' planes; a
+  // side left without faces becomes a missing child, so a walk skips the
+  // empty space at once.
+  void search(const std::vector<std::uint32_t>& ids, const Box& box, int k, float& best_cost,
+              int& best_axis, float& best_plane) {
     const std::size_t n = ids.size();
-    float best_cost = static_cast<float>(n) * node->box.area();
+    los.resize(n);
+    his.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      los[i] = bounds[ids[i]].lo[k];
+      his[i] = bounds[ids[i]].hi[k];
+    }
+    std::sort(los.begin(), los.end());
+    std::sort(his.begin(), his.end());
+    const float lo = box.lo[k], hi = box.hi[k];
+    auto consider = [&](float p) {
+      if (!(p > lo && p < hi)) return;
+      const std::size_t nl = static_cast<std::size_t>(
+          std::upper_bound(los.begin(), los.end(), p) - los.begin());
+      const std::size_t nr = n - static_cast<std::size_t>(
+          std::lower_bound(his.begin(), his.end(), p) - his.begin());
+      // A side with faces must lose some, or faces shared by both sides (a
+      // vertex fan around the plane) would split without end.
+      const bool empty = nl == 0 || nr == 0;
+      if (!empty && (nl == n || nr == n)) return;
+      Box l = box, r = box;
+      l.hi[k] = p;
+      r.lo[k] = p;
+      float cost = TRAVERSAL_COST * box.area() + static_cast<float>(nl) * l.area() +
+                   static_cast<float>(nr) * r.area();
+      if (empty) cost *= EMPTY_BONUS;
+      if (cost < best_cost) {
+        best_cost = cost;
+        best_axis = k;
+        best_plane = p;
+      }
+    };
+    // Just outside each bound, so the faces ending there stay on one side.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || los[i] != los[i - 1]) consider(std::nextafter(los[i], -INFINITY));
+      if (i == 0 || his[i] != his[i - 1]) consider(std::nextafter(his[i], INFINITY));
+    }
+  }
+
+  KDTreeNode* build(std::vector<std::uint32_t> ids, std::uint32_t depth, const Box& cell) {
+    KDTreeNode* node = new (std::nothrow) KDTreeNode();
+    if (node == nullptr) return nullptr;
+    const Box box = bound_of(ids);
+    set_box(*node, box);
+    const std::size_t n = ids.size();
+    float best_cost = static_cast<float>(n) * cell.area();
     int best_axis = -1;
     float best_plane = 0.0f;
-    if (n > options.max_leaf_faces && depth < depth_limit) {
-      constexpr int BINS = 16;
-      for (int k = 0; k < 3; ++k) {
-        const float lo = node->box.lo[k], hi = node->box.hi[k];
-        if (!(hi > lo)) continue;
-        for (int b = 1; b < BINS; ++b) {
-          const float p = lo + (hi - lo) * static_cast<float>(b) / BINS;
-          std::size_t nl = 0, nr = 0;
-          for (std::uint32_t id : ids) {
-            if (bounds[id].lo[k] <= p) ++nl;
-            if (bounds[id].hi[k] >= p) ++nr;
-          }
-          // Each side must lose faces, or faces shared by both sides (a vertex
-          // fan around the plane) would split without end.
-          if (nl == 0 || nr == 0 || nl == n || nr == n) continue;
-          Box l = node->box, r = node->box;
-          l.hi[k] = p;
-          r.lo[k] = p;
-          const float cost = 0.3f * node->box.area() + static_cast<float>(nl) * l.area() +
-                             static_cast<float>(nr) * r.area();
-          if (cost < best_cost) {
-            best_cost = cost;
-            best_axis = k;
-            best_plane = p;
-          }
-        }
-      }
-    }
+    if (n > options.max_leaf_faces && depth < depth_limit)
+      for (int k = 0; k < 3; ++k) search(ids, cell, k, best_cost, best_axis, best_plane);
     if (best_axis < 0) {
-      node->faces = std::move(ids);
-      ++leaves;
-      stored += static_cast<std::uint32_t>(node->faces.size());
+      node->is_leaf = 1;
+      if (!node->allocate_faces(static_cast<std::uint32_t>(n))) {
+        delete node;
+        return nullptr;
+      }
+      for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(node->faces + i * KDTREE_FACE_STRIDE, &faces[ids[i]], sizeof(KDTreeFace));
       return node;
     }
     std::vector<std::uint32_t> left, right;
@@ -94,33 +123,34 @@ struct Builder {
     }
     ids.clear();
     ids.shrink_to_fit();
-    node->axis = best_axis;
-    node->plane = best_plane;
-    node->neg = build(std::move(left), depth + 1);
-    node->pos = build(std::move(right), depth + 1);
+    node->plane_axis = static_cast<std::uint8_t>(best_axis);
+    node->split = -best_plane;
+    // Until both children are built the holder owns the node, so a failure
+    // releases the part built so far.
+    KDTree holder;
+    holder.set_nodes(node, Vector4(), Vector4());
+    Box lcell = cell, rcell = cell;
+    lcell.hi[best_axis] = best_plane;
+    rcell.lo[best_axis] = best_plane;
+    if (!left.empty()) {
+      node->child_neg = build(std::move(left), depth + 1, lcell);
+      if (node->child_neg == nullptr) return nullptr;
+    }
+    if (!right.empty()) {
+      node->child_pos = build(std::move(right), depth + 1, rcell);
+      if (node->child_pos == nullptr) return nullptr;
+    }
+    holder.clear();
     return node;
   }
 };
 
-void put_u32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void put_f32(unsigned char* p, float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  put_u32(p, u);
-}
-void put_box(unsigned char* p, const Box& b) {
-  for (int k = 0; k < 3; ++k) {
-    put_f32(p + 4 * k, (b.lo[k] + b.hi[k]) * 0.5f);
-    put_f32(p + 12 + 4 * k, (b.hi[k] - b.lo[k]) * 0.5f);
-  }
-}
-
 }  // namespace
 
-bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStream& out,
+bool build_kdtree_nodes(KDTree& tree, const std::vector<CollisionTriangle>& triangles,
                         const KDTreeBuildOptions& options) {
+  tree.free();
+  tree.set_callbacks(kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr);
   if (triangles.empty()) return false;
   Builder b;
   b.options = options;
@@ -146,47 +176,27 @@ bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStre
     b.bounds.push_back(box);
     ids[i] = static_cast<std::uint32_t>(i);
   }
-  // The usual kd-tree depth bound, 8 + 1.3 log2(n), within the cap.
+  // The usual kd-tree depth bound, 8 + 1.3 log2(n), within the caps.
   const double bound = 8.0 + 1.3 * std::log2(static_cast<double>(triangles.size()));
-  b.depth_limit = std::min<std::uint32_t>(options.max_depth, static_cast<std::uint32_t>(bound));
-  std::unique_ptr<BuildNode> root = b.build(std::move(ids), 0);
+  b.depth_limit = std::min<std::uint32_t>(
+      std::min<std::uint32_t>(options.max_depth, KDTREE_MAX_DEPTH),
+      static_cast<std::uint32_t>(bound));
+  const Box all = b.bound_of(ids);
+  KDTreeNode* root = b.build(std::move(ids), 0, all);
+  if (root == nullptr) return false;
+  KDTreeNode bounds;
+  set_box(bounds, all);
+  return tree.set_nodes(root, bounds.centre, bounds.half_extent);
+}
 
-  const std::uint64_t size = std::uint64_t{b.stored} * 44 + std::uint64_t{b.nodes} * 36 +
-                             std::uint64_t{b.leaves} * 4 + 45;
-  if (size > UINT32_MAX || !out.allocate(static_cast<std::uint32_t>(size))) return false;
-  unsigned char h[44];
-  put_u32(h, KDTREE_MAGIC);
-  put_u32(h + 4, KDTREE_VERSION);
-  put_u32(h + 8, b.nodes);
-  put_u32(h + 12, b.stored);
-  put_u32(h + 16, 44);
-  put_box(h + 20, root->box);
-  bool ok = out.write(h, 1, 44) == 1;
-  std::vector<const BuildNode*> queue{root.get()};
-  for (std::size_t q = 0; ok && q < queue.size(); ++q) {
-    const BuildNode& n = *queue[q];
-    unsigned char r[36] = {};
-    r[0] = n.leaf() ? 1 : 0;
-    r[1] = static_cast<unsigned char>(n.axis);
-    put_f32(r + 4, -n.plane);
-    put_box(r + 8, n.box);
-    r[32] = n.pos ? 1 : 0;
-    r[33] = n.neg ? 1 : 0;
-    ok = out.write(r, 1, 36) == 1;
-    if (n.leaf()) {
-      unsigned char c[4];
-      put_u32(c, static_cast<std::uint32_t>(n.faces.size()));
-      ok = ok && out.write(c, 1, 4) == 1;
-      for (std::uint32_t id : n.faces) ok = ok && KDTreeFace::write(&b.faces[id], out) == 44;
-    } else {
-      if (n.pos) queue.push_back(n.pos.get());
-      if (n.neg) queue.push_back(n.neg.get());
-    }
-  }
-  const unsigned char end = KDTREE_END_MARK;
-  ok = ok && out.write(&end, 1, 1) == 1;
+bool build_kdtree_block(const std::vector<CollisionTriangle>& triangles, MemStream& out,
+                        const KDTreeBuildOptions& options) {
+  KDTree tree;
+  if (!build_kdtree_nodes(tree, triangles, options)) return false;
+  out.release();
+  const std::uint32_t size = tree.save(&out, KDTreeFace::get_size_on_disk(), KDTreeFace::write);
   out.rewind();
-  return ok && out.size() == size;
+  return size != 0 && out.size() == size;
 }
 
 bool build_kdtree(KDTree& tree, const std::vector<CollisionTriangle>& triangles,

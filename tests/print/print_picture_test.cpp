@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pdf_pages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,65 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A page rendered to RGB pixels.
-struct Raster {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-    bool dark(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return p[0] < 100 && p[1] < 100 && p[2] < 100;
-    }
-    int dark_in(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) n += dark(x, y);
-        return n;
-    }
-};
-
-bool read_ppm(const fs::path& path, Raster& out) {
-    std::ifstream f(path, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    f >> magic >> out.width >> out.height >> maxval;
-    f.get();
-    if (magic != "P6" || maxval != 255 || out.width <= 0 || out.height <= 0) return false;
-    out.rgb.resize(size_t(out.width) * out.height * 3);
-    f.read(reinterpret_cast<char*>(out.rgb.data()), std::streamsize(out.rgb.size()));
-    return bool(f);
-}
-
-// Every page of the PDF at the given resolution, in page order.
-std::vector<Raster> render_pdf(const std::string& pdf, int dpi) {
-    fs::path dir = fs::path(pdf).parent_path() / (fs::path(pdf).stem().string() + "-pages");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " '" + pdf + "' '" + (dir / "p").string() + "'";
-    std::vector<Raster> pages;
-    if (std::system(cmd.c_str()) != 0) return pages;
-    std::vector<fs::path> files;
-    for (auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (auto& p : files) {
-        Raster r;
-        if (read_ppm(p, r)) pages.push_back(std::move(r));
-    }
-    return pages;
-}
+using test_support::near_colour;
+using test_support::Raster;
+using test_support::render_pdf;
 
 constexpr uint32_t WHITE = 0xFFFFFF, RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF;
-
-bool near_colour(uint32_t got, uint32_t want) {
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 24) return false;
-    return true;
-}
 
 class PrintPicture : public ::testing::Test {
 protected:

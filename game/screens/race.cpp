@@ -29,6 +29,7 @@
 #include "game/ride/rider.h"
 #include "game/ride/texture_variants.h"
 #include "game/screens/loader.h"
+#include "game/screens/pasture.h"
 #include "game/screens/screens.h"
 #include "game/season/rivals.h"
 #include "game/season/season_figures.h"
@@ -99,11 +100,6 @@ constexpr std::uint32_t SOUND_PRAISE = 44;
 constexpr float HUD_SCALE = 0.067f;
 constexpr float CLOCK_SCALE = 0.078f;
 constexpr float CLOCK_X = 0.85f;
-
-// Where the pasture's start line lies on a challenge course.
-Vector4 challenge_start_position(std::uint32_t course) {
-  return course <= COURSE_BARRELS ? Vector4(-3.0f, 0.0f, 0.0f, 0.0f) : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-}
 
 PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
 PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
@@ -535,7 +531,7 @@ void screen_event_start() {
     current_course = static_cast<CourseId>(save_data.challenge_course < COURSE_COUNT ? save_data.challenge_course : 0);
     colour = current_course;
     if (start_line_model) {
-      const Vector4 start = challenge_start_position(current_course);
+      const Vector4& start = CHALLENGE_START_POSES[current_course];
       start_line_model->set_position(start.x, start.y, start.z);
     }
   } else {
@@ -558,7 +554,12 @@ void screen_event_start() {
   }
   arrow_cursor();
   apply_camera_view(active_camera);
-  game_context.screen_state = current_mode == MODE_PASTURE ? SCREEN_PASTURE_CHALLENGE : SCREEN_RACE;
+  if (current_mode == MODE_PASTURE) {
+    challenge_phase = CHALLENGE_READY;
+    game_context.screen_state = SCREEN_PASTURE_CHALLENGE;
+  } else {
+    game_context.screen_state = SCREEN_RACE;
+  }
 }
 
 bool arrows_key_and_back(PadBits pressed, const CursorPoint& cursor) {

@@ -126,6 +126,39 @@ TEST(RaceRules, FinishStampIsWholeMillisecondsNeverBeforeTheStart) {
 using race_test::RaceScreen;
 using race_test::season_bytes;
 
+TEST_F(RaceScreen, EventStartSetsUpTheArenaCourseAndScreenOfEachMode) {
+  const struct {
+    std::uint32_t event;
+    EventMode mode;
+    const SceneDescriptor* arena;
+    CourseId course;
+    ScreenState next;
+  } cases[] = {
+      {0, MODE_PRACTICE, &SCENE_CORRAL, COURSE_TRIANGLE, SCREEN_RACE},
+      {5, MODE_COMPETITION, &SCENE_CORRALCOMP, COURSE_TRIANGLE, SCREEN_RACE},
+      {9, MODE_COMPETITION, &SCENE_NIGHTCORRAL, COURSE_TRIANGLE, SCREEN_RACE},
+      {0, MODE_PASTURE, &SCENE_PASTURE, COURSE_BIG_T, SCREEN_PASTURE_CHALLENGE},
+  };
+  save_data.challenge_course = COURSE_BIG_T;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event);
+    save_data.current_event = c.event;
+    set_event_mode(c.event, c.mode);
+    current_gate = 7;
+    game_context.screen_state = SCREEN_EVENT_START;
+    game->frame();
+    EXPECT_EQ(game->state(), c.next);
+    EXPECT_EQ(running_event, c.event);
+    EXPECT_EQ(current_mode, c.mode);
+    EXPECT_EQ(arena_scene->descriptor, c.arena);
+    EXPECT_EQ(current_course, c.course);
+    EXPECT_EQ(current_gate, 0u);
+    EXPECT_EQ(barrel_set->active_count, BARREL_COUNTS[c.course]);
+    EXPECT_EQ(player_horse->get_position().x, 20.0f);
+    EXPECT_EQ(run_start_time, 0.0f);
+  }
+}
+
 TEST_F(RaceScreen, CompetitionRunThroughEveryGateIsTimedPlacedAndRecorded) {
   start_event(3, MODE_COMPETITION);
   EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRALCOMP);

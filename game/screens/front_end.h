@@ -12,6 +12,12 @@ extern std::int32_t rider_previous_selection;
 // Without the extra coats the coat choice cycles through coats 0 to 9.
 inline constexpr std::uint32_t COAT_CHOICES = 10;
 
+// A fresh idle once the horse's animation has played this share of itself.
+inline constexpr float IDLE_END_PROGRESS = 0.97f;
+// The horse in the stall, one frame: a fresh idle when its animation is
+// nearly over, the active camera's view, the backdrop and the horse.
+void draw_stall_horse();
+
 // The seconds a logo shows without input.
 inline constexpr float LOGO_SECONDS = 2.0f;
 // The four lines under the first logo.

@@ -74,6 +74,10 @@ void read_settings() {
   const auto got = static_cast<std::uint32_t>(std::fread(bytes, 1, SETTINGS_SIZE, f));
   std::fclose(f);
   decode_settings(bytes, got, settings);
+  apply_settings();
+}
+
+void apply_settings() {
   if (PltSoundManager* sound = game_context.sound) {
     const std::int32_t effects = volume_to_level(settings.effects_volume);
     sound->set_all_volumes(effects, effects);

@@ -29,6 +29,9 @@ extern Settings settings;
 void read_settings();
 // Writes "config.prf" atomically; false, with the reason, when it cannot.
 bool write_settings(std::string* why = nullptr);
+// The volumes (effects on every sound, music when the engine's music flag is
+// set) and the gamma of the settings, applied.
+void apply_settings();
 // The ramp of a gamma (entry i of each colour = trunc(i x 255 x max(gamma x
 // 65535, 16384) x float(1/65535))); a gamma that is not finite counts as the
 // default.

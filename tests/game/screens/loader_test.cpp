@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -144,6 +145,27 @@ void forget(const std::string& name) {
   if (name == "HudLong") gone(hud_long_sprite);
   if (name == "glow model") gone(glow_model);
   if (name == "scrapbook book") gone(scrapbook_book);
+}
+
+// A renderer that cannot make sprites.
+class NoSprites : public PltRenderer {
+ public:
+  NoSprites() : PltRenderer(std::make_unique<plt::RecordingDevice>(1024, 768)) {}
+  Sprite* create_sprite(const char*, float, float) override { return nullptr; }
+};
+
+TEST(LoaderDeathTest, AnObjectThatCannotBeMadeEndsTheProgramWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the report is written to standard output
+        Game g;
+        while (loader_step < 21) load_step();
+        NoSprites renderer;
+        Engine::renderer = &renderer;
+        load_step();
+      },
+      ::testing::ExitedWithCode(255), "Unable to create the apple");
 }
 
 // Shutdown after the loader ran `calls` times, with the listed objects

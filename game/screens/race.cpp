@@ -128,22 +128,6 @@ void load_menu_backdrop() {
   if (backdrop_scene) backdrop_scene->load(&SCENE_MAIN_MENU);
 }
 
-void age_out_effects(float decals_dt, float particles_dt) {
-  if (Engine::decals) Engine::decals->update(decals_dt);
-  if (Engine::particles) Engine::particles->update(particles_dt);
-}
-
-void update_and_draw_effects(float dt) {
-  if (Engine::decals) {
-    Engine::decals->update(dt);
-    Engine::decals->render();
-  }
-  if (Engine::particles) {
-    Engine::particles->update(dt);
-    Engine::particles->render();
-  }
-}
-
 void draw_menu(ButtonMenu* menu) {
   if (menu) menu->draw();
 }
@@ -474,6 +458,22 @@ void draw_ride(bool arrows) {
   if (player_rider) player_rider->draw();
   if (barrel_set) barrel_set->draw();
   if (arrows && course_arrows) course_arrows->draw(frame_now);
+}
+
+void age_out_effects(float decals_dt, float particles_dt) {
+  if (Engine::decals) Engine::decals->update(decals_dt);
+  if (Engine::particles) Engine::particles->update(particles_dt);
+}
+
+void update_and_draw_effects(float dt) {
+  if (Engine::decals) {
+    Engine::decals->update(dt);
+    Engine::decals->render();
+  }
+  if (Engine::particles) {
+    Engine::particles->update(dt);
+    Engine::particles->render();
+  }
 }
 
 void return_from_replay() {

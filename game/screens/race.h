@@ -128,3 +128,8 @@ void draw_ride(bool arrows);
 // (arrows and the scene's arrow model); true when back, or select on the
 // back button, asks to leave.
 bool arrows_key_and_back(PadBits pressed, const CursorPoint& cursor);
+
+// Decals and particles aged by long steps at once (a scene change).
+void age_out_effects(float decals_dt, float particles_dt);
+// The frame's hoof prints and particles: updated and drawn.
+void update_and_draw_effects(float dt);

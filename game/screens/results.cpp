@@ -73,22 +73,6 @@ void restart_clock() {
   if (game_context.clock) game_context.clock->restart();
 }
 
-void age_out_effects(float dt) {
-  if (Engine::decals) Engine::decals->update(dt);
-  if (Engine::particles) Engine::particles->update(dt);
-}
-
-void update_and_draw_effects(float dt) {
-  if (Engine::decals) {
-    Engine::decals->update(dt);
-    Engine::decals->render();
-  }
-  if (Engine::particles) {
-    Engine::particles->update(dt);
-    Engine::particles->render();
-  }
-}
-
 void set_gait(std::uint32_t gait) {
   if (player_horse) player_horse->gait = gait;
 }
@@ -107,7 +91,7 @@ void start_victory_lap() {
   set_gait(GAIT_WALK);
   if (player_horse) player_horse->speed = LAP_SPEED;
   game_context.screen_state = SCREEN_AWARD_PHOTO;
-  age_out_effects(50.0f);
+  age_out_effects(50.0f, 50.0f);
   restart_clock();
   firework_delay = random_unit() * 1.5f + 0.25f;
   if (PltSoundManager* sound = game_context.sound) {

@@ -24,6 +24,7 @@
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
+#include "game/season/settings.h"
 #include "tests/game/interface/interface_fixture.h"
 
 namespace fs = std::filesystem;
@@ -487,6 +488,55 @@ TEST_F(HubScreens, DamagedSeasonStaysOnTheListAndLeavesTheLiveSeason) {
   EXPECT_STREQ(save_data.rider_name, "Emily");
   press(PAD_BACK, SCREEN_PAUSE_MENU);
   EXPECT_EQ(load_failed, 0);
+}
+
+TEST_F(HubScreens, PauseMenuChoicesLeadWhereTheyShould) {
+  std::unique_ptr<SliderMenu> options = build_slider_menu(MENU_SET[MENU_OPTIONS]);
+  ASSERT_TRUE(options);
+  options_menu = options.get();
+  settings.music_volume = 0.25f;
+  settings.effects_volume = 0.75f;
+  settings.gamma = 0.6f;
+  ui.sound->load("Select4", 31);
+  struct Case {
+    std::uint32_t item;
+    ScreenState next;
+    bool sound;
+  };
+  const Case cases[] = {
+      {0, SCREEN_CHOOSE_NEXT_EVENT, true},
+      {1, SCREEN_NEW_GAME_SETUP, false},
+      {3, SCREEN_OPTIONS, true},
+      {8, SCREEN_MAIN_MENU, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    start(SCREEN_PAUSE_MENU);
+    frame(idle());
+    move_to(*pause_menu, c.item);
+    ui.sound->stop(31);
+    frame(pad(PAD_SELECT));
+    EXPECT_EQ(game_context.screen_state, c.next);
+    EXPECT_EQ(ui.sound->is_playing(31), c.sound);
+  }
+  // "options" comes back to the hub, with the sliders at the current values.
+  start(SCREEN_PAUSE_MENU);
+  move_to(*pause_menu, 3);
+  frame(pad(PAD_SELECT));
+  EXPECT_EQ(return_state, SCREEN_PAUSE_MENU);
+  EXPECT_FLOAT_EQ(options_menu->get_value(0), 0.25f);
+  EXPECT_FLOAT_EQ(options_menu->get_value(1), 0.75f);
+  EXPECT_FLOAT_EQ(options_menu->get_value(2), 0.6f);
+  options_menu = nullptr;
+  settings = DEFAULT_SETTINGS;
+
+  // "replay" is passed over until the season names a replay.
+  start(SCREEN_PAUSE_MENU);
+  frame(idle());
+  EXPECT_EQ(pause_menu->get_item_state(2), ITEM_DISABLED);
+  std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s", "Emily_Rainbow_03142004153001.rpl");
+  frame(idle());
+  EXPECT_EQ(pause_menu->get_item_state(2), ITEM_NORMAL);
 }
 
 TEST_F(HubScreens, BackOnTheHubLeavesOnlyInDeveloperMode) {

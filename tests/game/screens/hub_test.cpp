@@ -19,6 +19,9 @@
 #include "game/game_context.h"
 #include "game/interface/menu_set.h"
 #include "game/interface/menus.h"
+#include "engine/render/renderobject_humanoid.h"
+#include "game/ride/horse.h"
+#include "game/ride/rider.h"
 #include "game/screens/hub.h"
 #include "game/screens/loader.h"
 #include "game/screens/screens.h"
@@ -26,6 +29,7 @@
 #include "game/season/season_record.h"
 #include "game/season/settings.h"
 #include "tests/game/interface/interface_fixture.h"
+#include "tests/game/screens/screens_fixture.h"
 
 namespace fs = std::filesystem;
 using test_support::InputFrame;
@@ -62,72 +66,21 @@ std::size_t letters(const char* text) {
 }
 InputFrame pad(PadBits bits) { return InputFrame().pad(bits); }
 
-class HubScreens : public testing::Test {
+// Taped frames, menu moves and clicks over a game's frame function.
+class Taped : public testing::Test {
  protected:
   static constexpr int W = 1024;
   static constexpr int H = 768;
 
-  void SetUp() override {
-    folder.link("interface");
-    folder.link("audio");
-    Engine::file_system = &files;
-    plt::set_local_time_source(fixed_time);
-    clock = std::make_unique<GameClock>();
-    clock->release();  // without a timer every frame is a 0.1 s step
-    game_context.clock = clock.get();
-    ui.input.step_on_poll = true;
-    build(menus.pause, MENU_PAUSE, pause_menu);
-    build(menus.event, MENU_CHOOSE_EVENT, choose_event_menu);
-    build(menus.confirm, MENU_CONFIRM, confirm_menu);
-    build(menus.confirm_save, MENU_CONFIRM_SAVE, confirm_save_menu);
-    build(menus.overwrite, MENU_OVERWRITE, overwrite_menu);
-    build(menus.blank, MENU_BLANK, blank_menu);
-    build_slots(menus.save, MENU_SAVE_GAME, save_game_menu);
-    build_slots(menus.load, MENU_LOAD_GAME, load_game_menu);
-    build_slots(menus.remove, MENU_DELETE_GAME, delete_game_menu);
-    reset_save_data();
-    new_game("Emily", "Rainbow");
-    save_dirty = 1;
-    confirm_next_state = SCREEN_LOADING;
-    return_state = SCREEN_LOADING;
-    event_menu_choice = 0;
-    save_failed = 0;
-    load_failed = 0;
-  }
-  void TearDown() override {
-    for (ButtonMenu** m : {&pause_menu, &choose_event_menu, &confirm_menu, &confirm_save_menu, &overwrite_menu,
-                           &blank_menu})
-      *m = nullptr;
-    for (SlotMenu** m : {&save_game_menu, &load_game_menu, &delete_game_menu}) *m = nullptr;
-    game_context.clock = nullptr;
-    plt::set_local_time_source(nullptr);
-    reset_save_data();
-    save_dirty = 0;
-    Engine::file_system = ui.files.get();
-  }
-
-  void build(std::unique_ptr<ButtonMenu>& keep, MenuId id, ButtonMenu*& global) {
-    keep = build_button_menu(MENU_SET[id]);
-    ASSERT_TRUE(keep);
-    global = keep.get();
-  }
-  void build_slots(std::unique_ptr<SlotMenu>& keep, MenuId id, SlotMenu*& global) {
-    keep = build_slot_menu(MENU_SET[id]);
-    ASSERT_TRUE(keep);
-    global = keep.get();
-  }
-
   // Enters a screen with nothing held.
   void start(ScreenState state) {
-    ui.input.frame(idle());
+    input().frame(idle());
     game_context.screen_state = state;
-    clock->restart();
+    if (game_context.clock) game_context.clock->restart();
   }
   // One frame of the game with this input.
-  void frame(const InputFrame& in) {
-    ui.input.stage(in);
-    update_game_frame();
-  }
+  virtual void frame(const InputFrame& in) = 0;
+  virtual test_support::ScriptedInput& input() = 0;
   void play(const std::vector<Step>& tape) {
     for (std::size_t i = 0; i < tape.size(); ++i) {
       frame(tape[i].in);
@@ -179,6 +132,68 @@ class HubScreens : public testing::Test {
     ScreenState here = static_cast<ScreenState>(game_context.screen_state);
     play({{InputFrame().at(p.x, p.y), here}, {InputFrame().at(p.x, p.y).click(), after}, {idle(), after}});
   }
+
+};
+
+// The hub's screens alone: their menus built over the tree's pictures in a
+// scratch folder, the loader's other objects absent.
+class HubScreens : public Taped {
+ protected:
+  void SetUp() override {
+    folder.link("interface");
+    folder.link("audio");
+    Engine::file_system = &files;
+    plt::set_local_time_source(fixed_time);
+    clock = std::make_unique<GameClock>();
+    clock->release();  // without a timer every frame is a 0.1 s step
+    game_context.clock = clock.get();
+    ui.input.step_on_poll = true;
+    build(menus.pause, MENU_PAUSE, pause_menu);
+    build(menus.event, MENU_CHOOSE_EVENT, choose_event_menu);
+    build(menus.confirm, MENU_CONFIRM, confirm_menu);
+    build(menus.confirm_save, MENU_CONFIRM_SAVE, confirm_save_menu);
+    build(menus.overwrite, MENU_OVERWRITE, overwrite_menu);
+    build(menus.blank, MENU_BLANK, blank_menu);
+    build_slots(menus.save, MENU_SAVE_GAME, save_game_menu);
+    build_slots(menus.load, MENU_LOAD_GAME, load_game_menu);
+    build_slots(menus.remove, MENU_DELETE_GAME, delete_game_menu);
+    reset_save_data();
+    new_game("Emily", "Rainbow");
+    save_dirty = 1;
+    confirm_next_state = SCREEN_LOADING;
+    return_state = SCREEN_LOADING;
+    event_menu_choice = 0;
+    save_failed = 0;
+    load_failed = 0;
+  }
+  void TearDown() override {
+    for (ButtonMenu** m : {&pause_menu, &choose_event_menu, &confirm_menu, &confirm_save_menu, &overwrite_menu,
+                           &blank_menu})
+      *m = nullptr;
+    for (SlotMenu** m : {&save_game_menu, &load_game_menu, &delete_game_menu}) *m = nullptr;
+    game_context.clock = nullptr;
+    plt::set_local_time_source(nullptr);
+    reset_save_data();
+    save_dirty = 0;
+    Engine::file_system = ui.files.get();
+  }
+
+  void build(std::unique_ptr<ButtonMenu>& keep, MenuId id, ButtonMenu*& global) {
+    keep = build_button_menu(MENU_SET[id]);
+    ASSERT_TRUE(keep);
+    global = keep.get();
+  }
+  void build_slots(std::unique_ptr<SlotMenu>& keep, MenuId id, SlotMenu*& global) {
+    keep = build_slot_menu(MENU_SET[id]);
+    ASSERT_TRUE(keep);
+    global = keep.get();
+  }
+
+  void frame(const InputFrame& in) override {
+    ui.input.stage(in);
+    update_game_frame();
+  }
+  test_support::ScriptedInput& input() override { return ui.input; }
 
   // A saved season of other names written straight to the folder.
   std::string write_season(const char* rider, const char* horse, const char* stamp) {
@@ -663,6 +678,66 @@ TEST_F(HubScreens, WonSeasonDisablesCompetitionOnTheEventMenu) {
   move_to(*load_game_menu, 0);
   press(PAD_SELECT, SCREEN_CHOOSE_NEXT_EVENT);
   EXPECT_EQ(choose_event_menu->get_item_state(1), ITEM_NORMAL);
+}
+
+// The whole game, loaded, with its figures and backdrop.
+class HubInGame : public Taped {
+ protected:
+  void SetUp() override {
+    game = std::make_unique<screens_test::Game>(W, H);
+    for (int i = 0; i < 200 && !load_step(); ++i) {
+    }
+    ASSERT_TRUE(load_step());
+    ASSERT_NE(player_horse, nullptr);
+    ASSERT_NE(player_rider, nullptr);
+    plt::set_local_time_source(fixed_time);
+    reset_save_data();
+    new_game("Emily", "Rainbow");
+  }
+  void TearDown() override {
+    plt::set_local_time_source(nullptr);
+    game.reset();
+    reset_save_data();
+  }
+  void frame(const InputFrame& in) override { game->frame(in); }
+  test_support::ScriptedInput& input() override { return game->input; }
+
+  std::unique_ptr<screens_test::Game> game;
+};
+
+TEST_F(HubInGame, BackFromTheStallsEventMenuTakesTheTackOff) {
+  ASSERT_NE(player_horse->render_object->find_material("Rein01"), nullptr);
+  ASSERT_NE(player_rider->render_object->find_material("saddle01"), nullptr);
+  set_stall_tack_visible(true);
+  start(SCREEN_CHOOSE_EVENT);
+  play({{idle(), SCREEN_CHOOSE_EVENT}, {pad(PAD_BACK), SCREEN_CHOOSE_EVENT}, {idle(), SCREEN_CHOOSE_HORSE}});
+  EXPECT_EQ(player_horse->render_object->get_material_visible("Rein01"), 0);
+  EXPECT_EQ(player_rider->render_object->get_material_visible("stirrup01"), 0);
+  EXPECT_EQ(player_rider->render_object->get_material_visible("saddle01"), 0);
+}
+
+TEST_F(HubInGame, SeasonSavedFromTheHubLoadsBackWithTheFiguresLooks) {
+  player_horse->set_tack_variant(0, 7);
+  player_rider->set_part_variant(2, 5);
+  start(SCREEN_PAUSE_MENU);
+  frame(idle());
+  move_to(*pause_menu, 4);
+  press(PAD_SELECT, SCREEN_SAVE_GAME);
+  move_to(*save_game_menu, 0);
+  press(PAD_SELECT, SCREEN_SAVE_DONE);
+  EXPECT_TRUE(std::filesystem::exists(game->scratch.root / STAMPED_SAVE));
+  press(PAD_SELECT, SCREEN_PAUSE_MENU);
+
+  player_horse->set_tack_variant(0, 2);
+  player_rider->set_part_variant(2, 1);
+  move_to(*pause_menu, 5);
+  press(PAD_SELECT, SCREEN_LOAD_GAME);
+  EXPECT_STREQ(load_game_menu->items[0]->text1, "Emily & Rainbow");
+  EXPECT_NE(load_game_menu->items[0]->thumbnail, nullptr);
+  move_to(*load_game_menu, 0);
+  press(PAD_SELECT, SCREEN_CHOOSE_NEXT_EVENT);
+  EXPECT_EQ(player_horse->get_tack_variant(0), 7u);
+  EXPECT_EQ(player_rider->get_part_variant(2), 5u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -380,17 +381,23 @@ TEST_F(Scrapbook, PrintShowsItsResultForSixSecondsThenTheOpenBook) {
   solid_bmp("textures\\captures\\" + std::string(PORTRAIT) + "_0.bmp", 64, 64, RED);
   set_name(save_data.portrait_name, captured(PORTRAIT));
   plt::FilePrintBackend printer((game->scratch.root / "printed").string());
-  plt::set_print_backend(&printer);
+  // No print service answers at this address.
+  const std::string no_cups = (game->scratch.root / "no-cups-here.sock").string();
   struct Case {
     const char* what;
+    plt::PrintBackend* backend;  // null: CUPS
     const char* printer_name;
     std::int32_t result;
     std::size_t jobs;
-  } cases[] = {{"printed", "File", 0, 1}, {"no printer", "", 1, 1}};
+  } cases[] = {{"printed", &printer, "File", 0, 1},
+               {"no printer", &printer, "", 1, 1},
+               {"no print service", nullptr, "", 1, 1}};
   open_from_hub();
   wait_open();
   EXPECT_NE(item(2), ITEM_DISABLED);
+  setenv("CUPS_SERVER", no_cups.c_str(), 1);
   for (const Case& c : cases) {
+    plt::set_print_backend(c.backend);
     printer.printer_name = c.printer_name;
     press(PAD_RIGHT);  // past the disabled "arrowLeft" to "print"
     ASSERT_EQ(scrapbook_menu->selected, 2u) << c.what;
@@ -409,6 +416,10 @@ TEST_F(Scrapbook, PrintShowsItsResultForSixSecondsThenTheOpenBook) {
     game->frame();
     scrapbook_menu->selected = 0;
   }
+  unsetenv("CUPS_SERVER");
+  // The game goes on: back leaves as ever.
+  press(PAD_BACK);
+  EXPECT_EQ(game->state(), SCREEN_PAUSE_MENU);
 }
 
 // --- The run's photograph ---

@@ -5,8 +5,6 @@
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
 #include "engine/input/input.h"
-#include "engine/particles/particle_manager.h"
-#include "engine/render/decal.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/render/sprite.h"
@@ -229,14 +227,7 @@ void update_and_draw() {
   update_race_camera(frame_step);
   draw_ride(arrows_shown_by_mode[current_mode] != 0);
   if (start_line_model) start_line_model->render();
-  if (Engine::decals) {
-    Engine::decals->update(frame_step);
-    Engine::decals->render();
-  }
-  if (Engine::particles) {
-    Engine::particles->update(frame_step);
-    Engine::particles->render();
-  }
+  update_and_draw_effects(frame_step);
 }
 
 void draw_hud() {
@@ -282,11 +273,7 @@ void restart_challenge() {
 void screen_pasture_challenge() {
   const CursorPoint cursor = get_cursor_point();
   const PadBits pressed = pressed_bits();
-  if (pressed & PAD_F1) {
-    arrows_shown_by_mode[current_mode] = arrows_shown_by_mode[current_mode] ? 0 : 1;
-    if (arena_scene) arena_scene->set_show_arrows(arrows_shown_by_mode[current_mode]);
-  }
-  if ((pressed & PAD_BACK) || ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, BACK_BUTTON_RECT))) {
+  if (arrows_key_and_back(pressed, cursor)) {
     leave_pasture();
     return;
   }

@@ -29,7 +29,7 @@
 #include "game/screens/screens.h"
 #include "game/season/season_record.h"
 #include "game/season/settings.h"
-#include "tests/game/screens/screens_fixture.h"
+#include "tests/game/screens/race_fixture.h"
 
 using test_support::FakeTime;
 using test_support::InputFrame;
@@ -38,23 +38,15 @@ namespace {
 
 using Sounds = std::vector<int>;
 
-class PastureScreen : public testing::Test {
+class PastureScreen : public race_test::RaceScreen {
  protected:
   void SetUp() override {
-    game = std::make_unique<screens_test::Game>();
-    for (int i = 0; i < 200 && !load_step(); ++i) {
-    }
-    ASSERT_TRUE(load_step());
-    ASSERT_NE(player_horse, nullptr);
-    ASSERT_TRUE(player_horse->loaded());
+    RaceScreen::SetUp();
     saved_settings = settings;
-    reset_save_data();
-    new_game("Emily", "Rainbow");
-    reset_run_state();
   }
   void TearDown() override {
     settings = saved_settings;
-    game.reset();
+    RaceScreen::TearDown();
   }
 
   // Through the event start into a try on the season's challenge course.
@@ -62,8 +54,7 @@ class PastureScreen : public testing::Test {
     save_data.challenge_course = course;
     save_data.current_event = 0;
     set_event_mode(0, MODE_PASTURE);
-    // The phase the event start hands over.
-    challenge_phase = CHALLENGE_READY;
+    challenge_phase = CHALLENGE_RUNNING;  // left so by an earlier visit
     game_context.screen_state = SCREEN_EVENT_START;
     game->frame();
     ASSERT_EQ(game->state(), SCREEN_PASTURE_CHALLENGE);
@@ -95,12 +86,6 @@ class PastureScreen : public testing::Test {
     return b && b->is_playing() && b->is_looping();
   }
 
-  void hold_at(const Vector4& p, int frames = 4) {
-    for (int i = 0; i < frames; ++i) {
-      player_horse->set_position(p);
-      game->frame();
-    }
-  }
   // Gate g of the course: its middle and the unit normal of its line.
   void gate_frame(std::uint32_t g, Vector4& mid, Vector4& n) const {
     const Vector4 a = COURSE_GATE_STARTS[current_course][g];
@@ -148,7 +133,6 @@ class PastureScreen : public testing::Test {
     return InputFrame().at(x, y).click();
   }
 
-  std::unique_ptr<screens_test::Game> game;
   Settings saved_settings;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/screens.h"
+#include "game/season/season_record.h"
 #include "game/season/settings.h"
 #include "tests/game/screens/screens_fixture.h"
 
@@ -177,6 +181,8 @@ struct ShutdownCase {
   std::vector<std::string> missing;
 };
 
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+
 class Shutdown : public ::testing::TestWithParam<ShutdownCase> {};
 
 TEST_P(Shutdown, DeletesEveryObjectThatExistsInItsOrder) {
@@ -232,5 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ShutdownCase{"LoadedWithSomeObjectsMissing", 51,
                                    {"horse", "MainMenu", "HudLong", "glow model", "scrapbook book"}}),
     [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.name); });
+
+// The shutdown's clean-up: a replay no saved season names goes, unless one
+// of the saves cannot be read.
+TEST(ShutdownCleanUp, AnOrphanReplayGoesUnlessASaveCannotBeRead) {
+  const char* orphan = "Amy_Star_01012004000000.rpl";
+  for (bool damaged : {false, true}) {
+    Game g;
+    new_game("Amy", "Star");
+    ASSERT_TRUE(save_game());
+    std::ofstream(orphan) << "replay";
+    if (damaged) std::ofstream("Zed_Zed_01012004000000.dat") << "short";
+    game_shutdown();
+    EXPECT_EQ(std::filesystem::exists(orphan), damaged);
+  }
+}
 
 }  // namespace

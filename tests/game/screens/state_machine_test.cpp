@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct Tape {
   std::vector<Step> steps;
   std::function<void(Game&)> check;  // after the last frame
 };
+
+void PrintTo(const Tape& tape, std::ostream* os) { *os << tape.name; }
 
 InputFrame none() { return {}; }
 InputFrame pad(PadBits bits) { return InputFrame().pad(bits); }

@@ -252,10 +252,15 @@ TEST_F(RaceScreen, TheBellRingsAtEachGateOnlyWhileTheArrowsShow) {
   EXPECT_EQ(course_arrows->first_arrow, gate_arrow(COURSE_TRIANGLE, 4));
 }
 
-TEST_F(RaceScreen, LeavingALiveRunWithARecordingTakesThePhotograph) {
+TEST_F(RaceScreen, TheBackButtonLeavesALiveRunThroughThePhotograph) {
   start_event(0, MODE_PRACTICE);
   ride_gates(0, 2);
-  game->frame(InputFrame().pad(PAD_BACK));
+  // A click beside the button does nothing; on it, the run is left.
+  game->frame(InputFrame().at(300, 672));
+  game->frame(InputFrame().at(300, 672).click());
+  EXPECT_EQ(game->state(), SCREEN_RACE);
+  game->frame(InputFrame().at(61, 672));
+  game->frame(InputFrame().at(61, 672).click());
   EXPECT_EQ(game->state(), SCREEN_SAVE_SCRAPBOOK_IMAGE);
 }
 

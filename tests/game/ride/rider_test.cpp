@@ -94,7 +94,7 @@ TEST_F(RiderTest, ScreensDecideWhetherTheRiderFollows) {
   rider->pose_standing();
   const Vector4 standing = rider->render_object->position;
   place(7.0f, 7.0f, 0.0f);
-  for (std::uint32_t screen : {SCREEN_CHOOSE_RIDER, SCREEN_CHANGE_NAME}) {
+  for (ScreenState screen : {SCREEN_CHOOSE_RIDER, SCREEN_CHANGE_NAME}) {
     game_context.screen_state = screen;
     ride(0, PAD_UP);
     EXPECT_EQ(rider->render_object->position, standing) << screen;

@@ -56,7 +56,7 @@ void game_init() {
   make_camera_active(chase_camera);
   game_context.init(chase_camera);
   if (!game_context.clock || !game_context.sound)
-    fatal_error("game/game", 0, "Unable to create the game clock and sound manager\n");
+    fatal_error("game/game", __LINE__, "Unable to create the game clock and sound manager\n");
   read_settings();
   if (EngineConfig::music_enabled) {
     game_context.sound->load(MENU_MUSIC, 0);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/decal.h"
 #include "engine/render/pcgl/plt_render.h"
@@ -11,7 +12,6 @@
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
-#include "engine/audio/pcgl/sound_plt.h"
 #include "game/game_context.h"
 #include "game/interface/interface_files.h"
 #include "game/interface/menu_set.h"
@@ -90,7 +90,7 @@ constexpr const char* STEP_NAMES[LOADER_STEP_COUNT] = {
 [[noreturn]] void report_failed(const char* what) {
   char text[160];
   std::snprintf(text, sizeof text, "Unable to create the %s\n", what);
-  fatal_error("game/loader", static_cast<int>(loader_step), text);
+  fatal_error("game/loader", __LINE__, text);
 }
 
 // A start-up object that could not be made ends the program with a report:

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/math/random.h"
+#include "engine/memory/block_pool.h"
+#include "game/ride/particle_presets.h"
 #include "engine/platform/keys.h"
 #include "game/game.h"
 #include "game/game_context.h"
@@ -147,19 +150,28 @@ TEST_F(ResultsScreen, TheNationalChampionRidesTheVictoryLapAndIsPhotographed) {
   ASSERT_EQ(game->state(), SCREEN_AWARD_PHOTO);
   EXPECT_EQ(active_camera, photo_camera);
   EXPECT_EQ(player_horse->path_points, arena_scene->path_points);
-  frames_for(1.0f);
+  // Fireworks every 0.25 to 1.75 s of screen time.
+  int launched = 0;
+  for (int i = 0; i < 120; ++i) {
+    const float before = firework_delay;
+    game->frame();
+    if (firework_delay != before) ++launched;
+  }
+  EXPECT_GE(launched, 1);
+  int glowing = 0;
+  for (std::uint32_t k = 6; k < 10; ++k)
+    if (const BlockPool* pool = EFFECT_PRESET_EMITTERS[k].emitter_pool) glowing += pool->first() != nullptr;
+  EXPECT_GE(glowing, 1);
   EXPECT_EQ(player_horse->gait, GAIT_WALK);
   EXPECT_EQ(game->state(), SCREEN_AWARD_PHOTO);
   save_dirty = 0;
   game->frame(InputFrame().pad(PAD_BACK));
   EXPECT_EQ(game->state(), SCREEN_PAUSE_MENU);
+  // The photograph of the frame just drawn is event 9's picture.
   const char* picture = save_data.events[NATIONAL_EVENT].picture_name;
-  if (picture[0]) {
-    EXPECT_EQ(std::strncmp(picture, "captures\\", 9), 0);
-    EXPECT_EQ(save_dirty, 1);
-  } else {
-    EXPECT_EQ(save_dirty, 0);
-  }
+  ASSERT_EQ(std::strncmp(picture, "captures\\", 9), 0);
+  EXPECT_TRUE(std::filesystem::exists(std::string("textures/captures/") + (picture + 9) + "_0.bmp"));
+  EXPECT_EQ(save_dirty, 1);
 }
 
 }  // namespace

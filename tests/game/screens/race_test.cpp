@@ -159,6 +159,15 @@ TEST_F(RaceScreen, EventStartSetsUpTheArenaCourseAndScreenOfEachMode) {
   }
 }
 
+TEST_F(RaceScreen, TheKeyThatDismissesTheStartPanelAlsoRidesOn) {
+  start_event(1, MODE_COMPETITION);
+  game->frame();
+  EXPECT_EQ(intro_dismissed, 0);
+  game->frame(InputFrame().pad(PAD_UP));
+  EXPECT_EQ(intro_dismissed, 1);
+  EXPECT_NE(player_horse->gait, GAIT_IDLE);
+}
+
 TEST_F(RaceScreen, CompetitionRunThroughEveryGateIsTimedPlacedAndRecorded) {
   start_event(3, MODE_COMPETITION);
   EXPECT_EQ(arena_scene->descriptor, &SCENE_CORRALCOMP);

@@ -21,6 +21,7 @@
 #include "engine/platform/clock.h"
 #include "engine/platform/gpu_device.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/window.h"
 #include "engine/render/decal.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
@@ -121,6 +122,7 @@ class Game {
     plt::set_clock_source(nullptr);
     developer_mode = 0;
     quit_requested = 0;
+    plt::clear_messages();  // the quit message a quit screen posts
   }
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;

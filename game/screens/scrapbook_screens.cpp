@@ -127,7 +127,7 @@ Vector4 horse_position() { return player_horse ? player_horse->get_position() : 
 
 // --- SCREEN_SCRAPBOOK ---
 
-void set_item_if_disabled(std::uint32_t item, bool disabled) {
+void set_item_disabled(std::uint32_t item, bool disabled) {
   const std::uint32_t state = scrapbook_menu->get_item_state(item);
   if (disabled && state != ITEM_DISABLED) scrapbook_menu->set_item_state(item, ITEM_DISABLED);
   if (!disabled && state == ITEM_DISABLED) scrapbook_menu->set_item_state(item, ITEM_NORMAL);
@@ -135,10 +135,10 @@ void set_item_if_disabled(std::uint32_t item, bool disabled) {
 
 void update_item_states() {
   if (!scrapbook_menu) return;
-  set_item_if_disabled(ITEM_PREVIOUS, scrapbook_page == 0);
+  set_item_disabled(ITEM_PREVIOUS, scrapbook_page == 0);
   const bool next = scrapbook_page < LAST_SCRAPBOOK_PAGE && save_data.events[scrapbook_page + 1].picture_name[0];
-  set_item_if_disabled(ITEM_NEXT, !next);
-  set_item_if_disabled(ITEM_PRINT, save_data.portrait_name[0] == 0);
+  set_item_disabled(ITEM_NEXT, !next);
+  set_item_disabled(ITEM_PRINT, save_data.portrait_name[0] == 0);
 }
 
 std::string place_word(std::uint32_t placing) {
@@ -356,7 +356,8 @@ std::int32_t print_scrapbook_page(std::uint32_t page) {
     const int result = print_picture(main_window, job.file.c_str(), job.landscape,
                                      job.line1.empty() ? nullptr : job.line1.c_str(), job.line1_x, job.line1_y,
                                      job.line1_height, job.line2.empty() ? nullptr : job.line2.c_str(), job.line2_x,
-                                     job.line2_y, job.line2_height, job.face);
+                                     job.line2_y, job.line2_height,
+                                     job.face.empty() ? nullptr : job.face.c_str());
     // One failed picture fails the print, whatever prints after it.
     if (print_result != 1) print_result = result;
   }

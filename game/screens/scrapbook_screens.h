@@ -61,7 +61,7 @@ struct PrintJob {
   std::string line1, line2;  // empty: no caption
   int line1_x = 0, line1_y = 0, line1_height = 0;
   int line2_x = 0, line2_y = 0, line2_height = 0;
-  const char* face = nullptr;
+  std::string face;  // empty: the default
   bool operator==(const PrintJob&) const = default;
 };
 

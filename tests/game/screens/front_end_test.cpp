@@ -546,16 +546,26 @@ TEST_F(FrontEnd, OptionsSlidersSetVolumesAndGammaLiveAndAreWrittenOnBack) {
 }
 
 TEST_F(FrontEnd, OptionsFromTheHubReturnThereByTheBackButton) {
-  game_context.screen_state = SCREEN_OPTIONS;
-  return_state = SCREEN_PAUSE_MENU;
-  for (int i = 0; i < 3; ++i) {
-    g.frame(pad(PAD_DOWN));
+  for (bool mouse : {false, true}) {
+    SCOPED_TRACE(mouse ? "mouse" : "keys");
+    std::filesystem::remove("config.prf");
+    game_context.screen_state = SCREEN_OPTIONS;
+    return_state = SCREEN_PAUSE_MENU;
+    if (mouse) {
+      click({static_cast<int>(0.5f * W), static_cast<int>(0.712f * H)});
+    } else {
+      for (int i = 0; i < 3; ++i) {
+        g.frame(pad(PAD_DOWN));
+        g.frame();
+      }
+      ASSERT_EQ(options_menu->selected, 3u);
+      g.frame(enter());
+    }
+    EXPECT_EQ(g.state(), SCREEN_PAUSE_MENU);
+    EXPECT_TRUE(std::filesystem::exists("config.prf"));
+    options_menu->handle_input(PAD_UP, 0);
     g.frame();
   }
-  ASSERT_EQ(options_menu->selected, 3u);
-  g.frame(enter());
-  EXPECT_EQ(g.state(), SCREEN_PAUSE_MENU);
-  EXPECT_TRUE(std::filesystem::exists("config.prf"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include <new>
+
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
 #include "engine/input/input.h"
@@ -44,9 +46,7 @@ void destroy(T*& object, const char* name) {
 
 void knock_sound(int slot) { play_ui_sound(static_cast<std::uint32_t>(slot)); }
 
-}  // namespace
-
-void game_init() {
+void start_game() {
   random_seed(plt::tick_count());
   wait_cursor();
   run_start_time = 0.0f;
@@ -78,6 +78,17 @@ void game_init() {
   blank_menu = build_button_menu(MENU_SET[MENU_BLANK]).release();
   present_now();
   game_context.clock->restart();
+}
+
+}  // namespace
+
+// An object the start-up cannot make ends the program with a report.
+void game_init() {
+  try {
+    start_game();
+  } catch (const std::bad_alloc&) {
+    fatal_error("game/game", __LINE__, "Unable to create the game's start-up objects\n");
+  }
 }
 
 void update_game_frame() {

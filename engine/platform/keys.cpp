@@ -81,27 +81,51 @@ int layout_scancode(int vk, int fallback) {
   return sc == SDL_SCANCODE_UNKNOWN ? fallback : int(sc);
 }
 
+std::array<bool, SDL_NUM_SCANCODES>& latched_keys() {
+  static std::array<bool, SDL_NUM_SCANCODES> keys{};
+  return keys;
+}
+
+std::array<bool, 3>& latched_buttons() {
+  static std::array<bool, 3> buttons{};
+  return buttons;
+}
+
 class SdlKeyboard final : public KeyboardSource {
  public:
   std::string take_text() override { return std::exchange(typed(), {}); }
+  void end_reading() override { latched_keys().fill(false); }
 
   bool is_down(int vk) const override {
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
       Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
       int b = vk == VK_LBUTTON ? SDL_BUTTON_LEFT : vk == VK_RBUTTON ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
-      return (buttons & SDL_BUTTON(b)) != 0;
+      return (buttons & SDL_BUTTON(b)) != 0 || latched_buttons()[vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : 2];
     }
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
     for (int code : vk_scancodes(vk)) {
       int sc = layout_scancode(vk, code);
-      if (sc >= 0 && sc < n && state[sc]) return true;
+      if (sc >= 0 && sc < n && (state[sc] || latched_keys()[static_cast<std::size_t>(sc)])) return true;
     }
     return false;
   }
 };
 
 }  // namespace
+
+void note_key_down(int scancode) {
+  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) latched_keys()[static_cast<std::size_t>(scancode)] = true;
+}
+
+void note_button_down(int button) {
+  if (button >= 0 && button < 3) latched_buttons()[static_cast<std::size_t>(button)] = true;
+}
+
+bool take_button_press(int button) {
+  if (button < 0 || button >= 3) return false;
+  return std::exchange(latched_buttons()[static_cast<std::size_t>(button)], false);
+}
 
 std::span<const int> vk_scancodes(int vk) {
   if (vk < 0 || vk >= 256) return {};

@@ -88,6 +88,10 @@ class KeyboardSource {
   // The text typed since the last call (UTF-8, as the keyboard layout and
   // Shift or Caps Lock produced it), handed over once.
   virtual std::string take_text() { return {}; }
+
+  // Ends one reading of every key: a key that went down and up again since
+  // the last reading was reported down in it, and counts no more.
+  virtual void end_reading() {}
 };
 
 // SDL's keyboard state (as of the last event pump) and mouse buttons. Letter
@@ -98,6 +102,13 @@ KeyboardSource& system_keyboard();
 // text beyond MAX_TYPED_TEXT bytes waiting at once is dropped.
 inline constexpr std::size_t MAX_TYPED_TEXT = 256;
 void note_typed_text(std::string_view utf8);
+
+// Presses seen by the event pump, kept until the next reading so that a key
+// or button that goes down and up between two readings still counts once.
+void note_key_down(int scancode);
+void note_button_down(int button);  // 0 left, 1 right, 2 middle
+// The button's latched press, cleared by the call.
+bool take_button_press(int button);
 
 class FakeKeyboard final : public KeyboardSource {
  public:

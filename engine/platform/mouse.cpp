@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/platform/keys.h"
 #include "engine/platform/window.h"
 
 namespace plt {
@@ -23,9 +24,10 @@ class SdlMouse final : public MouseSource {
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     out.dx = dx;
     out.dy = dy;
-    out.down[0] = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
-    out.down[1] = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
-    out.down[2] = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    // A click shorter than the time between two readings still counts.
+    out.down[0] = take_button_press(0) || (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    out.down[1] = take_button_press(1) || (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    out.down[2] = take_button_press(2) || (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
     return true;
   }
   bool cursor_in_client(const Window* window, int* x, int* y) override {

@@ -40,6 +40,15 @@ bool translate(const SDL_Event& e, Message* out) {
     note_typed_text(e.text.text);
     return false;
   }
+  if (e.type == SDL_KEYDOWN) {
+    note_key_down(e.key.keysym.scancode);
+    return false;
+  }
+  if (e.type == SDL_MOUSEBUTTONDOWN) {
+    const int b = e.button.button;
+    note_button_down(b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : -1);
+    return false;
+  }
   if (e.type != SDL_WINDOWEVENT) return false;
   out->window = owner_of(e.window.windowID);
   switch (e.window.event) {

@@ -151,6 +151,9 @@ int navigate(Menu& menu, PadBits pressed, std::uint32_t mouse_pressed, bool hori
   if (menu.items.empty()) return (pressed & PAD_BACK) ? -1 : 0;
   if (pressed & PAD_SELECT) {
     if (mouse_pressed == 0) return static_cast<int>(menu.selected) + 1;
+    // A click on an item the cursor reached in the same frame (a slow frame)
+    // selects it first.
+    menu.hover();
     CursorPoint p = get_cursor_point();
     bool on_it = menu.selected < menu.items.size() && menu.items[menu.selected]->hit_test(p.x, p.y);
     return on_it ? static_cast<int>(menu.selected) + 1 : 0;

@@ -155,7 +155,10 @@ void PltInput::release_devices() {
 void PltInput::poll() {
   typed_.clear();
   if (!EngineConfig::has_focus) {
-    if (sources_.keys) sources_.keys->take_text();
+    if (sources_.keys) {
+      sources_.keys->take_text();
+      sources_.keys->end_reading();
+    }
     for (PadDevice& pad : pads_) {
       pad.previous_bits = 0;
       pad.current_bits = 0;
@@ -198,6 +201,7 @@ void PltInput::poll() {
     if (pad.device) read_pad(pad);
     map_keyboard(p, pad);
   }
+  if (sources_.keys) sources_.keys->end_reading();
 }
 
 void PltInput::read_pad(PadDevice& pad) {

@@ -156,7 +156,8 @@ TEST(ButtonMenuTape, EnterActivatesAnywhereAClickOnlyOnTheSelection) {
                    {none, 0, 1, false},                                     // staying there: no sound
                    {InputFrame().click(), 2, 1, false},                     // a click on the selection
                    {InputFrame().at(on_first.x, on_first.y), 0, 0, true},
-                   {InputFrame().pad(PAD_BACK), -1, 0, false}},
+                   {InputFrame().pad(PAD_BACK), -1, 0, false},
+                   {InputFrame().at(on_second.x, on_second.y).click(), 2, 1, true}},  // moved and clicked at once
                   "enter and click");
 }
 

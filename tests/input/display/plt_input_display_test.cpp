@@ -78,3 +78,52 @@ TEST(PltInputDisplay, TextEventsBecomeTypedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key or button that goes down and up between two polls still reads as
+// pressed in the next poll, once.
+TEST(PltInputDisplay, PressesShorterThanAFrameCountOnce) {
+  ASSERT_TRUE(plt::init_video());
+  plt::Window* window = plt::create_window("Hoofbeat!", 640, 480, &ignore);
+  ASSERT_NE(window, nullptr);
+  plt::show_window(window);
+  EngineConfig::has_focus = 1;
+  {
+    PltInput input(nullptr, window);
+    auto pump = [] {
+      plt::Message m;
+      while (plt::peek_message(&m) && m.kind != plt::MessageKind::quit) plt::dispatch_message(m);
+    };
+    pump();
+    input.poll();
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+      e.key.keysym.sym = SDLK_ESCAPE;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    pump();
+    input.poll();
+    EXPECT_NE(input.key_pressed(plt::VK_ESCAPE), 0);
+    EXPECT_NE(input.pad_pressed(0) & PAD_BACK, 0u);
+    EXPECT_EQ(input.mouse_pressed(), 1u);
+    pump();
+    input.poll();
+    EXPECT_EQ(input.key_state(plt::VK_ESCAPE), 0);
+    EXPECT_EQ(input.mouse_buttons(), 0u);
+  }
+  plt::destroy_window(window);
+  plt::shutdown_video();
+}
+
+}  // namespace

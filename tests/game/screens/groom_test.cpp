@@ -154,6 +154,10 @@ TEST_F(GroomScreen, HeldPictureFollowsTheCursorAndTreatsNeverRunOut) {
     game->frame(at(Spot{0.5f, 0.25f}));
     EXPECT_FLOAT_EQ(apple_sprite->x, 0.5f);
     EXPECT_FLOAT_EQ(apple_sprite->y, 0.25f);
+    // Drawn last, over the horse and the menu.
+    const std::vector<std::uint8_t> last = game->device().draws.back().vertices;
+    apple_sprite->draw();
+    EXPECT_EQ(game->device().draws.back().vertices, last);
     game->frame(at(MOUTH_AND_BODY).click());
     EXPECT_EQ(groom_tool, TOOL_NONE);
     EXPECT_EQ(heard(), (Sounds{21, 31}));

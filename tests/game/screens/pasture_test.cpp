@@ -332,6 +332,23 @@ TEST_F(PastureScreen, AfterTheBigOneEveryChallengeIsDoneAndTheButtonOpens) {
   game->frame(click_at(NEXT_CHALLENGE_RECT));
   EXPECT_EQ(current_course, COURSE_THE_BIG_ONE);
   EXPECT_EQ(heard(), Sounds{});
+  // The button's own draws are the difference between a frame with it and
+  // one without.
+  auto frame_draws = [&] {
+    const std::size_t before = game->device().draws.size();
+    game->frame();
+    return game->device().draws.size() - before;
+  };
+  const std::size_t closed = frame_draws();
+  EXPECT_EQ(frame_draws(), closed);
+  const std::size_t before = game->device().draws.size();
+  next_challenge_menu->draw();
+  const std::size_t button = game->device().draws.size() - before;
+  ASSERT_GT(button, 0u);
+  const float default_time = save_data.challenge_best_times[COURSE_THE_BIG_ONE];
+  save_data.challenge_best_times[COURSE_THE_BIG_ONE] = 139.0f;
+  EXPECT_EQ(frame_draws(), closed + button);
+  save_data.challenge_best_times[COURSE_THE_BIG_ONE] = default_time;
 
   ride_gates(0, course_gate_count(COURSE_THE_BIG_ONE));
   ASSERT_EQ(challenge_phase, CHALLENGE_COMPLETED);

@@ -1,0 +1,266 @@
+// The game played as a person plays it: the real executable over a fresh copy
+// of the default asset tree, under an Xvfb of its own, driven by key and mouse
+// events through the X server and checked by what it draws and writes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/play/driver/player.h"
+#include "tests/play/driver/screens.h"
+
+namespace fs = std::filesystem;
+using namespace play;
+using namespace play::screens;
+
+namespace {
+
+constexpr std::size_t SEASON_FILE_SIZE = 3760;
+constexpr std::uint8_t SEASON_MAGIC[4] = {0x0D, 0xD0, 0xAD, 0x5B};
+constexpr std::size_t RIDER_NAME_AT = 4;
+constexpr std::size_t HORSE_NAME_AT = 36;
+
+std::vector<fs::path> files_ending(const fs::path& folder, const std::string& ending) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name.size() > ending.size() &&
+        name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+      out.push_back(e.path());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string text_at(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size) {
+  if (bytes.size() < at + size) return {};
+  const char* p = reinterpret_cast<const char*>(bytes.data() + at);
+  return std::string(p, strnlen(p, size));
+}
+
+class Play : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(FW_HOOFBEAT_EXE) || !fs::exists(fs::path(FW_ASSET_TREE) / "menus"))
+      GTEST_SKIP() << "needs the game and the default asset tree";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    shots_ = fs::path(FW_BINARY_DIR) / "play-shots" / info->name();
+    std::error_code ec;
+    fs::remove_all(shots_, ec);
+    player_ = std::make_unique<Player>(shots_, FW_HOOFBEAT_EXE);
+  }
+
+  void TearDown() override {
+    if (!player_) return;
+    if (HasFailure() || std::getenv("FW_PLAY_SHOTS")) {
+      player_->write_shots();
+      std::string log = player_->game().log_text();
+      if (log.size() > 4000) log = log.substr(log.size() - 4000);
+      std::printf("shots in %s\ngame log (end):\n%s\n", shots_.c_str(), log.c_str());
+    }
+    player_.reset();
+    std::error_code ec;
+    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_, ec);
+  }
+
+  // A display of the mode's size and a run folder with "config.ini".
+  void prepare(int width, int height, const std::string& mode) {
+    std::string error;
+    ASSERT_TRUE(player_->start_display(width, height, &error)) << error;
+    folder_ = make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_play", mode, &error);
+    ASSERT_FALSE(folder_.empty()) << error;
+  }
+
+  // Starts the game and skips the logos with a key to the main menu.
+  void start_to_main_menu() {
+    ASSERT_TRUE(player_->launch(folder_));
+    ASSERT_TRUE(player_->wait_for(LOGO_1, Seconds(60)));
+    ASSERT_TRUE(player_->press_until("space", [](const Image& i) { return looks_like(i, MAIN_MENU); }, Seconds(60)));
+    player_->keep("main_menu");
+  }
+
+  void quit_from_main_menu() {
+    ASSERT_TRUE(player_->select(MAIN, MAIN_QUIT));
+    player_->x().key("Return", true);
+    const int code = player_->game().wait_exit(Seconds(30));
+    player_->x().key("Return", false);
+    EXPECT_EQ(code, 0) << "the game did not end cleanly after Quit";
+  }
+
+  Player& p() { return *player_; }
+
+  fs::path shots_;
+  fs::path folder_;
+  std::unique_ptr<Player> player_;
+};
+
+// The logos each way they go on: a new mouse button, their time running out,
+// a held key; then the loading panel or the main menu.
+TEST_F(Play, LogosThenTheMainMenuOptionsAndTheStallsAt640x480) {
+  prepare(640, 480, "640X480");
+  ASSERT_TRUE(p().launch(folder_));
+  ASSERT_TRUE(p().wait_for(LOGO_1, Seconds(60)));
+  p().x().button(1, true);
+  const bool second = p().wait_for(LOGO_2, Seconds(10));
+  p().x().button(1, false);
+  ASSERT_TRUE(second) << "a mouse button does not skip the first logo";
+  ASSERT_TRUE(p().wait_for(LOGO_3, Seconds(10))) << "the second logo does not time out";
+  ASSERT_TRUE(p().press_until("space", [](const Image& i) { return !looks_like(i, LOGO_3); }));
+  ASSERT_GE(p().wait_for_any({&LOADING, &MAIN_MENU}, Seconds(30)), 0);
+  ASSERT_TRUE(p().wait_for(MAIN_MENU, Seconds(60)));
+  EXPECT_EQ(selected_item(p().last(), MAIN), MAIN_NEW);
+
+  ASSERT_TRUE(p().choose(MAIN, MAIN_OPTIONS, OPTIONS));
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, MAIN_MENU); }));
+
+  ASSERT_TRUE(p().choose(MAIN, MAIN_NEW, CHOOSE_RIDER, Seconds(60)));
+  ASSERT_TRUE(p().choose(RIDER, RIDER_STABLE, CHOOSE_HORSE, Seconds(60)));
+  ASSERT_TRUE(p().choose(HORSE, HORSE_BACK, CHOOSE_RIDER, Seconds(60)));
+  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, MAIN_MENU, Seconds(60)));
+  quit_from_main_menu();
+}
+
+// Replaces the figure's name on the name screen: Backspace over the old one,
+// the new one typed, Enter.
+// The typed text's pixels (the name is drawn blue); the blinking cursor alone
+// has few.
+int name_pixels(const Image& image) {
+  int n = 0;
+  const int x0 = static_cast<int>((NAME_TEXT.fx - NAME_TEXT.half_w) * image.width);
+  const int x1 = static_cast<int>((NAME_TEXT.fx + NAME_TEXT.half_w) * image.width);
+  const int y0 = static_cast<int>((NAME_TEXT.fy - NAME_TEXT.half_h) * image.height);
+  const int y1 = static_cast<int>((NAME_TEXT.fy + NAME_TEXT.half_h) * image.height);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      Rgb c = image.at(x, y);
+      if (c.b > 180 && c.r < 90 && c.g < 90) ++n;
+    }
+  return n;
+}
+
+void rename(Player& p, const std::string& old_name, const std::string& name, const Look& back_to) {
+  // Backspace until the old name is gone: a press the game polled between
+  // two frames may be missed, so the picture says when it is done.
+  const int cursor_only = name_pixels(p.frame()) / static_cast<int>(old_name.size() + 1);
+  for (int i = 0; i < 40 && name_pixels(p.frame()) > cursor_only; ++i) {
+    const int before = name_pixels(p.last());
+    p.press_until("BackSpace", [&](const Image& image) { return name_pixels(image) < before; }, Seconds(3));
+  }
+  ASSERT_LE(name_pixels(p.frame()), cursor_only) << "the old name is not cleared";
+  p.type_text(name);
+  ASSERT_TRUE(p.press_until("Return", [&](const Image& i) { return looks_like(i, back_to); }));
+}
+
+struct SeasonFile {
+  fs::path path;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The one season file in the folder, checked whole: its size, its magic and
+// the names, which its file name begins with too.
+void expect_one_season_file(const fs::path& folder, const std::string& rider, const std::string& horse,
+                            SeasonFile* out) {
+  auto files = files_ending(folder, ".dat");
+  ASSERT_EQ(files.size(), 1u);
+  out->path = files[0];
+  out->bytes = read_all(files[0]);
+  ASSERT_EQ(out->bytes.size(), SEASON_FILE_SIZE);
+  EXPECT_EQ(std::memcmp(out->bytes.data(), SEASON_MAGIC, 4), 0);
+  EXPECT_EQ(text_at(out->bytes, RIDER_NAME_AT, 32), rider);
+  EXPECT_EQ(text_at(out->bytes, HORSE_NAME_AT, 32), horse);
+  EXPECT_EQ(files[0].filename().string().rfind(rider + "_" + horse + "_", 0), 0u) << files[0];
+}
+
+// A new season: the rider and horse named and dressed in the stalls, a
+// practice ride, the hub, a save to a slot; then the game quit, started again
+// and the season loaded from the list, the slot's text and the figures as
+// they were saved.
+TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
+  prepare(1024, 768, "1024X768");
+  start_to_main_menu();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(selected_item(p().last(), MAIN), MAIN_NEW);
+  ASSERT_TRUE(p().choose(MAIN, MAIN_OPTIONS, OPTIONS));
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, MAIN_MENU); }));
+
+  ASSERT_TRUE(p().choose(MAIN, MAIN_NEW, CHOOSE_RIDER, Seconds(60)));
+  const Image default_rider = p().frame();
+  ASSERT_TRUE(p().select(RIDER, RIDER_HAT));
+  const Image hat_row = p().frame();
+  ASSERT_TRUE(p().press_until("Right", [&](const Image& i) { return box_change(hat_row, i, RIDER_FIGURE) > 0.01; }))
+      << "the hat does not change";
+  ASSERT_TRUE(p().choose(RIDER, RIDER_NAME, CHANGE_NAME));
+  rename(p(), "Emily", "Ada", CHOOSE_RIDER);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
+  const Image dressed_rider = p().frame();
+  p().keep("dressed_rider");
+  ASSERT_TRUE(p().choose(RIDER, RIDER_STABLE, CHOOSE_HORSE, Seconds(60)));
+  ASSERT_TRUE(p().choose(HORSE, HORSE_NAME, CHANGE_NAME));
+  rename(p(), "Rainbow", "Comet", CHOOSE_HORSE);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(p().choose(HORSE, HORSE_RIDE, CHOOSE_EVENT, Seconds(60)));
+  ASSERT_TRUE(p().choose(EVENT, EVENT_PRACTICE, RACE_INTRO, Seconds(60)));
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, RACE); }));
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, SLOT_LIST));
+  ASSERT_TRUE(p().select(SLOTS, 0));
+  const Image empty_list = p().frame();
+  ASSERT_TRUE(p().choose(SLOTS, 0, HUB, Seconds(60)));
+  SeasonFile saved;
+  expect_one_season_file(folder_, "Ada", "Comet", &saved);
+  ASSERT_FALSE(HasFatalFailure());
+  auto portraits = files_ending(folder_ / "textures" / "captures", "_0.bmp");
+  ASSERT_EQ(portraits.size(), 1u) << "the first event choice takes the portrait";
+  EXPECT_EQ(text_at(read_all(portraits[0]), 0, 2), "BM");
+
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_LOAD, SLOT_LIST));
+  ASSERT_TRUE(p().select(SLOTS, 0));
+  const Image listed = p().frame();
+  p().keep("listed");
+  EXPECT_GT(box_change(empty_list, listed, slot_row(0)), 0.05) << "the saved slot still reads as empty";
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }));
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
+  quit_from_main_menu();
+  ASSERT_FALSE(HasFatalFailure());
+
+  // Again, from the same folder.
+  start_to_main_menu();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(p().choose(MAIN, MAIN_LOAD, SLOT_LIST));
+  ASSERT_TRUE(p().select(SLOTS, 0));
+  const Image listed_again = p().frame();
+  p().keep("listed_again");
+  EXPECT_LT(box_change(listed, listed_again, slot_row(0)), 0.02) << "the slot's text differs after the restart";
+  ASSERT_TRUE(p().choose(SLOTS, 0, CHOOSE_NEXT_EVENT, Seconds(60)));
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(30)));
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_STABLES, CHOOSE_RIDER, Seconds(60)));
+  ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
+  const Image loaded_rider = p().frame();
+  p().keep("loaded_rider");
+  EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02) << "the rider is not dressed as saved";
+  EXPECT_GT(box_change(default_rider, loaded_rider, RIDER_FIGURE), 0.01) << "the rider wears the default hat";
+  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30))) << "back from the stall goes to the hub once a portrait exists";
+
+  // The loaded season saved again goes to its own file, names and all.
+  const auto before = fs::last_write_time(saved.path);
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, HUB, Seconds(60)));
+  SeasonFile resaved;
+  expect_one_season_file(folder_, "Ada", "Comet", &resaved);
+  EXPECT_EQ(resaved.path, saved.path);
+  EXPECT_GT(fs::last_write_time(resaved.path), before);
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
+  quit_from_main_menu();
+}
+
+}  // namespace

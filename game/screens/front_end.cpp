@@ -194,8 +194,9 @@ void open_options_from_main_menu() {
   return_state = SCREEN_MAIN_MENU;
 }
 
+// The small font: lines 16 pixels apart overlap in the normal one.
 void draw_legal_lines() {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
   if (!font) return;
   for (int i = 0; i < LEGAL_LINE_COUNT; ++i)
     font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR, LEGAL_LINES[i],

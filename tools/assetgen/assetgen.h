@@ -38,9 +38,14 @@ enum class Surface {
 void write_surface_texture(const std::string& root, const std::string& folder, const std::string& material,
                            Surface kind, unsigned rgb = 0);
 
-// The picture of a logo screen (1, 2 or 3; 3 is the game's title), 1024 x 512,
-// written as "<folder>textures\\<material>_0.tga" like a surface texture.
+// Full-screen pictures of the flat backdrops (a 4:3 screen), written as
+// "<folder>textures\\<material>_0.tga" like a surface texture: a logo screen
+// (1, 2 or 3; 3 is the game's title) and the yard behind the menus (`dusk` for
+// the loading screen's).
+constexpr int SCREEN_PICTURE_WIDTH = 1024, SCREEN_PICTURE_HEIGHT = 768;
 void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo);
+void write_backdrop_texture(const std::string& root, const std::string& folder, const std::string& material,
+                            bool dusk);
 
 // Worlds with their ".materials", skinned meshes, animation sets and animations.
 void generate_models(const std::string& root);

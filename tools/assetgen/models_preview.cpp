@@ -618,6 +618,8 @@ void preview_models(const std::string& root, const std::string& out_dir) {
                                          "trees2",     "trees",  "flowers2", "flowers1", "fence"};
   const std::vector<std::string> pasture = {"pasture", "trees7", "trees6", "trees5", "trees4",
                                             "trees3",  "trees2", "trees1", "fence"};
+  // The flat screen cards face +z; the eye sits a hair to -y so that z stays up.
+  const Camera SCREEN_CARD_VIEW{V3(0, -0.001f, 1.25f), V3(0, 0, 0), 45};
   std::vector<Scene> scenes = {
       {"corral: race camera", arena("corral\\", corral), {V3(4.3f, 0, 2.8f), V3(-4, 0, 1.0f), 50}, true},
       {"corral: overview", arena("corral\\", corral), {V3(40, -70, 45), V3(-18, 4, 0), 50}, false},
@@ -633,11 +635,11 @@ void preview_models(const std::string& root, const std::string& out_dir) {
       {"stall (rider screens)", {"stall\\stall.world"}, {V3(0.041f, 2.2f, 1.0f), V3(0.3f, -1.0f, 1.0f), 60}, false},
       {"stall2 (horse screens)", {"stall2\\stall2.world"}, {V3(2.041f, 2.4f, 2.0f), V3(-0.5f, 0, 0.8f), 60}, true},
       {"desk", {"desk\\desk.world"}, {V3(3.0f, 0.45f, 4.0f), V3(0, 0, 0), 40}, false},
-      {"main menu", {"menus\\main_menu.world"}, {V3(25, -20, 6), V3(-10, 0, 3), 55}, false},
-      {"loading", {"loading\\load_screen.world"}, {V3(25, -20, 6), V3(-10, 0, 3), 55}, false},
-      {"logo1", {"interface\\logo1\\logo1.world"}, {V3(4, 0, 0), V3(0, 0, 0), 45}, false},
-      {"logo2", {"interface\\logo2\\logo2.world"}, {V3(4, 0, 0), V3(0, 0, 0), 45}, false},
-      {"logo3", {"interface\\logo3\\logo3.world"}, {V3(4, 0, 0), V3(0, 0, 0), 45}, false},
+      {"main menu", {"menus\\main_menu.world"}, SCREEN_CARD_VIEW, false},
+      {"loading", {"loading\\load_screen.world"}, SCREEN_CARD_VIEW, false},
+      {"logo1", {"interface\\logo1\\logo1.world"}, SCREEN_CARD_VIEW, false},
+      {"logo2", {"interface\\logo2\\logo2.world"}, SCREEN_CARD_VIEW, false},
+      {"logo3", {"interface\\logo3\\logo3.world"}, SCREEN_CARD_VIEW, false},
   };
   {
     auto p = painter(480, 320);

@@ -618,93 +618,33 @@ void write_desk(const std::string& root, TextureNeeds& tex) {
     tex.need(root, "desk\\", m, m == "red" ? Surface::red_paint : surface_of(m));
 }
 
-void write_yard(const std::string& root, TextureNeeds& tex, const std::string& name, const std::string& folder,
-                bool dusk) {
+// A flat picture filling the menu view: the view shows the x-y plane, x to
+// the right and y up, about 4/3 by 1 units around the origin; the card faces
+// +z, lit only by itself, a little larger than the view so that no edge
+// shows.
+void write_screen_card(const std::string& root, const std::string& folder, const std::string& file,
+                       const std::string& material) {
+  constexpr float HALF_HEIGHT = 0.51f;
+  const float half_width = HALF_HEIGHT * float(SCREEN_PICTURE_WIDTH) / float(SCREEN_PICTURE_HEIGHT);
   Builder b;
-  if (dusk)
-    sky(b, 300, 0x33408a, 0xf0a868);
-  else
-    sky(b, 300, 0x4f86d0, 0xcfe3f2);
-  hills(b, 60, 280, 21, dusk ? 0xc09080 : 0xffffff);
-  b.material("grass");
-  b.terrain(-60, -60, 60, 60, 20, 20, 4.0f, [](float, float) { return -0.02f; });
-  building(b, V3(-18, 6, 0), 14, 9, 4.5f, 0.3f, "barnred");
-  building(b, V3(-12, -14, 0), 7, 5, 3, -0.2f, "planks");
-  const std::vector<P2> paddock = {{8, -12}, {8, 12}, {-6, 14}, {-8, -12}, {8, -12}};
-  fence_line(b, paddock, "wood", "wood", 1.3f, 3, 2.5f);
-  for (std::uint32_t k = 0; k < 14; ++k) {
-    const float a = 2 * PI * hash01(k, 77), r = 28 + 25 * hash01(k, 78);
-    tree(b, V3(r * std::cos(a), r * std::sin(a), 0), 0.8f + 0.6f * hash01(k, 79), k * 31, hash01(k, 80) < 0.3f);
-  }
-  Look look;
-  if (dusk) {
-    look.sun = V3(0.8f, 0.2f, 0.3f);
-    look.ambient = 0.5f;
-  }
-  write_world(root, folder + name, b, look);
-  need_all(root, tex, folder, b);
+  b.material(material);
+  b.emissive(true);
+  b.quad(V3(-half_width, -HALF_HEIGHT, 0), V3(half_width, -HALF_HEIGHT, 0), V3(half_width, HALF_HEIGHT, 0),
+         V3(-half_width, HALF_HEIGHT, 0), 0, 1, 1, 0);
+  write_world(root, folder + file, b, Look());
 }
 
-// A logo emblem standing in the y-z plane, facing +x.
-void write_logo(const std::string& root, TextureNeeds& tex, int which) {
-  Builder b;
+void write_logo(const std::string& root, int which) {
   const std::string folder = "interface\\logo" + std::to_string(which) + "\\";
-  b.material("plain");
-  b.colour(which == 1 ? 0x1d3a5c : which == 2 ? 0x5c1d1d : 0x1d4a2a);
-  b.box(V3(-0.05f, 0, 0), V3(0.04f, 1.6f, 1.0f), 1.0f);
-  b.material("gold");
-  b.colour(0xffffff);
-  if (which == 1) {
-    // A horseshoe, open end up.
-    std::vector<geo::Ring> rings;
-    for (int i = 0; i <= 24; ++i) {
-      const float a = -PI * 0.15f - PI * 1.7f * float(i) / 24.0f + PI / 2;
-      geo::Ring g;
-      g.centre = V3(0.02f, 0.55f * std::cos(a), 0.55f * std::sin(a) - 0.05f);
-      const V3 t(0, -std::sin(a), std::cos(a));
-      g.side = V3(1, 0, 0);
-      g.up = geo::cross(t, g.side);
-      g.side_radius = 0.05f;
-      g.up_radius = 0.11f;
-      rings.push_back(g);
-    }
-    b.loft(rings, 10, true, true);
-  } else if (which == 2) {
-    // A rosette with two tails.
-    for (int k = 0; k < 3; ++k) {
-      b.colour(k == 1 ? 0xc03030 : 0xffffff);
-      geo::Ring a, c;
-      a.centre = V3(0.02f + 0.03f * float(k), 0, 0.15f);
-      c.centre = a.centre + V3(0.03f, 0, 0);
-      a.side = c.side = V3(0, 1, 0);
-      a.up = c.up = V3(0, 0, 1);
-      a.side_radius = a.up_radius = c.side_radius = c.up_radius = 0.7f - 0.22f * float(k);
-      b.loft({a, c}, 28, true, true);
-    }
-    b.colour(0xc03030);
-    for (float y : {-0.25f, 0.25f})
-      b.box_yaw(V3(0.02f, y, -0.6f), V3(0.02f, 0.14f, 0.45f), 0.0f, 1.0f);
-  } else {
-    // Three stars in a row above a bar.
-    for (int s = 0; s < 3; ++s) {
-      const V3 c(0.03f, -0.9f + 0.9f * float(s), 0.2f);
-      for (int k = 0; k < 5; ++k) {
-        const float a0 = PI / 2 + 2 * PI * float(k) / 5, a1 = a0 + PI / 5, am = a0 - PI / 5;
-        const V3 tip = c + V3(0, 0.38f * std::cos(a0), 0.38f * std::sin(a0));
-        const V3 in1 = c + V3(0, 0.15f * std::cos(a1), 0.15f * std::sin(a1));
-        const V3 in0 = c + V3(0, 0.15f * std::cos(am), 0.15f * std::sin(am));
-        b.triangle(c, in0, tip, 0.5f, 0.5f, 0, 0, 1, 0);
-        b.triangle(c, tip, in1, 0.5f, 0.5f, 1, 0, 0, 1);
-      }
-    }
-    b.box(V3(0.02f, 0, -0.45f), V3(0.02f, 1.3f, 0.08f), 1.0f);
-  }
-  Look look;
-  look.sun = V3(1.0f, 0.3f, 0.4f);
-  look.ambient = 0.6f;
-  look.diffuse = 0.4f;
-  write_world(root, folder + "logo" + std::to_string(which) + ".world", b, look);
-  need_all(root, tex, folder, b);
+  const std::string name = "logo" + std::to_string(which);
+  write_screen_card(root, folder, name + ".world", name);
+  write_logo_texture(root, folder, name, which);
+}
+
+void write_backdrop(const std::string& root, const std::string& folder, const std::string& file, bool dusk) {
+  const std::string material = dusk ? "dusk" : "yard";
+  write_screen_card(root, folder, file, material);
+  write_backdrop_texture(root, folder, material, dusk);
 }
 
 }  // namespace
@@ -757,9 +697,9 @@ void write_worlds(const std::string& root) {
   write_stall(root, tex, "stall\\", "stall.world", 2.6f, 3.4f, 3.0f);
   write_stall(root, tex, "stall2\\", "stall2.world", 4.0f, 4.2f, 3.6f);
   write_desk(root, tex);
-  write_yard(root, tex, "main_menu.world", "menus\\", false);
-  write_yard(root, tex, "load_screen.world", "loading\\", true);
-  for (int k = 1; k <= 3; ++k) write_logo(root, tex, k);
+  write_backdrop(root, "menus\\", "main_menu.world", false);
+  write_backdrop(root, "loading\\", "load_screen.world", true);
+  for (int k = 1; k <= 3; ++k) write_logo(root, k);
 }
 
 }  // namespace models

@@ -946,20 +946,26 @@ void horse_silhouette(cairo_t* cr) {
 }  // namespace
 
 void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo) {
-  Canvas c(1024, 512);
+  Canvas c(SCREEN_PICTURE_WIDTH, SCREEN_PICTURE_HEIGHT);
   cairo_t* cr = c.cr();
-  if (logo == 1) {  // a light card: the game draws its notice lines in black below
+  if (logo == 1) {
+    // A light card; the game draws its notice lines in black over rows
+    // 522 to 586, which stay clear.
     paper_fill(c, hex(0xF8F4EA), 2001);
-    horseshoe_emblem(cr, 512, 200, 90, hex(0x8A6A2A));
-    label(cr, "Fernwick", 512, 360, 64, 700, hex(0x3A2A1A), Face::serif_bold);
-    label(cr, "presents", 512, 430, 34, 500, hex(0x6A5A40), Face::serif_italic);
+    horseshoe_emblem(cr, 512, 190, 110, hex(0x8A6A2A));
+    label(cr, "Fernwick", 512, 370, 80, 700, hex(0x3A2A1A), Face::serif_bold);
+    label(cr, "presents", 512, 445, 40, 500, hex(0x6A5A40), Face::serif_italic);
+    set(cr, hex(0xB8A888));
+    cairo_rectangle(cr, 312, 486, 400, 2);
+    cairo_fill(cr);
   } else if (logo == 2) {  // the engine's mark on a night-blue field
-    cairo_pattern_t* g = cairo_pattern_create_radial(512, 256, 20, 512, 256, 600);
+    cairo_pattern_t* g = cairo_pattern_create_radial(512, 384, 20, 512, 384, 700);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.16, 0.24, 0.4);
     cairo_pattern_add_color_stop_rgb(g, 1, 0.03, 0.05, 0.1);
     cairo_set_source(cr, g);
     cairo_paint(cr);
     cairo_pattern_destroy(g);
+    cairo_translate(cr, 0, 128);
     for (int i = 0; i < 9; ++i) {  // a fern frond
       double y = 130 + 22 * i, w = 120 - 10 * i;
       cairo_move_to(cr, 512, y);
@@ -974,8 +980,8 @@ void write_logo_texture(const std::string& root, const std::string& folder, cons
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr);
     label(cr, "FERNWICK ENGINE", 512, 410, 54, 800, hex(0xE8F0F8), Face::sans_bold);
-  } else {  // the title
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 512);
+  } else {  // the title: a sunset sky over the ground, a horse running
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, SCREEN_PICTURE_HEIGHT);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.95, 0.62, 0.3);
     cairo_pattern_add_color_stop_rgb(g, 0.7, 0.98, 0.85, 0.55);
     cairo_pattern_add_color_stop_rgb(g, 0.7, 0.55, 0.4, 0.22);
@@ -984,14 +990,123 @@ void write_logo_texture(const std::string& root, const std::string& folder, cons
     cairo_paint(cr);
     cairo_pattern_destroy(g);
     cairo_save(cr);
-    cairo_translate(cr, 300, 150);
+    cairo_translate(cr, 300, 300);
     cairo_scale(cr, 210, 180);
     horse_silhouette(cr);
     cairo_restore(cr);
     set(cr, hex(0x2A1A0E));
     cairo_fill(cr);
-    label(cr, "Hoofbeat", 512, 110, 110, 900, GOLD_TITLE, Face::serif_bold, 8, hex(0x3A1F0C));
+    label(cr, "Hoofbeat", 512, 170, 130, 900, GOLD_TITLE, Face::serif_bold, 8, hex(0x3A1F0C));
   }
+  save_tga(root, tex(folder, material), c);
+}
+
+void write_backdrop_texture(const std::string& root, const std::string& folder, const std::string& material,
+                            bool dusk) {
+  const int w = SCREEN_PICTURE_WIDTH, h = SCREEN_PICTURE_HEIGHT;
+  const double horizon = 0.58 * h;
+  Canvas c(w, h);
+  cairo_t* cr = c.cr();
+  const std::uint32_t seed = dusk ? 4401u : 4400u;
+  // Sky.
+  cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, horizon);
+  const Rgb zenith = hex(dusk ? 0x33408a : 0x4f86d0), low = hex(dusk ? 0xf0a868 : 0xcfe3f2);
+  cairo_pattern_add_color_stop_rgb(g, 0, zenith.r, zenith.g, zenith.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, low.r, low.g, low.b);
+  cairo_set_source(cr, g);
+  cairo_paint(cr);
+  cairo_pattern_destroy(g);
+  // Clouds.
+  for (int k = 0; k < 7; ++k) {
+    const double cx = w * noise(k * 1.7, 0.3, seed), cy = horizon * (0.12 + 0.45 * noise(0.6, k * 1.3, seed + 1));
+    for (int j = 0; j < 5; ++j) {
+      const double r = (j == 0 || j == 4 ? 18 : 26) + 8 * noise(j, k, seed + 2);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, cx + 28 * (j - 2), cy - (j == 2 ? 14 : j % 2 ? 8 : 0), r, 0, 2 * M_PI);
+    }
+    cairo_new_sub_path(cr);
+    rounded(cr, cx - 62, cy - 6, 124, 24, 12);
+    set(cr, dusk ? hex(0xf3c6a0) : hex(0xffffff), 0.8);
+    cairo_fill(cr);
+  }
+  // Far hills, two ranges.
+  for (int range = 0; range < 2; ++range) {
+    const Rgb hill = range == 0 ? hex(dusk ? 0x6a5a78 : 0x8fae9a) : hex(dusk ? 0x4a5a48 : 0x5f8a4a);
+    cairo_move_to(cr, 0, h);
+    for (int x = 0; x <= w; x += 8) {
+      const double y = horizon - (range == 0 ? 70 : 30) * fbm(x / 180.0 + range * 7, 0.5, seed + 3 + range, 3) -
+                       (range == 0 ? 25 : 0);
+      cairo_line_to(cr, x, y);
+    }
+    cairo_line_to(cr, w, h);
+    cairo_close_path(cr);
+    set(cr, hill);
+    cairo_fill(cr);
+  }
+  // The yard.
+  g = cairo_pattern_create_linear(0, horizon, 0, h);
+  const Rgb near_grass = hex(dusk ? 0x3c5a28 : 0x4e7a2e), far_grass = hex(dusk ? 0x56703c : 0x79a04a);
+  cairo_pattern_add_color_stop_rgb(g, 0, far_grass.r, far_grass.g, far_grass.b);
+  cairo_pattern_add_color_stop_rgb(g, 1, near_grass.r, near_grass.g, near_grass.b);
+  cairo_set_source(cr, g);
+  cairo_rectangle(cr, 0, horizon, w, h - horizon);
+  cairo_fill(cr);
+  // Trees along the horizon.
+  for (int k = 0; k < 9; ++k) {
+    const double x = 110 * k + 60 * noise(k * 2.1, 0.9, seed + 5), r = 20 + 14 * noise(k, 1.7, seed + 6);
+    const double base = horizon + 6;
+    set(cr, hex(0x4a3020));
+    cairo_rectangle(cr, x - 4, base - r, 8, r);
+    cairo_fill(cr);
+    cairo_arc(cr, x, base - r * 1.6, r, 0, 2 * M_PI);
+    set(cr, hex(dusk ? 0x2e4a26 : 0x3d6a2a));
+    cairo_fill(cr);
+  }
+  // A barn on the left and a shed on the right.
+  auto barn = [&](double x, double base, double bw, double bh, Rgb wall) {
+    cairo_move_to(cr, x, base);
+    cairo_line_to(cr, x, base - bh);
+    cairo_line_to(cr, x + bw * 0.5, base - bh - bw * 0.35);
+    cairo_line_to(cr, x + bw, base - bh);
+    cairo_line_to(cr, x + bw, base);
+    cairo_close_path(cr);
+    set(cr, wall);
+    cairo_fill_preserve(cr);
+    set(cr, hex(0x3a2014));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    set(cr, hex(0xf0ece0));
+    cairo_set_line_width(cr, 5);
+    cairo_rectangle(cr, x + bw * 0.32, base - bh * 0.62, bw * 0.36, bh * 0.62);
+    cairo_stroke(cr);
+    cairo_move_to(cr, x + bw * 0.32, base - bh * 0.62);
+    cairo_line_to(cr, x + bw * 0.68, base);
+    cairo_move_to(cr, x + bw * 0.68, base - bh * 0.62);
+    cairo_line_to(cr, x + bw * 0.32, base);
+    cairo_stroke(cr);
+  };
+  barn(40, horizon + 40, 230, 150, hex(dusk ? 0x7a2a22 : 0x9a2b22));
+  barn(820, horizon + 20, 150, 90, hex(dusk ? 0x6a5038 : 0x8a6a48));
+  // A white rail fence across the yard.
+  const double fence_top = horizon + 95, post_step = 92;
+  set(cr, hex(dusk ? 0xd8d0c8 : 0xf4f2ea));
+  for (double x = -20; x < w + post_step; x += post_step) {
+    cairo_rectangle(cr, x, fence_top - 12, 12, 92);
+    cairo_fill(cr);
+  }
+  for (int rail = 0; rail < 3; ++rail) {
+    cairo_rectangle(cr, 0, fence_top + rail * 26, w, 8);
+    cairo_fill(cr);
+  }
+  // A horse in the paddock behind the fence.
+  cairo_save(cr);
+  cairo_translate(cr, 740, horizon + 2);
+  cairo_scale(cr, 44, 38);
+  horse_silhouette(cr);
+  cairo_restore(cr);
+  set(cr, hex(dusk ? 0x2a1a12 : 0x5a3a22));
+  cairo_fill(cr);
+  c.grain(0.03, 3, seed);
   save_tga(root, tex(folder, material), c);
 }
 

@@ -175,7 +175,7 @@ TEST(Logos, TheFirstLogoShowsFourLegalLinesInBlack) {
   Game g(W, H);
   const std::size_t from = g.device().draws.size();
   g.frame();
-  // The normal font's quads in opaque black: one per letter of the lines.
+  // The font's quads in opaque black: one per letter of the lines.
   std::size_t black_quads = 0;
   for (std::size_t i = from; i < g.device().draws.size(); ++i) {
     const auto& d = g.device().draws[i];

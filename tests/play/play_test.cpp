@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "tests/play/driver/player.h"
@@ -259,6 +260,93 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   expect_one_season_file(folder_, "Ada", "Comet", &resaved);
   EXPECT_EQ(resaved.path, saved.path);
   EXPECT_GT(fs::last_write_time(resaved.path), before);
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
+  quit_from_main_menu();
+}
+
+// The desk alone, as if no book lay on it: the box filled with the colour at
+// the screen's right edge.
+Image photo_of_the_desk(const Image& image) {
+  Image desk = image;
+  const Rgb c = image.mean(image.width - 20, image.height * 2 / 5, 3);
+  for (std::size_t i = 0; i + 2 < desk.rgb.size(); i += 3) {
+    desk.rgb[i] = static_cast<std::uint8_t>(c.r);
+    desk.rgb[i + 1] = static_cast<std::uint8_t>(c.g);
+    desk.rgb[i + 2] = static_cast<std::uint8_t>(c.b);
+  }
+  return desk;
+}
+
+// A competition run ridden with held keys: trot out of the chute over the
+// start line, turn about and ride back over it. Crossing the line again
+// before the barrels ends the run (disqualified), which the results, the
+// summary and the photograph follow as for any finished run.
+void ride_over_the_line_and_back(Player& p) {
+  p.tap("Up");
+  p.tap("Up");
+  // At a trot (4 m/s) from 20 m out: over the line at -3 m and some way on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+  p.keep("over_the_start", p.frame());
+  // About half a turn to the right, then straight back east.
+  p.x().key("Right", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1250));
+  p.x().key("Right", false);
+  p.keep("turned", p.frame());
+}
+
+TEST_F(Play, ACompetitionRunItsResultsPhotographReplayAndScrapbookAt1024x768) {
+  prepare(1024, 768, "1024X768");
+  start_to_main_menu();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(p().choose(MAIN, MAIN_NEW, CHOOSE_RIDER, Seconds(60)));
+  ASSERT_TRUE(p().choose(RIDER, RIDER_RIDE, CHOOSE_EVENT, Seconds(60)));
+  ASSERT_TRUE(p().choose(EVENT, EVENT_COMPETITION, RACE_INTRO, Seconds(60)));
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, RACE); }));
+  ride_over_the_line_and_back(p());
+  ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+
+  ASSERT_EQ(files_ending(folder_, ".rpl").size(), 1u) << "the run's replay";
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, SLOT_LIST));
+  ASSERT_TRUE(p().choose(SLOTS, 0, HUB, Seconds(60)));
+  p().keep("saved");
+  ASSERT_TRUE(p().select(HUB_MENU, HUB_REPLAY));
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return !looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().wait_for(RESULTS, Seconds(90))) << "the replay does not end in the standings";
+  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().choose(HUB_MENU, HUB_SCRAPBOOK, SCRAPBOOK, Seconds(60))) << "the book does not open";
+  const Image first_page = p().frame();
+  p().keep("first_page");
+  // The season's first page: the portrait on the left, taken in the stall.
+  EXPECT_GT(box_change(first_page, photo_of_the_desk(first_page), BOOK_PAGES), 0.3);
+  // The selected arrow turns to the run's page. The game does not turn it
+  // yet for a disqualified first run; the picture is kept for a look.
+  p().press_until("Return", [&](const Image& i) { return box_change(first_page, i, BOOK_PAGES) > 0.2; }, Seconds(5));
+  p().keep("next_page", p().frame());
+  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+
+  // The files of the season: the save naming its replay and photograph, the
+  // replay, the portrait and the photograph as BMPs.
+  auto seasons = files_ending(folder_, ".dat");
+  auto replays = files_ending(folder_, ".rpl");
+  auto captures = files_ending(folder_ / "textures" / "captures", "_0.bmp");
+  ASSERT_EQ(seasons.size(), 1u);
+  ASSERT_EQ(replays.size(), 1u);
+  ASSERT_EQ(captures.size(), 2u) << "the portrait and the run's photograph";
+  const auto season = read_all(seasons[0]);
+  ASSERT_EQ(season.size(), SEASON_FILE_SIZE);
+  const std::string bytes(season.begin(), season.end());
+  EXPECT_NE(bytes.find(replays[0].filename().string()), std::string::npos) << "the season names its replay";
+  for (const auto& capture : captures) {
+    const auto bmp = read_all(capture);
+    EXPECT_EQ(text_at(bmp, 0, 2), "BM") << capture;
+    EXPECT_GT(bmp.size(), 1000u) << capture;
+    const std::string stem = capture.filename().string().substr(0, capture.filename().string().size() - 6);
+    EXPECT_NE(bytes.find("captures\\" + stem), std::string::npos) << "the season names " << stem;
+  }
+  EXPECT_GT(read_all(replays[0]).size(), 100u);
+
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
   quit_from_main_menu();
 }

@@ -50,6 +50,20 @@ constexpr Rgb HUD_PANEL{71, 58, 41};
 inline const Look RACE_INTRO{"race_intro",
                              {{0.5, 0.039, {69, 41, 21}, 25}, {0.72, 0.94, HUD_PANEL, 20}}};
 inline const Look RACE{"race", {{0.5, 0.039, {79, 130, 205}, 40}, {0.72, 0.94, HUD_PANEL, 20}}};
+// The standings over the corral, two seconds after the finish.
+inline const Look RESULTS{"results",
+                          {{0.14, 0.5, {92, 63, 39}, 35}, {0.137, 0.26, {100, 69, 38}, 35},
+                           {0.72, 0.94, {186, 166, 129}, 35}}};
+// The season summary: a panel over the whole screen, the ribbons' column dark.
+inline const Look SEASON_SUMMARY{"season_summary",
+                                 {{0.05, 0.52, WOOD, 35}, {0.39, 0.78, WOOD, 35}, {0.81, 0.65, {87, 58, 33}, 25},
+                                  {0.59, 0.104, {106, 71, 44}, 35}}};
+// The scrapbook open on the desk: a cream page, the print panel below.
+inline const Look SCRAPBOOK{"scrapbook",
+                            {{0.9, 0.39, {118, 77, 45}, 30}, {0.41, 0.39, {255, 248, 214}, 25},
+                             {0.586, 0.9375, {101, 66, 38}, 30}}};
+// The book's two pages.
+inline const Box BOOK_PAGES{0.275, 0.36, 0.265, 0.2};
 // The season hub: the long panel of nine items.
 inline const Look HUB{"hub",
                       {{0.5, 0.03, MEADOW, 30}, {0.4, 0.89, WOOD, 35}, {0.244, 0.378, MEADOW, 30},

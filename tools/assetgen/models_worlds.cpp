@@ -550,16 +550,74 @@ void write_light_glow(const std::string& root, TextureNeeds& tex) {
 // Backdrops ---------------------------------------------------------------
 
 // A stall: a planked room around the origin, open toward the camera side.
+// A flat piece of the sign's face, wound to face `normal`.
+void facing_triangle(Builder& b, const V3& p, const V3& q, const V3& r, const V3& normal) {
+  if (geo::dot(geo::cross(q - p, r - p), normal) >= 0)
+    b.triangle(p, q, r, 0, 0, 1, 0, 1, 1);
+  else
+    b.triangle(p, r, q, 0, 0, 1, 1, 1, 0);
+}
+
+// The grooming things of the second stall, where the grooming screen's hot
+// spots find them as the stall camera sees them turned to heading 55: the
+// brush on the straw at the front left, the apple and the carrot on two
+// crates behind the horse, and a board with an arrow pointing back.
+void groom_props(Builder& b) {
+  b.material("wood");
+  b.colour(0xb08860);
+  b.box(V3(-2.0f, -0.1f, 0.36f), V3(0.3f, 0.28f, 0.36f), 1.0f);
+  b.box(V3(-2.05f, 0.62f, 0.48f), V3(0.3f, 0.3f, 0.48f), 1.0f);
+  b.box_yaw(V3(1.45f, -2.7f, 0.07f), V3(0.22f, 0.07f, 0.035f), 0.6f, 1.0f);  // brush back
+  b.colour(0xffffff);
+  b.material("bristle");
+  b.box_yaw(V3(1.45f, -2.7f, 0.02f), V3(0.2f, 0.06f, 0.02f), 0.6f, 1.0f);
+  b.material("apple");
+  b.ellipsoid(V3(-1.98f, -0.11f, 0.82f), V3(0.1f, 0.1f, 0.095f), 14, 9);
+  b.material("leafy");
+  b.cylinder(V3(-1.98f, -0.11f, 0.91f), 0.01f, 0.05f, 5, false);
+  // The carrot lies across the taller crate, thick end toward -y.
+  std::vector<geo::Ring> carrot;
+  for (int i = 0; i <= 6; ++i) {
+    const float t = float(i) / 6.0f;
+    geo::Ring g;
+    g.centre = V3(-2.05f, 0.45f + 0.36f * t, 1.0f);
+    g.side = V3(1, 0, 0);
+    g.up = V3(0, 0, 1);
+    g.side_radius = g.up_radius = 0.045f * (1.0f - 0.85f * t);
+    carrot.push_back(g);
+  }
+  b.material("carrot");
+  b.loft(carrot, 10, true, true);
+  b.material("leafy");
+  for (float a : {-0.5f, 0.0f, 0.5f})
+    b.box_yaw(V3(-2.05f + 0.05f * a, 0.39f, 1.0f + 0.02f * a), V3(0.01f, 0.06f, 0.008f), a, 1.0f);
+  // The board stands on the straw facing the camera.
+  const float yaw = 0.488f;
+  const V3 centre(-0.66f, 0.95f, 0.14f);
+  const V3 normal(std::cos(yaw), std::sin(yaw), 0), right(-std::sin(yaw), std::cos(yaw), 0), up(0, 0, 1);
+  b.material("wood");
+  b.colour(0x8a6240);
+  b.box_yaw(centre, V3(0.02f, 0.22f, 0.11f), yaw, 1.0f);
+  b.colour(0xffffff);
+  b.material("trim");
+  const V3 face = centre + normal * 0.022f;
+  auto at = [&](float u, float v) { return face + right * u + up * v; };
+  facing_triangle(b, at(-0.17f, 0), at(-0.07f, 0.07f), at(-0.07f, -0.07f), normal);
+  facing_triangle(b, at(-0.07f, 0.025f), at(0.16f, 0.025f), at(0.16f, -0.025f), normal);
+  facing_triangle(b, at(-0.07f, 0.025f), at(0.16f, -0.025f), at(-0.07f, -0.025f), normal);
+}
+
 void write_stall(const std::string& root, TextureNeeds& tex, const std::string& folder, const std::string& file,
-                 float half_x, float half_y, float height) {
+                 float half_x, float half_y, float height, bool with_groom_props) {
   Builder b;
   b.material("straw");
+  // The straw stays below the figures' shadows, which lie at height 0.01.
   b.terrain(-half_x, -half_y, half_x, half_y, 8, 8, 1.5f, [](float x, float y) {
-    return 0.02f * geo::value_noise(x * 2, y * 2, 3);
+    return 0.02f * geo::value_noise(x * 2, y * 2, 3) - 0.02f;
   });
   b.material("planks");
   const std::size_t first = b.triangle_count();
-  b.box(V3(0, 0, height / 2), V3(half_x, half_y, height / 2), 0.6f);
+  b.box(V3(0, 0, height / 2 - 0.05f), V3(half_x, half_y, height / 2 + 0.05f), 0.6f);
   b.flip_from(first);
   b.material("wood");
   for (float x = -half_x + 0.5f; x < half_x; x += 1.6f) {
@@ -583,13 +641,20 @@ void write_stall(const std::string& root, TextureNeeds& tex, const std::string& 
          V3(-half_x + 0.02f, 1.2f, 2.3f), 0, 0, 1, 1);
   b.emissive(false);
   b.colour(0xffffff);
+  if (with_groom_props) groom_props(b);
   Look look;
   look.sun = V3(0.6f, -0.3f, 0.7f);
   look.ambient = 0.55f;
   look.diffuse = 0.4f;
   write_world(root, folder + file, b, look);
-  for (const auto& m : b.materials())
-    tex.need(root, folder, m, m == "window" ? Surface::plain : surface_of(m), m == "window" ? 0xdfe8f4 : 0);
+  static const std::pair<const char*, unsigned> PLAIN_TINTS[] = {
+      {"window", 0xdfe8f4}, {"apple", 0xc8302a}, {"carrot", 0xe87a20}, {"leafy", 0x4a8a2a}, {"bristle", 0x3a2a1a}};
+  for (const auto& m : b.materials()) {
+    unsigned tint = 0;
+    for (const auto& [name, rgb] : PLAIN_TINTS)
+      if (m == name) tint = rgb;
+    tex.need(root, folder, m, tint ? Surface::plain : surface_of(m), tint);
+  }
 }
 
 void write_desk(const std::string& root, TextureNeeds& tex) {
@@ -694,8 +759,8 @@ void write_worlds(const std::string& root) {
   write_start_line(root);
   write_light_glow(root, tex);
 
-  write_stall(root, tex, "stall\\", "stall.world", 2.6f, 3.4f, 3.0f);
-  write_stall(root, tex, "stall2\\", "stall2.world", 4.0f, 4.2f, 3.6f);
+  write_stall(root, tex, "stall\\", "stall.world", 2.6f, 3.4f, 3.0f, false);
+  write_stall(root, tex, "stall2\\", "stall2.world", 4.0f, 4.2f, 3.6f, true);
   write_desk(root, tex);
   write_backdrop(root, "menus\\", "main_menu.world", false);
   write_backdrop(root, "loading\\", "load_screen.world", true);

@@ -339,16 +339,18 @@ std::vector<Menu> button_menus() {
   return out;
 }
 
-// The name entry panel: a field where the typed name is drawn, and "OK".
+// The name entry panel: a field where the typed name is drawn, and "OK". The
+// game draws the name from 0.325 of the width, in a line 0.085 of the height
+// tall from 0.3333 down; the field holds that line.
 void change_name(const std::string& root) {
-  Menu m{"ChangeName", 0.5, 0.38, 1024, 512, Align::centre, "Enter a Name", {340, 215, 600, 385}, 262,
+  Menu m{"ChangeName", 0.5, 0.38, 1024, 512, Align::centre, "Enter a Name", {310, 215, 660, 385}, 262,
          {{"ok", "OK", 0.5, 0.523, R_OKAY}}};
   Canvas c(m.bg_w, m.bg_h);
   cairo_t* cr = c.cr();
   double ox = 640 - 512, oy = 0.38 * SH - 256;
   board(cr, {m.panel.x - ox, m.panel.y - oy, m.panel.w, m.panel.h}, 5);
   title_text(cr, m.title, 640 - ox, m.title_y - oy, 38, 500);
-  rounded(cr, 390 - ox, 300 - oy, 500, 90, 10);
+  rounded(cr, 370 - ox, 0.3333 * SH - 8 - oy, 540, 0.085 * SH + 18, 10);
   set(cr, hex(0xFBF3DC));
   cairo_fill_preserve(cr);
   set(cr, DARK);

@@ -619,7 +619,9 @@ void hud(const std::string& root) {
     set(cr, hex(0xC89B5A), 0.85);
     cairo_set_line_width(cr, 3);
     cairo_stroke(cr);
-    cairo_rectangle(cr, 180 - ox, 898 - oy, 740, 2);
+    // Between the game's two lines (cells 0.067 of the height from y
+    // 0.696667 and 0.813333 of the -1..1 range).
+    cairo_rectangle(cr, 180 - ox, 933 - oy, 740, 2);
     set(cr, hex(0xC89B5A), 0.5);
     cairo_fill(cr);
     save_tga(root, pic_name("Hud", "HudLong"), c);
@@ -628,7 +630,7 @@ void hud(const std::string& root) {
     double ox = 0.8 * SW - 256, oy = 0.9 * SH - 256;
     Canvas c(512, 512);
     cairo_t* cr = c.cr();
-    rounded(cr, 982 - ox, 766 - oy, 290, 196, 18);
+    rounded(cr, 982 - ox, 780 - oy, 290, 228, 18);
     set(cr, hex(0x1E1208), 0.72);
     cairo_fill_preserve(cr);
     set(cr, hex(0xC89B5A), 0.85);
@@ -638,11 +640,13 @@ void hud(const std::string& root) {
       const char* text;
       double y;
     } rows[] = {{"Time", 0.566667}, {"Penalty", 0.683333}, {"Total", 0.8}};
+    // The game draws each number in a cell 0.078 of the height from the
+    // row's y; its digits stand about half a cell below that.
     for (const auto& r : rows) {
-      double y = (r.y + 1) / 2 * SH;
+      double y = (r.y + 1) / 2 * SH + 0.5 * 0.078 * SH;
       label_left(cr, r.text, 996 - ox, y - oy, 22, GOLD, Face::serif_bold, 2, DARK);
     }
-    cairo_rectangle(cr, 996 - ox, 893 - oy, 262, 2);
+    cairo_rectangle(cr, 996 - ox, (0.8 + 1) / 2 * SH - 2 - oy, 262, 2);
     set(cr, hex(0xC89B5A), 0.6);
     cairo_fill(cr);
     save_tga(root, pic_name("Hud", "HudShort"), c);
@@ -772,7 +776,9 @@ void generate_interface_pictures(const std::string& root) {
   slot_menu(root, "SaveGame", "Save Game");
   slot_menu(root, "LoadGame", "Load Game");
   slot_menu(root, "DeleteGame", "Delete Game");
-  standings_panel(root, "LeaderSmall", 1024, 512, 0.23 * SH, {150, 2, 980, 346}, 40, 171, 4, 51.2);
+  // The start panel holds the practice help, four lines of the small font
+  // about 0.85 of the screen wide.
+  standings_panel(root, "LeaderSmall", 2048, 512, 0.23 * SH, {50, 2, 1180, 346}, 40, 171, 4, 51.2);
   standings_panel(root, "LeaderLarge", 1024, 1024, 0.57 * SH, {150, 140, 980, 740}, 200, 264, 12, 51.2);
   season_summary(root);
   summary_ribbons(root);

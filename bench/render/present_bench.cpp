@@ -1,6 +1,7 @@
 // Presenting a 1024x768 back buffer into the desktop-size window on the GL
 // device (run under Xvfb at 1600x1200): with the identity gamma ramp and with
-// a ramp set. The time is the process's CPU, Mesa's threads included.
+// a ramp set, through GL and (on a software rasteriser) on the CPU. The time
+// is the process's CPU, Mesa's threads included.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@ void ignore(plt::Window*, const plt::Message&) {}
 
 void BM_PresentGl(benchmark::State& state) {
   const bool ramp = state.range(0) != 0;
+  const bool cpu = state.range(1) != 0;
   if (!plt::init_video()) {
     state.SkipWithError("no display");
     return;
@@ -32,6 +34,7 @@ void BM_PresentGl(benchmark::State& state) {
     return;
   }
   plt::show_window(window);
+  plt::gl_allow_cpu_present(*device, cpu);
   if (ramp) {
     uint16_t curve[256];
     for (int i = 0; i < 256; ++i)
@@ -40,13 +43,23 @@ void BM_PresentGl(benchmark::State& state) {
   }
   int ww = 0, wh = 0;
   plt::gl_window_size(*device, &ww, &wh);
-  state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity"));
   device->present();
+  if (cpu && !plt::gl_last_present_on_cpu(*device)) {
+    state.SkipWithError("no present on the CPU here");
+    device.reset();
+    plt::destroy_window(window);
+    plt::shutdown_video();
+    return;
+  }
+  state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity") +
+                 (cpu ? " cpu" : " gl"));
   for (auto _ : state) benchmark::DoNotOptimize(device->present());
   device.reset();
   plt::destroy_window(window);
   plt::shutdown_video();
 }
-BENCHMARK(BM_PresentGl)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentGl)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

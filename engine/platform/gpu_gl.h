@@ -28,6 +28,12 @@ std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
 void gl_keep_presented(Device& device, bool on);
 std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height);
 
+// Whether present may scale the frame on the CPU and put it in the window
+// from shared memory when the renderer is a software rasteriser (allowed
+// unless turned off), and whether the last present did.
+void gl_allow_cpu_present(Device& device, bool allowed);
+bool gl_last_present_on_cpu(const Device& device);
+
 // Makes the back buffer again (cleared) after the window changed; the
 // device's other objects stay. True for a device that is not GL.
 bool gl_reset(Device& device, std::string* error);

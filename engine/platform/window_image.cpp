@@ -18,15 +18,16 @@
 namespace plt {
 namespace {
 
-// One output pixel's two source texels and the weight of the second, in
-// 256ths.
+// One output pixel's two source texels (the first and the next) and the
+// weight of the second, in 256ths.
 struct Tap {
   int first;
   int weight;
 };
 
-// Output pixel d of n samples the source of m texels at (d + 0.5) m / n - 0.5;
-// the weight is truncated to 8 bits, as filtering 8-bit texels does.
+// Output pixel d of n samples the source of m texels at (d + 0.5) m / n - 0.5,
+// clamped to the edge texels; the weight is truncated to 8 bits, as
+// filtering 8-bit texels does. The second texel always exists when m > 1.
 void make_taps(int m, int n, std::vector<Tap>* taps) {
   taps->resize(static_cast<size_t>(n));
   const int64_t den = 2 * static_cast<int64_t>(n);
@@ -36,20 +37,48 @@ void make_taps(int m, int n, std::vector<Tap>* taps) {
     if (num > 0) {
       t.first = static_cast<int>(num / den);
       t.weight = static_cast<int>((num % den) * 256 / den);
-      if (t.first >= m - 1) t = {m - 1, 0};
+      if (t.first >= m - 1) t = {std::max(m - 2, 0), m > 1 ? 256 : 0};
     }
     (*taps)[static_cast<size_t>(d)] = t;
   }
 }
 
-// Blends two RGBA rows into one of 0x00RRGGBB words (`count` pixels).
-void blend_rows(const uint8_t* a, const uint8_t* b, int w, int count, uint32_t* out) {
+// Scales one RGBA row across: every tap reads its texel and the next.
+void scale_row(const uint8_t* row, const Tap* taps, int count, uint32_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi32(128);
+  auto one = [&](const Tap& t) {
+    // Two neighbours' channels interleaved, weighed and summed in one step.
+    __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.first * 4));
+    p = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, _mm_srli_si128(p, 4)), zero);
+    __m128i wt = _mm_set1_epi32(t.weight << 16 | (256 - t.weight));
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p, wt), half), 8);
+  };
+  for (; x + 4 <= count; x += 4) {
+    __m128i lo = _mm_packs_epi32(one(taps[x]), one(taps[x + 1]));
+    __m128i hi = _mm_packs_epi32(one(taps[x + 2]), one(taps[x + 3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < count; ++x) {
+    const uint8_t* a = row + taps[x].first * 4;
+    uint32_t w = static_cast<uint32_t>(taps[x].weight), v = 0;
+    for (int k = 0; k < 4; ++k) v |= ((a[k] * (256 - w) + a[k + 4] * w + 128) >> 8) << (k * 8);
+    out[x] = v;
+  }
+}
+
+// Blends two scaled rows (RGBA) into one of opaque 0x00RRGGBB words.
+void blend_rows(const uint32_t* a, const uint32_t* b, int w, int count, uint32_t* out) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - w));
   const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(w));
   const __m128i half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   auto lerp = [&](__m128i x, __m128i y) {
     __m128i s = _mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb));
     s = _mm_srli_epi16(_mm_add_epi16(s, half), 8);
@@ -58,49 +87,20 @@ void blend_rows(const uint8_t* a, const uint8_t* b, int w, int count, uint32_t* 
     return _mm_shufflehi_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
   };
   for (; i + 4 <= count; i += 4) {
-    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i * 4));
-    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i * 4));
+    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i lo = lerp(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
     __m128i hi = lerp(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; i < count; ++i) {
-    uint32_t c[4];
-    for (int k = 0; k < 4; ++k)
-      c[k] = (a[i * 4 + k] * static_cast<uint32_t>(256 - w) + b[i * 4 + k] * static_cast<uint32_t>(w) + 128) >> 8;
-    out[i] = c[3] << 24 | c[0] << 16 | c[1] << 8 | c[2];
-  }
-}
-
-// Scales one blended row across, opaque: `row` holds the source width plus
-// one repeated pixel, so every tap reads two neighbours.
-void scale_row(const uint32_t* row, const Tap* taps, int count, uint32_t* out) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi32(128);
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  auto one = [&](const Tap& t) {
-    // Two neighbours' channels interleaved, weighed and summed in one step.
-    __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.first));
-    p = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, _mm_srli_si128(p, 4)), zero);
-    __m128i wt = _mm_set1_epi32(t.weight << 16 | (256 - t.weight));
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p, wt), half), 8);
-  };
-  for (; x + 4 <= count; x += 4) {
-    __m128i lo = _mm_packs_epi32(one(taps[x]), one(taps[x + 1]));
-    __m128i hi = _mm_packs_epi32(one(taps[x + 2]), one(taps[x + 3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                      _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
 #endif
-  for (; x < count; ++x) {
-    uint32_t a = row[taps[x].first], b = row[taps[x].first + 1];
-    uint32_t w = static_cast<uint32_t>(taps[x].weight), v = 0xFF000000u;
-    for (int k = 0; k < 24; k += 8)
-      v |= ((((a >> k) & 0xFF) * (256 - w) + ((b >> k) & 0xFF) * w + 128) >> 8) << k;
-    out[x] = v;
+  for (; i < count; ++i) {
+    uint32_t c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = (((a[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(256 - w) +
+              ((b[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(w) + 128) >> 8;
+    out[i] = 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
   }
 }
 
@@ -144,24 +144,41 @@ void scale_frame(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int d
   std::vector<Tap> across, down;
   make_taps(sw, dw, &across);
   make_taps(sh, dh, &down);
-  std::vector<uint32_t> row(static_cast<size_t>(sw) + 1);
+  // Source rows scaled across, the last two kept: neighbouring window rows
+  // mostly blend the same pair.
+  std::vector<uint32_t> scaled[2] = {std::vector<uint32_t>(static_cast<size_t>(dw)),
+                                     std::vector<uint32_t>(static_cast<size_t>(dw))};
+  int held[2] = {-1, -1};
+  uint8_t single[8];  // a one-texel row and its repeat
   const size_t stride = static_cast<size_t>(sw) * 4;
+  auto row = [&](int r, int keep) -> const uint32_t* {
+    for (int i = 0; i < 2; ++i)
+      if (held[i] == r) return scaled[i].data();
+    const int slot = held[0] == keep ? 1 : 0;
+    const uint8_t* line = src + static_cast<size_t>(r) * stride;
+    if (sw == 1) {
+      std::memcpy(single, line, 4);
+      std::memcpy(single + 4, line, 4);
+      line = single;
+    }
+    scale_row(line, across.data(), dw, scaled[slot].data());
+    held[slot] = r;
+    return scaled[slot].data();
+  };
   for (int y = 0; y < dh; ++y) {
     // GL's rows run bottom to top.
     const Tap& t = down[static_cast<size_t>(dh - 1 - y)];
-    const uint8_t* a = src + static_cast<size_t>(t.first) * stride;
-    const uint8_t* b = src + static_cast<size_t>(std::min(t.first + 1, sh - 1)) * stride;
-    blend_rows(a, b, t.weight, sw, row.data());
-    row[static_cast<size_t>(sw)] = row[static_cast<size_t>(sw) - 1];
+    const int second = std::min(t.first + 1, sh - 1);
+    const uint32_t* a = row(t.first, second);
+    const uint32_t* b = row(second, t.first);
     uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * pitch);
-    scale_row(row.data(), across.data(), dw, out);
+    blend_rows(a, b, t.weight, dw, out);
     if (tables) {
-      const auto& [r, g, b2] = *tables;
-      uint8_t* p = reinterpret_cast<uint8_t*>(out);
-      for (int x = 0; x < dw; ++x, p += 4) {
-        p[0] = b2[p[0]];
-        p[1] = g[p[1]];
-        p[2] = r[p[2]];
+      const auto& [r, g, bl] = *tables;
+      for (int x = 0; x < dw; ++x) {
+        const uint32_t c = out[x];
+        out[x] = 0xFF000000u | uint32_t{r[(c >> 16) & 0xFF]} << 16 |
+                 uint32_t{g[(c >> 8) & 0xFF]} << 8 | bl[c & 0xFF];
       }
     }
   }

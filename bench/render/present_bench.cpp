@@ -20,7 +20,10 @@ void ignore(plt::Window*, const plt::Message&) {}
 void BM_PresentGl(benchmark::State& state) {
   const bool ramp = state.range(0) != 0;
   const bool cpu = state.range(1) != 0;
-  if (!plt::init_video()) {
+  // One video start for every run: a start can fall back from X11 to an
+  // offscreen driver now and then, which would measure something else.
+  static const bool video = plt::init_video();
+  if (!video) {
     state.SkipWithError("no display");
     return;
   }
@@ -30,7 +33,6 @@ void BM_PresentGl(benchmark::State& state) {
   if (!device) {
     state.SkipWithError(("no GL device: " + error).c_str());
     if (window) plt::destroy_window(window);
-    plt::shutdown_video();
     return;
   }
   plt::show_window(window);
@@ -48,7 +50,6 @@ void BM_PresentGl(benchmark::State& state) {
     state.SkipWithError("no present on the CPU here");
     device.reset();
     plt::destroy_window(window);
-    plt::shutdown_video();
     return;
   }
   state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity") +
@@ -56,7 +57,6 @@ void BM_PresentGl(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(device->present());
   device.reset();
   plt::destroy_window(window);
-  plt::shutdown_video();
 }
 BENCHMARK(BM_PresentGl)
     ->ArgsProduct({{0, 1}, {0, 1}})

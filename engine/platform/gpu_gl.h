@@ -2,7 +2,9 @@
 // The drawing device over OpenGL's compatibility profile. The back buffer is
 // an offscreen buffer of the display mode's size; present scales it into the
 // window and applies the gamma ramp on the way, so reads of the back buffer
-// never carry gamma.
+// never carry gamma. On a software rasteriser with an X11 window, present
+// does that on the CPU and puts the picture in the window from shared memory
+// (window_image.h); GL presents otherwise.
 
 #include <memory>
 #include <string>

@@ -149,6 +149,14 @@ void scale_frame(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int d
   std::vector<uint32_t> scaled[2] = {std::vector<uint32_t>(static_cast<size_t>(dw)),
                                      std::vector<uint32_t>(static_cast<size_t>(dw))};
   int held[2] = {-1, -1};
+  // The tables as words already in place: red with the opaque byte.
+  uint32_t words[3][256];
+  if (tables)
+    for (int i = 0; i < 256; ++i) {
+      words[0][i] = 0xFF000000u | uint32_t{(*tables)[0][i]} << 16;
+      words[1][i] = uint32_t{(*tables)[1][i]} << 8;
+      words[2][i] = (*tables)[2][i];
+    }
   uint8_t single[8];  // a one-texel row and its repeat
   const size_t stride = static_cast<size_t>(sw) * 4;
   auto row = [&](int r, int keep) -> const uint32_t* {
@@ -174,11 +182,9 @@ void scale_frame(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int d
     uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * pitch);
     blend_rows(a, b, t.weight, dw, out);
     if (tables) {
-      const auto& [r, g, bl] = *tables;
       for (int x = 0; x < dw; ++x) {
         const uint32_t c = out[x];
-        out[x] = 0xFF000000u | uint32_t{r[(c >> 16) & 0xFF]} << 16 |
-                 uint32_t{g[(c >> 8) & 0xFF]} << 8 | bl[c & 0xFF];
+        out[x] = words[0][(c >> 16) & 0xFF] | words[1][(c >> 8) & 0xFF] | words[2][c & 0xFF];
       }
     }
   }

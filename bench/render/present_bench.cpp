@@ -1,6 +1,7 @@
 // Presenting a 1024x768 back buffer into the desktop-size window on the GL
 // device (run under Xvfb at 1600x1200): with the identity gamma ramp and with
-// a ramp set. The time is the process's CPU, Mesa's threads included.
+// a ramp set, through GL and (on a software rasteriser) on the CPU. The time
+// is the process's CPU, Mesa's threads included.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,11 @@ void ignore(plt::Window*, const plt::Message&) {}
 
 void BM_PresentGl(benchmark::State& state) {
   const bool ramp = state.range(0) != 0;
-  if (!plt::init_video()) {
+  const bool cpu = state.range(1) != 0;
+  // One video start for every run: a start can fall back from X11 to an
+  // offscreen driver now and then, which would measure something else.
+  static const bool video = plt::init_video();
+  if (!video) {
     state.SkipWithError("no display");
     return;
   }
@@ -28,10 +33,10 @@ void BM_PresentGl(benchmark::State& state) {
   if (!device) {
     state.SkipWithError(("no GL device: " + error).c_str());
     if (window) plt::destroy_window(window);
-    plt::shutdown_video();
     return;
   }
   plt::show_window(window);
+  plt::gl_allow_cpu_present(*device, cpu);
   if (ramp) {
     uint16_t curve[256];
     for (int i = 0; i < 256; ++i)
@@ -40,13 +45,21 @@ void BM_PresentGl(benchmark::State& state) {
   }
   int ww = 0, wh = 0;
   plt::gl_window_size(*device, &ww, &wh);
-  state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity"));
   device->present();
+  if (cpu && !plt::gl_last_present_on_cpu(*device)) {
+    state.SkipWithError("no present on the CPU here");
+    device.reset();
+    plt::destroy_window(window);
+    return;
+  }
+  state.SetLabel(std::to_string(ww) + "x" + std::to_string(wh) + (ramp ? " ramp" : " identity") +
+                 (cpu ? " cpu" : " gl"));
   for (auto _ : state) benchmark::DoNotOptimize(device->present());
   device.reset();
   plt::destroy_window(window);
-  plt::shutdown_video();
 }
-BENCHMARK(BM_PresentGl)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentGl)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/platform/window.h"
+#include "engine/platform/window_image.h"
 
 namespace plt {
 namespace {
@@ -162,6 +163,7 @@ class GlDevice : public Device {
       : Device(w, h), window_(window), own_window_(own_window) {}
 
   ~GlDevice() override {
+    window_image_.reset();
     shared_->alive = false;
     if (context_) {
       SDL_GL_MakeCurrent(window_, context_);
@@ -190,6 +192,8 @@ class GlDevice : public Device {
     caps_.max_texture_width = caps_.max_texture_height = static_cast<uint32_t>(max_size);
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     description_ = renderer ? renderer : "OpenGL";
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+      if (description_.find(name) != std::string::npos) software_ = true;
     SDL_DisplayMode mode;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
@@ -237,6 +241,10 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, colour_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The window's edge pixels filter against the frame's edge, not the
+    // opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
                  static_cast<GLsizei>(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -316,6 +324,11 @@ class GlDevice : public Device {
     if (ramp_dirty_ || ramp_seen_ != gamma_) upload_ramp();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
+    last_on_cpu_ = present_on_cpu(ww, wh);
+    if (last_on_cpu_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+      return GPU_OK;
+    }
     if (ramp_identity_)
       blit_to_window(ww, wh);
     else
@@ -333,6 +346,40 @@ class GlDevice : public Device {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
     return GPU_OK;
+  }
+
+  // A software rasteriser writes each window pixel through its generic
+  // fragment path: the frame is read back (a copy), scaled and looked up on
+  // the CPU and put in the window from shared memory. False when that cannot
+  // be done here (not X11, no shared images, a hidden window): GL presents.
+  bool present_on_cpu(int ww, int wh) {
+    const uint32_t flags = SDL_GetWindowFlags(window_);
+    if (!software_ || !cpu_allowed_ || cpu_failed_ || ww <= 0 || wh <= 0 ||
+        !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_HIDDEN))
+      return false;
+    if (!window_image_) {
+      window_image_ = WindowImage::open(window_);
+      if (!window_image_) {
+        cpu_failed_ = true;
+        return false;
+      }
+    }
+    frame_.resize(static_cast<size_t>(width_) * height_ * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
+                 GL_UNSIGNED_BYTE, frame_.data());
+    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_),
+                             ww, wh, ramp_identity_ ? nullptr : &tables_)) {
+      window_image_.reset();
+      cpu_failed_ = true;
+      return false;
+    }
+    if (keep_presented_) {
+      presented_w_ = ww;
+      presented_h_ = wh;
+      if (!window_image_->read_shown(ww, wh, &presented_)) presented_w_ = presented_h_ = 0;
+    }
+    return true;
   }
 
   // The identity ramp changes no 8-bit value: the frame is scaled into the
@@ -413,6 +460,8 @@ class GlDevice : public Device {
 
   void window_size(int* w, int* h) const { SDL_GetWindowSize(window_, w, h); }
   bool keep_presented_ = false;
+  bool cpu_allowed_ = true;
+  bool last_on_cpu_ = false;
   std::vector<uint8_t> presented_;
   int presented_w_ = 0, presented_h_ = 0;
 
@@ -490,6 +539,7 @@ class GlDevice : public Device {
     for (int ch = 0; ch < 3; ++ch)
       for (int i = 0; i < 256; ++i) {
         uint8_t v = static_cast<uint8_t>((gamma_[ch][i] + 128u) / 257u);
+        tables_[static_cast<size_t>(ch)][static_cast<size_t>(i)] = v;
         uint8_t* t = &texels[(ch * 256 + i) * 4];
         t[0] = t[1] = t[2] = v;
       }
@@ -703,6 +753,11 @@ class GlDevice : public Device {
   bool ramp_identity_ = true;
   std::shared_ptr<GlShared> shared_ = std::make_shared<GlShared>();
   std::array<std::array<uint16_t, 256>, 3> ramp_seen_{};
+  ChannelTables tables_{};
+  bool software_ = false;
+  bool cpu_failed_ = false;
+  std::unique_ptr<WindowImage> window_image_;
+  std::vector<uint8_t> frame_;
 };
 
 }  // namespace
@@ -738,6 +793,15 @@ std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
 
 void gl_keep_presented(Device& device, bool on) {
   if (auto* g = dynamic_cast<GlDevice*>(&device)) g->keep_presented_ = on;
+}
+
+void gl_allow_cpu_present(Device& device, bool allowed) {
+  if (auto* g = dynamic_cast<GlDevice*>(&device)) g->cpu_allowed_ = allowed;
+}
+
+bool gl_last_present_on_cpu(const Device& device) {
+  auto* g = dynamic_cast<const GlDevice*>(&device);
+  return g && g->last_on_cpu_;
 }
 
 std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height) {

@@ -2,7 +2,9 @@
 // The drawing device over OpenGL's compatibility profile. The back buffer is
 // an offscreen buffer of the display mode's size; present scales it into the
 // window and applies the gamma ramp on the way, so reads of the back buffer
-// never carry gamma.
+// never carry gamma. On a software rasteriser with an X11 window, present
+// does that on the CPU and puts the picture in the window from shared memory
+// (window_image.h); GL presents otherwise.
 
 #include <memory>
 #include <string>
@@ -27,6 +29,12 @@ std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
 // returns the last one as RGBA8 rows top to bottom.
 void gl_keep_presented(Device& device, bool on);
 std::vector<uint8_t> gl_presented(const Device& device, int* width, int* height);
+
+// Whether present may scale the frame on the CPU and put it in the window
+// from shared memory when the renderer is a software rasteriser (allowed
+// unless turned off), and whether the last present did.
+void gl_allow_cpu_present(Device& device, bool allowed);
+bool gl_last_present_on_cpu(const Device& device);
 
 // Makes the back buffer again (cleared) after the window changed; the
 // device's other objects stay. True for a device that is not GL.

@@ -15,13 +15,21 @@ constexpr float PAGE_W = 0.52f;   // across x, from the spine
 constexpr float PAGE_H = 0.70f;   // along y
 constexpr float BLOCK = 0.03f;    // thickness of each half
 constexpr float GAP = 0.01f;      // from the spine to the paper
+// The spine lies this far along x from the figures' origin and root joint:
+// the game turns them a quarter turn about z at the origin, which puts the
+// book under the middle of the scrapbook camera's view.
+const V3 SPINE(0.45f, 0, 0);
+
+void shift_to_spine(Builder& b) {
+  for (auto& v : b.vertices()) v.p = v.p + SPINE;
+}
 }  // namespace
 
 geo::Skeleton book_skeleton() {
   geo::Skeleton s;
   s.add("Book", -1, V3(0, 0, 0), V3(0, 0, 0.05f));
-  s.add("Back", "Book", V3(0, 0, BLOCK), V3(0.55f, 0, BLOCK));
-  s.add("Front", "Book", V3(0, 0, BLOCK), V3(-0.55f, 0, BLOCK));
+  s.add("Back", "Book", SPINE + V3(0, 0, BLOCK), SPINE + V3(0.55f, 0, BLOCK));
+  s.add("Front", "Book", SPINE + V3(0, 0, BLOCK), SPINE + V3(-0.55f, 0, BLOCK));
   return s;
 }
 
@@ -49,6 +57,7 @@ assetkit::MeshFileData book_mesh(std::vector<std::string>& materials) {
   b.box(V3(GAP + PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2), 4.0f);
   b.group(1);
   b.box(V3(-GAP - PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2), 4.0f);
+  shift_to_spine(b);
   materials = b.materials();
   std::vector<std::vector<geo::Influence>> w;
   for (const auto& v : b.vertices()) w.push_back({{groups[std::size_t(v.group)][0], 1.0f}});
@@ -67,9 +76,9 @@ geo::Skeleton page_skeleton() {
   geo::Skeleton s;
   const float z = BLOCK + 0.0016f;
   s.add("Page", -1, V3(0, 0, 0), V3(0, 0, 0.05f));
-  s.add("Sheet1", "Page", V3(0, 0, z), V3(0.18f, 0, z));
-  s.add("Sheet2", "Sheet1", V3(0.18f, 0, z), V3(0.36f, 0, z));
-  s.add("Sheet3", "Sheet2", V3(0.36f, 0, z), V3(GAP + PAGE_W, 0, z));
+  s.add("Sheet1", "Page", SPINE + V3(0, 0, z), SPINE + V3(0.18f, 0, z));
+  s.add("Sheet2", "Sheet1", SPINE + V3(0.18f, 0, z), SPINE + V3(0.36f, 0, z));
+  s.add("Sheet3", "Sheet2", SPINE + V3(0.36f, 0, z), SPINE + V3(GAP + PAGE_W, 0, z));
   return s;
 }
 
@@ -94,6 +103,7 @@ assetkit::MeshFileData page_mesh(std::vector<std::string>& materials) {
           b.quad(V3(x1, y0, z), V3(x0, y0, z), V3(x0, y1, z), V3(x1, y1, z), 1 - u1, v0, 1 - u0, v1);
       }
   }
+  shift_to_spine(b);
   materials = b.materials();
   auto weights = geo::skin_weights(b.vertices(), s.segments(), groups, 0.02f, 2);
   return b.to_mesh(s.names(), s.rest_positions(), weights);

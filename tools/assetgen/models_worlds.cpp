@@ -671,7 +671,8 @@ void write_desk(const std::string& root, TextureNeeds& tex) {
   b.cylinder(V3(-1.6f, 1.1f, 0.03f), 0.015f, 0.55f, 6, false);
   b.cone(V3(-1.5f, 1.1f, 0.5f), 0.16f, 0.2f, 12);
   b.material("paper");
-  b.quad(V3(0.6f, 0.9f, 0.002f), V3(1.0f, 0.95f, 0.002f), V3(0.95f, 1.3f, 0.002f), V3(0.55f, 1.25f, 0.002f));
+  // A loose sheet beside the book, clear of the captions under it.
+  b.quad(V3(-0.25f, 1.07f, 0.002f), V3(0.15f, 1.12f, 0.002f), V3(0.1f, 1.47f, 0.002f), V3(-0.3f, 1.42f, 0.002f));
   b.material("leather");
   b.cylinder(V3(-1.2f, -1.1f, 0), 0.07f, 0.16f, 10, true);
   b.material("red");

@@ -11,6 +11,7 @@
 #include "game/ride/horse.h"
 #include "game/ride/scene_set.h"
 #include "game/ride/texture_variants.h"
+#include "game/screens/front_end.h"
 #include "game/screens/loader.h"
 #include "game/screens/screens.h"
 
@@ -24,7 +25,6 @@ constexpr std::uint32_t SOUND_CARROT_EATEN = 22;
 constexpr std::uint32_t SOUND_BRUSHED = 27;
 
 constexpr float STALL_CAMERA_HEADING = 40.0f;
-constexpr float IDLE_END_PROGRESS = 0.97f;
 
 // What a tool does: the place it is picked up from and put back to, the
 // sprite held, the spot it is used on and the sound it makes there, and
@@ -98,13 +98,7 @@ void screen_groom() {
   if (((pressed & PAD_BACK) && groom_tool == TOOL_NONE) ||
       ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, GROOM_BACK_RECT)))
     leave_groom();
-  if (player_horse && player_horse->get_phase() >= IDLE_END_PROGRESS) player_horse->play_random_idle();
-
-  apply_camera_view(active_camera);
-  if (backdrop_scene) backdrop_scene->update();
-  if (player_horse) player_horse->AnimatedActor::update(frame_step);
-  if (backdrop_scene) backdrop_scene->draw();
-  if (player_horse) player_horse->draw();
+  draw_stall_horse();
   if (groom_menu) groom_menu->draw();
   use_groom_view(game_context);
 

@@ -452,6 +452,10 @@ void options(const std::string& root) {
 void slot_menu(const std::string& root, const char* folder, const char* title) {
   const double ys[] = {0.225, 0.357, 0.487, 0.612, 0.737, 0.87};
   const double sx = 0.138 * SW, w = std::floor(0.6344 * SW), h = std::floor(0.1055 * SH);
+  // The game draws each caption in a line 0.085 of the height tall from
+  // (76 i + 120) / 600 of the height down, which passes the first rows'
+  // hit areas at the bottom: every row reaches that much lower.
+  const double below = std::ceil(((120.0 / 600 + 0.085 + 0.006) - (ys[0] + 0.1055 / 2)) * SH);
   double ox = 640 - 512, oy = 0;
   Canvas c(1024, 1024);
   cairo_t* cr = c.cr();
@@ -459,7 +463,7 @@ void slot_menu(const std::string& root, const char* folder, const char* title) {
   title_text(cr, title, 640 - ox, 150 - oy, 44, 600);
   for (int i = 0; i < 6; ++i) {
     double y0 = ys[i] * SH - h / 2;
-    rounded(cr, sx + 3 - ox, y0 + 3 - oy, w - 6, h - 6, 12);
+    rounded(cr, sx + 3 - ox, y0 + 3 - oy, w - 6, h + below - 6, 12);
     set(cr, hex(0x2A1A0E), 0.85);
     cairo_fill_preserve(cr);
     set(cr, hex(0xC89B5A), 0.7);
@@ -481,16 +485,16 @@ void slot_menu(const std::string& root, const char* folder, const char* title) {
   save_tga(root, pic_name(folder, folder), c);
 
   // The selected slot: a bright frame over the row, left-aligned at its x.
-  Canvas on(1024, 128);
+  Canvas on(1024, 256);
   cairo_t* o = on.cr();
-  double top = 64 - h / 2;
-  rounded(o, 3, top + 3, w - 6, h - 6, 13);
+  double top = 128 - h / 2;
+  rounded(o, 3, top + 3, w - 6, h + below - 6, 13);
   set(o, GOLD, 0.18);
   cairo_fill_preserve(o);
   set(o, GOLD);
   cairo_set_line_width(o, 6);
   cairo_stroke(o);
-  rounded(o, 8, top + 7, w - 16, h - 14, 9);
+  rounded(o, 8, top + 7, w - 16, h + below - 14, 9);
   set(o, hex(0xFFF1C0), 0.6);
   cairo_set_line_width(o, 1.5);
   cairo_stroke(o);

@@ -518,7 +518,8 @@ void standings_panel(const std::string& root, const char* name, int w, int h, do
   for (int r = 0; r < rows; ++r) {
     double y = first_row + pitch * r;
     if (r % 2 == 0) {
-      cairo_rectangle(cr, panel.x + 30 - ox, y - pitch / 2 + 8 - oy, panel.w - 60, pitch);
+      // The glyphs of a row stand about 41 pixels below its y.
+      cairo_rectangle(cr, panel.x + 30 - ox, y - pitch / 2 + 41 - oy, panel.w - 60, pitch);
       set(cr, {0, 0, 0}, 0.22);
       cairo_fill(cr);
     }
@@ -781,9 +782,10 @@ void generate_interface_pictures(const std::string& root) {
   slot_menu(root, "LoadGame", "Load Game");
   slot_menu(root, "DeleteGame", "Delete Game");
   // The start panel holds the practice help, four lines of the small font
-  // about 0.85 of the screen wide.
-  standings_panel(root, "LeaderSmall", 2048, 512, 0.23 * SH, {50, 2, 1180, 346}, 40, 171, 4, 51.2);
-  standings_panel(root, "LeaderLarge", 1024, 1024, 0.57 * SH, {150, 140, 980, 740}, 200, 264, 12, 51.2);
+  // about 0.85 of the screen wide, or the top times; the large one the
+  // standings, whose times start some 0.75 of the width across.
+  standings_panel(root, "LeaderSmall", 2048, 512, 0.23 * SH, {50, 2, 1180, 410}, 58, 171, 4, 51.2);
+  standings_panel(root, "LeaderLarge", 2048, 1024, 0.57 * SH, {100, 140, 1080, 765}, 225, 264, 12, 51.2);
   season_summary(root);
   summary_ribbons(root);
   hud(root);

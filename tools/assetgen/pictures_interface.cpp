@@ -350,7 +350,7 @@ void change_name(const std::string& root) {
   double ox = 640 - 512, oy = 0.38 * SH - 256;
   board(cr, {m.panel.x - ox, m.panel.y - oy, m.panel.w, m.panel.h}, 5);
   title_text(cr, m.title, 640 - ox, m.title_y - oy, 38, 500);
-  rounded(cr, 370 - ox, 0.3333 * SH - 8 - oy, 540, 0.085 * SH + 18, 10);
+  rounded(cr, 370 - ox, 0.3333 * SH + 2 - oy, 540, 0.085 * SH + 12, 10);
   set(cr, hex(0xFBF3DC));
   cairo_fill_preserve(cr);
   set(cr, DARK);

@@ -1051,6 +1051,7 @@ void write_backdrop_texture(const std::string& root, const std::string& folder, 
   cairo_set_source(cr, g);
   cairo_rectangle(cr, 0, horizon, w, h - horizon);
   cairo_fill(cr);
+  cairo_pattern_destroy(g);
   // Trees along the horizon.
   for (int k = 0; k < 9; ++k) {
     const double x = 110 * k + 60 * noise(k * 2.1, 0.9, seed + 5), r = 20 + 14 * noise(k, 1.7, seed + 6);

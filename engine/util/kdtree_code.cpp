@@ -85,6 +85,7 @@ struct KDTreeBlockView {
     return t.node_count_ != 0;
   }
   const KDTree::Flat& at(Node n) const { return t.flat_[n]; }
+  void prefetch(Node n) const { __builtin_prefetch(&t.flat_[n]); }
   bool leaf(Node n) const { return (at(n).bits & 3u) == FLAT_LEAF; }
   int axis(Node n) const { return static_cast<int>(at(n).bits & 3u); }
   float split(Node n) const {
@@ -129,6 +130,7 @@ struct KDTreeNodeView {
     return n != nullptr;
   }
   bool leaf(Node n) const { return n->is_leaf != 0; }
+  void prefetch(Node n) const { __builtin_prefetch(n); }
   int axis(Node n) const { return n->plane_axis; }
   float split(Node n) const { return n->split; }
   bool pos(Node n, Node& c) const {
@@ -173,6 +175,14 @@ struct KDTreeWalk {
       if (r != 0) result = 1;
     }
     return result;
+  }
+
+  std::int32_t leaf_linear(Node n, const Vector4& o, const Vector4& d) {
+    if (t.leaf_callback_ != nullptr) {
+      const std::uint32_t count = view.count(n);
+      return count == 0 ? 0 : t.leaf_callback_(o, d, view.face(n, 0), count, t.user_data_);
+    }
+    return leaf(n, o, d, false);
   }
 
   std::int32_t leaf_obb(Node n, const Vector4& c, const Vector4& h, const Vector4* axes) {
@@ -292,14 +302,17 @@ struct KDTreeWalk {
             has_far = has_pos;
           }
         }
-        if (has_far) stack[sp++] = Item{far_n, fts, te};
+        if (has_far) {
+          view.prefetch(far_n);
+          stack[sp++] = Item{far_n, fts, te};
+        }
         reached = has_near;
         if (!reached) break;
         n = near_n;
         te = nte;
       }
       if (!reached) continue;
-      const std::int32_t r = leaf(n, o, d, false);
+      const std::int32_t r = leaf_linear(n, o, d);
       if (r == -1) return true;
       if (r != 0) {
         if (nearest_t == nullptr) return true;
@@ -699,19 +712,43 @@ bool KDTree::query_obb(const Vector4& centre, const Vector4& half, const Vector4
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.obb(centre, half, axes);
 }
 
-bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
-                          KDTreeFaceCallback callback, const float* nearest_t) {
-  callback_ = callback != nullptr ? callback : (ray ? ray_callback_ : segment_callback_);
-  if (!has_root() || callback_ == nullptr) return false;
+bool KDTree::walk_linear(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t) {
   Vector4 entry, exit;
   const bool overlap = ray ? clip_ray_aabb(centre_, half_extent_, o, d, &entry, &exit)
                            : clip_seg_aabb(centre_, half_extent_, o, d, &entry, &exit);
   if (!overlap) return false;
-  user_data_ = user_data;
   const float t0 = param_of(entry, o, d), t1 = param_of(exit, o, d);
   if (root_ != nullptr)
     return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.linear(o, d, t0, t1, nearest_t);
+}
+
+bool KDTree::query_leaves(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                          KDTreeLeafCallback callback, const float* nearest_t) {
+  if (!has_root() || callback == nullptr) return false;
+  user_data_ = user_data;
+  leaf_callback_ = callback;
+  const bool hit = walk_linear(ray, o, d, nearest_t);
+  leaf_callback_ = nullptr;
+  return hit;
+}
+
+bool KDTree::query_segment_leaves(const Vector4& start, const Vector4& delta, void* user_data,
+                                  KDTreeLeafCallback callback, const float* nearest_t) {
+  return query_leaves(false, start, delta, user_data, callback, nearest_t);
+}
+
+bool KDTree::query_ray_leaves(const Vector4& origin, const Vector4& direction, void* user_data,
+                              KDTreeLeafCallback callback, const float* nearest_t) {
+  return query_leaves(true, origin, direction, user_data, callback, nearest_t);
+}
+
+bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                          KDTreeFaceCallback callback, const float* nearest_t) {
+  callback_ = callback != nullptr ? callback : (ray ? ray_callback_ : segment_callback_);
+  if (!has_root() || callback_ == nullptr) return false;
+  user_data_ = user_data;
+  return walk_linear(ray, o, d, nearest_t);
 }
 
 bool KDTree::query_segment(const Vector4& start, const Vector4& delta, void* user_data,

@@ -39,6 +39,11 @@ using KDTreeObbCallback = std::int32_t (*)(const Vector4& centre, const Vector4&
 // Bytes of the stream consumed or produced.
 using KDTreeFaceReader = std::uint32_t (*)(void* face, MemStream& stream);
 using KDTreeFaceWriter = std::uint32_t (*)(const void* face, MemStream& stream);
+// A whole leaf for a segment or ray: its count faces at a stride of 52
+// bytes. 1: a hit in the leaf; 0: none; -1: stop the query.
+using KDTreeLeafCallback = std::int32_t (*)(const Vector4& a, const Vector4& b,
+                                            const unsigned char* faces,
+                                            std::uint32_t count, void* user_data);
 
 // A node allocated on its own (the node-by-node form).
 struct KDTreeNode {
@@ -101,6 +106,11 @@ class KDTree {
                      KDTreeFaceCallback callback = nullptr, const float* nearest_t = nullptr);
   bool query_ray(const Vector4& origin, const Vector4& direction, void* user_data,
                  KDTreeFaceCallback callback = nullptr, const float* nearest_t = nullptr);
+  // The segment and ray walks handing the callback a leaf at a time.
+  bool query_segment_leaves(const Vector4& start, const Vector4& delta, void* user_data,
+                            KDTreeLeafCallback callback, const float* nearest_t = nullptr);
+  bool query_ray_leaves(const Vector4& origin, const Vector4& direction, void* user_data,
+                        KDTreeLeafCallback callback, const float* nearest_t = nullptr);
 
   // Adds the nodes, leaves and leaf face counts of a node-by-node subtree.
   void count_nodes(const KDTreeNode* node, std::uint32_t& nodes, std::uint32_t& leaves,
@@ -151,6 +161,7 @@ class KDTree {
   // Per distinct face, the query that last met it.
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
+  KDTreeLeafCallback leaf_callback_ = nullptr;
 
   KDTreeFaceCallback ray_callback_ = nullptr;
   KDTreeFaceCallback segment_callback_ = nullptr;
@@ -166,4 +177,7 @@ class KDTree {
   std::uint32_t next_stamp();
   bool query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
                     KDTreeFaceCallback callback, const float* nearest_t);
+  bool query_leaves(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                    KDTreeLeafCallback callback, const float* nearest_t);
+  bool walk_linear(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t);
 };

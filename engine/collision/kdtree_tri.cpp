@@ -228,9 +228,9 @@ int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, f
   const __m128 wx = _mm_sub_ps(_mm_set1_ps(o.x), v0x);
   const __m128 wy = _mm_sub_ps(_mm_set1_ps(o.y), v0y);
   const __m128 wz = _mm_sub_ps(_mm_set1_ps(o.z), v0z);
-  auto mul = _mm_mul_ps;
-  auto sub = _mm_sub_ps;
-  auto add = _mm_add_ps;
+  auto mul = [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); };
+  auto sub = [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); };
+  auto add = [](__m128 x, __m128 y) { return _mm_add_ps(x, y); };
   // P = d x e2, Q = w x e1.
   const __m128 px = sub(mul(dy, bz), mul(dz, by));
   const __m128 py = sub(mul(dz, bx), mul(dx, bz));

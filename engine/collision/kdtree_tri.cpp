@@ -95,13 +95,6 @@ const NormalTable& table() {
 
 const KDTreeFace& as_face(const void* f) { return *static_cast<const KDTreeFace*>(f); }
 
-// A hit at t beats the nearest so far; of two at the same t, the face whose
-// bytes compare lower, whichever order the walk meets them in.
-bool beats(const KDTreeFace& f, float t, const KDTreeNearestHit& hit) {
-  if (t < hit.t) return true;
-  return t == hit.t && hit.face != nullptr && std::memcmp(&f, hit.face, sizeof f) < 0;
-}
-
 }  // namespace
 
 const float* kdtree_normal_table() { return &table().v[0][0]; }
@@ -186,7 +179,7 @@ std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direct
   const KDTreeFace& f = as_face(face);
   KDTreeNearestHit& hit = *static_cast<KDTreeNearestHit*>(nearest);
   float t;
-  if (!isect_ray_tri_hit(f.v0, f.e1, f.e2, origin, direction, nullptr, &t) || !beats(f, t, hit))
+  if (!isect_ray_tri_hit(f.v0, f.e1, f.e2, origin, direction, nullptr, &t) || !(t < hit.t))
     return 0;
   hit.t = t;
   hit.face = &f;
@@ -198,7 +191,7 @@ std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& del
   const KDTreeFace& f = as_face(face);
   KDTreeNearestHit& hit = *static_cast<KDTreeNearestHit*>(nearest);
   float t;
-  if (!isect_seg_tri_hit(f.v0, f.e1, f.e2, start, delta, nullptr, &t) || !beats(f, t, hit)) return 0;
+  if (!isect_seg_tri_hit(f.v0, f.e1, f.e2, start, delta, nullptr, &t) || !(t < hit.t)) return 0;
   hit.t = t;
   hit.face = &f;
   return 1;

@@ -739,17 +739,27 @@ bool KDTree::prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin) {
       Item it;
       float b[6];
       bounds(faces_ + std::size_t{s} * KDTREE_FACE_STRIDE, b);
+      bool finite = true;
       for (int k = 0; k < 3; ++k) {
         it.lo[k] = b[k] - (margin + 1e-5f * std::fabs(b[k]));
         it.hi[k] = b[3 + k] + (margin + 1e-5f * std::fabs(b[3 + k]));
-        it.c[k] = 0.5f * (b[k] + b[3 + k]);
+        it.c[k] = 0.5f * b[k] + 0.5f * b[3 + k];
+        finite = finite && std::isfinite(it.lo[k]) && std::isfinite(it.hi[k]) &&
+                 it.lo[k] <= it.hi[k];
       }
+      // A face without finite bounds is met by every line.
+      if (!finite)
+        for (int k = 0; k < 3; ++k) {
+          it.lo[k] = -FLT_MAX;
+          it.hi[k] = FLT_MAX;
+          it.c[k] = 0.0f;
+        }
       it.face = s;
       items.push_back(it);
     }
     if (items.size() >= (std::size_t{1} << 27)) return false;
     faces.reserve(items.size() * KDTREE_FACE_STRIDE);
-    nodes.reserve(items.size() / 2 + 1);
+    nodes.reserve(items.size() / 4 + 1);
     // Halves by the cheapest of 16 binned cuts on the longest axis of the
     // centres (box area times faces on each side); by the median when the
     // centres coincide or no cut separates them.
@@ -785,8 +795,8 @@ bool KDTree::prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin) {
         };
         const float scale = BINS / extent;
         auto bin_of = [&](const Item& it) {
-          const int i = static_cast<int>((it.c[axis] - lo[axis]) * scale);
-          return i < 0 ? 0 : (i >= BINS ? BINS - 1 : i);
+          const float f = (it.c[axis] - lo[axis]) * scale;
+          return !(f >= 0.0f) ? 0 : (f >= BINS ? BINS - 1 : static_cast<int>(f));
         };
         Bin bins[BINS];
         for (std::size_t i = b; i < e; ++i) {
@@ -864,6 +874,7 @@ bool KDTree::prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin) {
       return static_cast<std::int32_t>(index);
     };
     const std::int32_t root = items.empty() ? WIDE_NONE : build(build, 0, items.size());
+    nodes.shrink_to_fit();
     wide_ = std::move(nodes);
     wide_faces_ = std::move(faces);
     wide_root_ = root;
@@ -930,6 +941,15 @@ bool KDTree::walk_wide(bool ray, const Vector4& o, const Vector4& d, const float
       for (; mask != 0; mask &= mask - 1) {
         const int l = __builtin_ctz(static_cast<unsigned>(mask));
         Item c{w.child[l], near[l]};
+        if (c.code >= 0) {
+          const char* p = reinterpret_cast<const char*>(&wide_[static_cast<std::size_t>(c.code)]);
+          __builtin_prefetch(p);
+          __builtin_prefetch(p + 64);
+        } else {
+          const char* p = reinterpret_cast<const char*>(wide_faces_.data()) +
+                          std::size_t{~static_cast<std::uint32_t>(c.code) >> 3} * KDTREE_FACE_STRIDE;
+          for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+        }
         int j = n++;
         for (; j > 0 && lanes[j - 1].tmin < c.tmin; --j) lanes[j] = lanes[j - 1];
         lanes[j] = c;

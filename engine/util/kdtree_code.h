@@ -118,7 +118,9 @@ class KDTree {
   bool has_ray_hierarchy() const { return !wide_.empty() || wide_root_ != WIDE_NONE; }
   // The segment and ray walks handing the callback a leaf at a time: with
   // the ray hierarchy, leaves of up to four faces in its own face array,
-  // each leaf whose box the line passes; otherwise the kd leaves.
+  // each leaf whose box the line passes, nearest box first (of equal hits
+  // the callback keeps the first it meets, in this order); otherwise the kd
+  // leaves.
   bool query_segment_leaves(const Vector4& start, const Vector4& delta, void* user_data,
                             KDTreeLeafCallback callback, const float* nearest_t = nullptr);
   bool query_ray_leaves(const Vector4& origin, const Vector4& direction, void* user_data,
@@ -177,7 +179,7 @@ class KDTree {
   // The ray hierarchy: per node four child boxes (lanes of low x, y, z,
   // high x, y, z) and four child codes: a node index, ~(first face << 3 |
   // count) for a leaf, or WIDE_NONE.
-  struct Wide {
+  struct alignas(64) Wide {
     float box[6][4];
     std::int32_t child[4];
   };

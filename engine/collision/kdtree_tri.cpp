@@ -226,8 +226,10 @@ __m128 abs4(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
 // than the touch distance, before the start, or past `bound`, each by more
 // than its error bound. A line at a shallow angle to a face, or a sliver
 // face, stays a candidate; the double test decides every candidate.
+// `sure` gets the candidates that certainly cross their face inside, in
+// front of the start and, for a segment, before its end.
 int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, float o_l1,
-               float d_len, float bound) {
+               float d_len, float bound, bool ray, int& sure) {
   // Four faces' v0, e1 and e2 (w 0) turned into x, y and z rows.
   __m128 v0x = _mm_loadu_ps(f[0]->v0.data()), v0y = _mm_loadu_ps(f[1]->v0.data());
   __m128 v0z = _mm_loadu_ps(f[2]->v0.data()), v0w = _mm_loadu_ps(f[3]->v0.data());
@@ -292,6 +294,12 @@ int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, f
   miss = _mm_or_ps(miss, _mm_cmpgt_ps(add(u, v), add(add(_mm_set1_ps(1.0f), tol), add(eu, ev))));
   miss = _mm_or_ps(miss, _mm_cmplt_ps(r, sub(zero, er)));
   miss = _mm_or_ps(miss, _mm_cmpgt_ps(sub(r, er), _mm_set1_ps(bound)));
+  __m128 in = _mm_and_ps(good, _mm_cmpgt_ps(u, eu));
+  in = _mm_and_ps(in, _mm_cmpgt_ps(v, ev));
+  in = _mm_and_ps(in, _mm_cmpgt_ps(sub(_mm_set1_ps(1.0f), add(u, v)), add(eu, ev)));
+  in = _mm_and_ps(in, _mm_cmpgt_ps(r, er));
+  if (!ray) in = _mm_and_ps(in, _mm_cmplt_ps(add(r, er), _mm_set1_ps(1.0f)));
+  sure = _mm_movemask_ps(in);
   return ~_mm_movemask_ps(_mm_and_ps(miss, good)) & 15;
 }
 
@@ -310,10 +318,21 @@ std::int32_t nearest_leaf(const Vector4& o, const Vector4& d, const unsigned cha
       f[i] = i < n ? reinterpret_cast<const KDTreeFace*>(faces + std::size_t{first + i} * 52)
                    : &none;
     const float bound = Ray || hit.t < 1.0f ? hit.t : 1.0f;
-    int lanes = candidates(f, o, d, o_l1, d_len, bound) & ((1 << n) - 1);
+    int sure = 0;
+    int lanes = candidates(f, o, d, o_l1, d_len, bound, Ray, sure) & ((1 << n) - 1);
     while (lanes != 0) {
       const int i = __builtin_ctz(static_cast<unsigned>(lanes));
       lanes &= lanes - 1;
+      if ((sure >> i & 1) != 0) {
+        // A hit whatever the double test's tolerances: only its parameter.
+        const float t = isect_line_plane_param(f[i]->v0, f[i]->e1, f[i]->e2, o, d);
+        if (t < hit.t) {
+          hit.t = t;
+          hit.face = f[i];
+          result = 1;
+        }
+        continue;
+      }
       if ((Ray ? kdtree_tri_ray_nearest(o, d, f[i], nearest)
                : kdtree_tri_segment_nearest(o, d, f[i], nearest)) != 0)
         result = 1;

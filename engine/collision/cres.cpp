@@ -205,8 +205,11 @@ bool cres_read_oriented_box(CollisionPrimitive* primitive, MemStream& payload) {
 
 bool cres_read_mesh(CollisionPrimitive* primitive, MemStream& payload) {
   MeshPrimitive* m = static_cast<MeshPrimitive*>(primitive);
-  return m->kdtree.load(payload, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
-                        KDTreeFace::read) != 0;
+  if (m->kdtree.load(payload, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
+                     KDTreeFace::read) == 0)
+    return false;
+  kdtree_tri_prepare(m->kdtree);
+  return true;
 }
 
 bool cres_read_primitive(MemStream& payload, CollisionPrimitive* primitive, CollisionSet* set) {

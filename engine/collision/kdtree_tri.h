@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class KDTree;
 class MemStream;
 
 inline constexpr std::uint32_t KDTREE_NORMAL_COUNT = 252;
@@ -55,6 +56,19 @@ std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direct
                                     const void* face, void* nearest);
 std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& delta,
                                         const void* face, void* nearest);
+// A face's bounds for the ray hierarchy, and its preparation for a loaded
+// tree (false when it cannot be made; the kd walk then serves).
+void kdtree_tri_bounds(const void* face, float* bounds);
+bool kdtree_tri_prepare(KDTree& tree);
+// Leaf forms of the nearest-hit callbacks: the same hits and parameters,
+// with the faces that plainly miss, or lie beyond the nearest hit, passed
+// over by a four-lane float test first.
+std::int32_t kdtree_tri_ray_nearest_leaf(const Vector4& origin, const Vector4& direction,
+                                         const unsigned char* faces, std::uint32_t count,
+                                         void* nearest);
+std::int32_t kdtree_tri_segment_nearest_leaf(const Vector4& start, const Vector4& delta,
+                                             const unsigned char* faces, std::uint32_t count,
+                                             void* nearest);
 std::int32_t kdtree_tri_segment_any(const Vector4& start, const Vector4& delta, const void* face,
                                     void* unused);
 std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, const void* face,

@@ -244,6 +244,8 @@ float dist_linear_tri(bool ray, const Vector3& o, const Vector3& d, const Vector
 // Distance within which a line passing outside an edge still touches it.
 constexpr double TOUCH = 1e-3;  // sqrt(TRI_HIT_EPSILON)
 
+double crossing(const V& w, const V& d, const V& n) { return -w.dot(n) / d.dot(n); }
+
 // Direct segment or ray test: the plane crossing in double, inside the
 // triangle or within TOUCH of its boundary. A line (nearly) in the plane is
 // decided by its distance.
@@ -260,7 +262,7 @@ bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4&
     r = b.r;
     return b.q <= TRI_HIT_EPSILON;
   }
-  r = -w.dot(n) / dn;
+  r = crossing(w, d, n);
   if (r < 0.0 || (!ray && r > 1.0)) return false;
   const V p = w + d * r;
   // Barycentric weights times nn. Outside an edge's line, s / |n| is the
@@ -329,6 +331,11 @@ float dist_seg_tri(const Vector3& o, const Vector3& d, const Vector3& v0, const 
 float dist_ray_tri(const Vector3& o, const Vector3& d, const Vector3& v0, const Vector3& e0,
                    const Vector3& e1, float* r, float* s, float* t) {
   return dist_linear_tri(true, o, d, v0, e0, e1, r, s, t);
+}
+
+float isect_line_plane_param(const Vector4& v0, const Vector4& e0, const Vector4& e1,
+                             const Vector4& o, const Vector4& d) {
+  return static_cast<float>(crossing(dv(o) - dv(v0), dv(d), dv(e0).cross(dv(e1))));
 }
 
 bool isect_seg_tri(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,

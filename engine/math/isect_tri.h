@@ -36,6 +36,11 @@ bool isect_seg_tri_hit(const Vector4& v0, const Vector4& e0, const Vector4& e1, 
                        const Vector4& d, Vector4* point, float* r);
 bool isect_ray_tri_hit(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                        const Vector4& d, Vector4* point, float* r);
+// The plane crossing parameter of the line O + r D, worked as the segment
+// and ray tests work it: their r for a line that crosses the plane well
+// inside the triangle at a steep enough angle.
+float isect_line_plane_param(const Vector4& v0, const Vector4& e0, const Vector4& e1,
+                             const Vector4& o, const Vector4& d);
 // Plane and barycentric test; `unused` is neither read nor written.
 bool isect_ray_tri_plane(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                          const Vector4& d, Vector4* unused, float* t);

@@ -138,8 +138,8 @@ inline bool linear_query(bool ray, KDTree& tree, const Vector4& o, const Vector4
                          KDTreeTriangle* tri, float* t, Vector4* point) {
   KDTreeNearestHit hit;
   const bool found =
-      ray ? tree.query_ray(o, d, &hit, kdtree_tri_ray_nearest, &hit.t)
-          : tree.query_segment(o, d, &hit, kdtree_tri_segment_nearest, &hit.t);
+      ray ? tree.query_ray_leaves(o, d, &hit, kdtree_tri_ray_nearest_leaf, &hit.t)
+          : tree.query_segment_leaves(o, d, &hit, kdtree_tri_segment_nearest_leaf, &hit.t);
   if (!found || hit.face == nullptr) return false;
   write_linear_hit(hit, o, d, tri, t, point);
   return true;

@@ -4,7 +4,11 @@
 #include "engine/util/mem_stream.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <unordered_set>
@@ -85,6 +89,7 @@ struct KDTreeBlockView {
     return t.node_count_ != 0;
   }
   const KDTree::Flat& at(Node n) const { return t.flat_[n]; }
+  void prefetch(Node n) const { __builtin_prefetch(&t.flat_[n]); }
   bool leaf(Node n) const { return (at(n).bits & 3u) == FLAT_LEAF; }
   int axis(Node n) const { return static_cast<int>(at(n).bits & 3u); }
   float split(Node n) const {
@@ -129,6 +134,7 @@ struct KDTreeNodeView {
     return n != nullptr;
   }
   bool leaf(Node n) const { return n->is_leaf != 0; }
+  void prefetch(Node n) const { __builtin_prefetch(n); }
   int axis(Node n) const { return n->plane_axis; }
   float split(Node n) const { return n->split; }
   bool pos(Node n, Node& c) const {
@@ -173,6 +179,14 @@ struct KDTreeWalk {
       if (r != 0) result = 1;
     }
     return result;
+  }
+
+  std::int32_t leaf_linear(Node n, const Vector4& o, const Vector4& d) {
+    if (t.leaf_callback_ != nullptr) {
+      const std::uint32_t count = view.count(n);
+      return count == 0 ? 0 : t.leaf_callback_(o, d, view.face(n, 0), count, t.user_data_);
+    }
+    return leaf(n, o, d, false);
   }
 
   std::int32_t leaf_obb(Node n, const Vector4& c, const Vector4& h, const Vector4* axes) {
@@ -292,14 +306,17 @@ struct KDTreeWalk {
             has_far = has_pos;
           }
         }
-        if (has_far) stack[sp++] = Item{far_n, fts, te};
+        if (has_far) {
+          view.prefetch(far_n);
+          stack[sp++] = Item{far_n, fts, te};
+        }
         reached = has_near;
         if (!reached) break;
         n = near_n;
         te = nte;
       }
       if (!reached) continue;
-      const std::int32_t r = leaf(n, o, d, false);
+      const std::int32_t r = leaf_linear(n, o, d);
       if (r == -1) return true;
       if (r != 0) {
         if (nearest_t == nullptr) return true;
@@ -322,6 +339,11 @@ void KDTree::clear() {
   node_count_ = face_count_ = unique_count_ = 0;
   stamps_.clear();
   stamps_.shrink_to_fit();
+  wide_.clear();
+  wide_.shrink_to_fit();
+  wide_faces_.clear();
+  wide_faces_.shrink_to_fit();
+  wide_root_ = WIDE_NONE;
   index_storage_.clear();
   index_storage_.shrink_to_fit();
   stamp_ = 0;
@@ -699,19 +721,294 @@ bool KDTree::query_obb(const Vector4& centre, const Vector4& half, const Vector4
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.obb(centre, half, axes);
 }
 
-bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
-                          KDTreeFaceCallback callback, const float* nearest_t) {
-  callback_ = callback != nullptr ? callback : (ray ? ray_callback_ : segment_callback_);
-  if (!has_root() || callback_ == nullptr) return false;
+bool KDTree::prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin) {
+  if (root_ != nullptr || node_count_ == 0 || bounds == nullptr) return false;
+  struct Item {
+    float lo[3], hi[3], c[3];
+    std::uint32_t face;  // stored index of its first copy
+  };
+  std::vector<Item> items;
+  std::vector<Wide> nodes;
+  std::vector<unsigned char> faces;
+  try {
+    std::vector<unsigned char> seen(unique_count_, 0);
+    items.reserve(unique_count_);
+    for (std::uint32_t s = 0; s < face_count_; ++s) {
+      if (seen[face_index_[s]] != 0) continue;
+      seen[face_index_[s]] = 1;
+      Item it;
+      float b[6];
+      bounds(faces_ + std::size_t{s} * KDTREE_FACE_STRIDE, b);
+      bool finite = true;
+      for (int k = 0; k < 3; ++k) {
+        it.lo[k] = b[k] - (margin + 1e-5f * std::fabs(b[k]));
+        it.hi[k] = b[3 + k] + (margin + 1e-5f * std::fabs(b[3 + k]));
+        it.c[k] = 0.5f * b[k] + 0.5f * b[3 + k];
+        finite = finite && std::isfinite(it.lo[k]) && std::isfinite(it.hi[k]) &&
+                 it.lo[k] <= it.hi[k];
+      }
+      // A face without finite bounds is met by every line.
+      if (!finite)
+        for (int k = 0; k < 3; ++k) {
+          it.lo[k] = -FLT_MAX;
+          it.hi[k] = FLT_MAX;
+          it.c[k] = 0.0f;
+        }
+      it.face = s;
+      items.push_back(it);
+    }
+    if (items.size() >= (std::size_t{1} << 27)) return false;
+    faces.reserve(items.size() * KDTREE_FACE_STRIDE);
+    nodes.reserve(items.size() / 4 + 1);
+    // Halves by the cheapest of 16 binned cuts on the longest axis of the
+    // centres (box area times faces on each side); by the median when the
+    // centres coincide or no cut separates them.
+    auto halve = [&](std::size_t b, std::size_t e) {
+      float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (std::size_t i = b; i < e; ++i)
+        for (int k = 0; k < 3; ++k) {
+          lo[k] = std::min(lo[k], items[i].c[k]);
+          hi[k] = std::max(hi[k], items[i].c[k]);
+        }
+      int axis = 0;
+      for (int k = 1; k < 3; ++k)
+        if (hi[k] - lo[k] > hi[axis] - lo[axis]) axis = k;
+      const float extent = hi[axis] - lo[axis];
+      const auto begin = items.begin() + static_cast<std::ptrdiff_t>(b);
+      const auto end = items.begin() + static_cast<std::ptrdiff_t>(e);
+      if (extent > 0.0f) {
+        constexpr int BINS = 16;
+        struct Bin {
+          float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+          std::size_t n = 0;
+          void add(const float* l, const float* h) {
+            for (int k = 0; k < 3; ++k) {
+              lo[k] = std::min(lo[k], l[k]);
+              hi[k] = std::max(hi[k], h[k]);
+            }
+          }
+          float area() const {
+            if (n == 0) return 0.0f;
+            const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+            return x * y + y * z + z * x;
+          }
+        };
+        const float scale = BINS / extent;
+        auto bin_of = [&](const Item& it) {
+          const float f = (it.c[axis] - lo[axis]) * scale;
+          return !(f >= 0.0f) ? 0 : (f >= BINS ? BINS - 1 : static_cast<int>(f));
+        };
+        Bin bins[BINS];
+        for (std::size_t i = b; i < e; ++i) {
+          Bin& bin = bins[bin_of(items[i])];
+          bin.add(items[i].lo, items[i].hi);
+          ++bin.n;
+        }
+        float right_cost[BINS];
+        Bin acc;
+        for (int i = BINS - 1; i > 0; --i) {
+          acc.add(bins[i].lo, bins[i].hi);
+          acc.n += bins[i].n;
+          right_cost[i] = acc.area() * static_cast<float>(acc.n);
+        }
+        Bin left;
+        float best_cost = FLT_MAX;
+        int best_cut = -1;
+        for (int i = 1; i < BINS; ++i) {
+          left.add(bins[i - 1].lo, bins[i - 1].hi);
+          left.n += bins[i - 1].n;
+          if (left.n == 0 || left.n == e - b) continue;
+          const float cost = left.area() * static_cast<float>(left.n) + right_cost[i];
+          if (cost < best_cost) {
+            best_cost = cost;
+            best_cut = i;
+          }
+        }
+        if (best_cut > 0) {
+          const auto mid = std::partition(begin, end, [&](const Item& it) { return bin_of(it) < best_cut; });
+          if (mid != begin && mid != end) return static_cast<std::size_t>(mid - items.begin());
+        }
+      }
+      const std::size_t m = b + (e - b) / 2;
+      std::nth_element(begin, items.begin() + static_cast<std::ptrdiff_t>(m), end,
+                       [axis](const Item& x, const Item& y) { return x.c[axis] < y.c[axis]; });
+      return m;
+    };
+    auto build = [&](auto& self, std::size_t b, std::size_t e) -> std::int32_t {
+      if (e - b <= 4) {
+        const std::size_t first = faces.size() / KDTREE_FACE_STRIDE;
+        for (std::size_t i = b; i < e; ++i) {
+          const unsigned char* f = faces_ + std::size_t{items[i].face} * KDTREE_FACE_STRIDE;
+          faces.insert(faces.end(), f, f + KDTREE_FACE_STRIDE);
+        }
+        return ~static_cast<std::int32_t>(first << 3 | (e - b));
+      }
+      const std::size_t index = nodes.size();
+      nodes.emplace_back();
+      std::size_t cut[5] = {b, 0, 0, 0, e};
+      cut[2] = halve(b, e);
+      cut[1] = cut[2] - b > 4 ? halve(b, cut[2]) : b;
+      cut[3] = e - cut[2] > 4 ? halve(cut[2], e) : cut[2];
+      Wide w;
+      int lane = 0;
+      for (int r = 0; r < 4; ++r) {
+        if (cut[r] == cut[r + 1]) continue;
+        float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+        for (std::size_t i = cut[r]; i < cut[r + 1]; ++i)
+          for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], items[i].lo[k]);
+            hi[k] = std::max(hi[k], items[i].hi[k]);
+          }
+        for (int k = 0; k < 3; ++k) {
+          w.box[k][lane] = lo[k];
+          w.box[3 + k][lane] = hi[k];
+        }
+        w.child[lane] = self(self, cut[r], cut[r + 1]);
+        ++lane;
+      }
+      for (; lane < 4; ++lane) {
+        for (int k = 0; k < 6; ++k) w.box[k][lane] = 0.0f;
+        w.child[lane] = WIDE_NONE;
+      }
+      nodes[index] = w;
+      return static_cast<std::int32_t>(index);
+    };
+    const std::int32_t root = items.empty() ? WIDE_NONE : build(build, 0, items.size());
+    nodes.shrink_to_fit();
+    wide_ = std::move(nodes);
+    wide_faces_ = std::move(faces);
+    wide_root_ = root;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool KDTree::walk_wide(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t) {
+  constexpr float SLACK = 1e-5f;
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  const float upper = ray ? INF : 1.0f + SLACK;
+  __m128 org[3], inv[3];
+  for (int k = 0; k < 3; ++k) {
+    const float dk = d.data()[k];
+    org[k] = _mm_set1_ps(o.data()[k]);
+    inv[k] = _mm_set1_ps(1.0f / (dk != 0.0f ? dk : 1e-30f));
+  }
+  const __m128 none = _mm_castsi128_ps(_mm_set1_epi32(WIDE_NONE));
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 slack = _mm_set1_ps(SLACK);
+  struct Item {
+    std::int32_t code;
+    float tmin;
+  };
+  Item stack[4 * 64];
+  std::size_t sp = 0;
+  stack[sp++] = Item{wide_root_, 0.0f};
+  bool hit = false;
+  auto best = [&]() { return nearest_t != nullptr && hit ? *nearest_t * (1.0f + SLACK) : INF; };
+  while (sp != 0) {
+    const Item it = stack[--sp];
+    if (it.tmin > best()) continue;
+    std::int32_t code = it.code;
+    while (code >= 0) {
+      const Wide& w = wide_[static_cast<std::size_t>(code)];
+      __m128 tn = _mm_set1_ps(-INF), tf = _mm_set1_ps(INF);
+      for (int k = 0; k < 3; ++k) {
+        const __m128 t1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.box[k]), org[k]), inv[k]);
+        const __m128 t2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(w.box[3 + k]), org[k]), inv[k]);
+        tn = _mm_max_ps(tn, _mm_min_ps(t1, t2));
+        tf = _mm_min_ps(tf, _mm_max_ps(t1, t2));
+      }
+      // Widened by the rounding of the products, clipped to the line's
+      // piece and the nearest hit so far.
+      tn = _mm_sub_ps(tn, _mm_mul_ps(slack, _mm_and_ps(tn, abs_mask)));
+      tf = _mm_add_ps(tf, _mm_mul_ps(slack, _mm_and_ps(tf, abs_mask)));
+      tn = _mm_max_ps(tn, _mm_setzero_ps());
+      tf = _mm_min_ps(tf, _mm_set1_ps(std::min(upper, best())));
+      const __m128 child = _mm_loadu_ps(reinterpret_cast<const float*>(w.child));
+      const __m128 empty = _mm_castsi128_ps(
+          _mm_cmpeq_epi32(_mm_castps_si128(child), _mm_castps_si128(none)));
+      int mask = _mm_movemask_ps(_mm_andnot_ps(empty, _mm_cmple_ps(tn, tf)));
+      if (mask == 0) {
+        code = WIDE_NONE;
+        break;
+      }
+      alignas(16) float near[4];
+      _mm_store_ps(near, tn);
+      // The nearest lane next; the others onto the stack, farthest first.
+      Item lanes[4];
+      int n = 0;
+      for (; mask != 0; mask &= mask - 1) {
+        const int l = __builtin_ctz(static_cast<unsigned>(mask));
+        Item c{w.child[l], near[l]};
+        if (c.code >= 0) {
+          const char* p = reinterpret_cast<const char*>(&wide_[static_cast<std::size_t>(c.code)]);
+          __builtin_prefetch(p);
+          __builtin_prefetch(p + 64);
+        } else {
+          const char* p = reinterpret_cast<const char*>(wide_faces_.data()) +
+                          std::size_t{~static_cast<std::uint32_t>(c.code) >> 3} * KDTREE_FACE_STRIDE;
+          for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+        }
+        int j = n++;
+        for (; j > 0 && lanes[j - 1].tmin < c.tmin; --j) lanes[j] = lanes[j - 1];
+        lanes[j] = c;
+      }
+      for (int j = 0; j + 1 < n; ++j) stack[sp++] = lanes[j];
+      code = lanes[n - 1].code;
+    }
+    if (code == WIDE_NONE) continue;
+    const std::uint32_t v = ~static_cast<std::uint32_t>(code);
+    const std::int32_t r = leaf_callback_(o, d, wide_faces_.data() + std::size_t{v >> 3} *
+                                                                       KDTREE_FACE_STRIDE,
+                                          v & 7u, user_data_);
+    if (r == -1) return true;
+    if (r != 0) {
+      if (nearest_t == nullptr) return true;
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+bool KDTree::walk_linear(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t) {
   Vector4 entry, exit;
   const bool overlap = ray ? clip_ray_aabb(centre_, half_extent_, o, d, &entry, &exit)
                            : clip_seg_aabb(centre_, half_extent_, o, d, &entry, &exit);
   if (!overlap) return false;
-  user_data_ = user_data;
   const float t0 = param_of(entry, o, d), t1 = param_of(exit, o, d);
   if (root_ != nullptr)
     return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.linear(o, d, t0, t1, nearest_t);
+}
+
+bool KDTree::query_leaves(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                          KDTreeLeafCallback callback, const float* nearest_t) {
+  if (!has_root() || callback == nullptr) return false;
+  user_data_ = user_data;
+  leaf_callback_ = callback;
+  const bool hit =
+      has_ray_hierarchy() ? walk_wide(ray, o, d, nearest_t) : walk_linear(ray, o, d, nearest_t);
+  leaf_callback_ = nullptr;
+  return hit;
+}
+
+bool KDTree::query_segment_leaves(const Vector4& start, const Vector4& delta, void* user_data,
+                                  KDTreeLeafCallback callback, const float* nearest_t) {
+  return query_leaves(false, start, delta, user_data, callback, nearest_t);
+}
+
+bool KDTree::query_ray_leaves(const Vector4& origin, const Vector4& direction, void* user_data,
+                              KDTreeLeafCallback callback, const float* nearest_t) {
+  return query_leaves(true, origin, direction, user_data, callback, nearest_t);
+}
+
+bool KDTree::query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                          KDTreeFaceCallback callback, const float* nearest_t) {
+  callback_ = callback != nullptr ? callback : (ray ? ray_callback_ : segment_callback_);
+  if (!has_root() || callback_ == nullptr) return false;
+  user_data_ = user_data;
+  return walk_linear(ray, o, d, nearest_t);
 }
 
 bool KDTree::query_segment(const Vector4& start, const Vector4& delta, void* user_data,

@@ -10,6 +10,7 @@
 
 #include "engine/math/vector4.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,14 @@ using KDTreeObbCallback = std::int32_t (*)(const Vector4& centre, const Vector4&
 // Bytes of the stream consumed or produced.
 using KDTreeFaceReader = std::uint32_t (*)(void* face, MemStream& stream);
 using KDTreeFaceWriter = std::uint32_t (*)(const void* face, MemStream& stream);
+// A whole leaf for a segment or ray: its count faces at a stride of 52
+// bytes. 1: a hit in the leaf; 0: none; -1: stop the query.
+using KDTreeLeafCallback = std::int32_t (*)(const Vector4& a, const Vector4& b,
+                                            const unsigned char* faces,
+                                            std::uint32_t count, void* user_data);
+
+// A face's bounds for the ray hierarchy: low x, y, z, then high x, y, z.
+using KDTreeFaceBounds = void (*)(const void* face, float* bounds);
 
 // A node allocated on its own (the node-by-node form).
 struct KDTreeNode {
@@ -101,6 +110,21 @@ class KDTree {
                      KDTreeFaceCallback callback = nullptr, const float* nearest_t = nullptr);
   bool query_ray(const Vector4& origin, const Vector4& direction, void* user_data,
                  KDTreeFaceCallback callback = nullptr, const float* nearest_t = nullptr);
+  // Builds, for a loaded block, a four-wide box hierarchy over its
+  // distinct faces, each box `margin` wider than its faces' bounds, which
+  // the leaf walks then use in place of the kd nodes. False for a
+  // node-by-node tree or when the heap is exhausted.
+  bool prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin);
+  bool has_ray_hierarchy() const { return !wide_.empty() || wide_root_ != WIDE_NONE; }
+  // The segment and ray walks handing the callback a leaf at a time: with
+  // the ray hierarchy, leaves of up to four faces in its own face array,
+  // each leaf whose box the line passes, nearest box first (of equal hits
+  // the callback keeps the first it meets, in this order); otherwise the kd
+  // leaves.
+  bool query_segment_leaves(const Vector4& start, const Vector4& delta, void* user_data,
+                            KDTreeLeafCallback callback, const float* nearest_t = nullptr);
+  bool query_ray_leaves(const Vector4& origin, const Vector4& direction, void* user_data,
+                        KDTreeLeafCallback callback, const float* nearest_t = nullptr);
 
   // Adds the nodes, leaves and leaf face counts of a node-by-node subtree.
   void count_nodes(const KDTreeNode* node, std::uint32_t& nodes, std::uint32_t& leaves,
@@ -151,6 +175,18 @@ class KDTree {
   // Per distinct face, the query that last met it.
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
+  KDTreeLeafCallback leaf_callback_ = nullptr;
+  // The ray hierarchy: per node four child boxes (lanes of low x, y, z,
+  // high x, y, z) and four child codes: a node index, ~(first face << 3 |
+  // count) for a leaf, or WIDE_NONE.
+  struct alignas(64) Wide {
+    float box[6][4];
+    std::int32_t child[4];
+  };
+  static constexpr std::int32_t WIDE_NONE = INT32_MIN;
+  std::vector<Wide> wide_;
+  std::vector<unsigned char> wide_faces_;
+  std::int32_t wide_root_ = WIDE_NONE;
 
   KDTreeFaceCallback ray_callback_ = nullptr;
   KDTreeFaceCallback segment_callback_ = nullptr;
@@ -166,4 +202,8 @@ class KDTree {
   std::uint32_t next_stamp();
   bool query_linear(bool ray, const Vector4& o, const Vector4& d, void* user_data,
                     KDTreeFaceCallback callback, const float* nearest_t);
+  bool query_leaves(bool ray, const Vector4& o, const Vector4& d, void* user_data,
+                    KDTreeLeafCallback callback, const float* nearest_t);
+  bool walk_linear(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t);
+  bool walk_wide(bool ray, const Vector4& o, const Vector4& d, const float* nearest_t);
 };

@@ -458,3 +458,38 @@ TEST(MeshQuery, BoxQueriesMeetEachFaceOnce) {
 }
 
 }  // namespace
+
+// Lines aimed at points just inside and just outside the faces' edges and
+// corners (within and beyond the touch distance), from near and far: the
+// tree's answer is the per-face test's over every face, to the bit.
+TEST(MeshQuery, NearestHitsAtEdgesMatchThePerFaceTest) {
+  for (const Mesh& m : {Mesh{"heightfield", fixtures::heightfield(24, 6)},
+                        Mesh{"sphere", fixtures::sphere_mesh(16, 20, 4)}}) {
+    KDTree tree;
+    ASSERT_TRUE(build_kdtree(tree, m.tris, SMALL_LEAVES));
+    Rng rng(59);
+    for (int i = 0; i < 800; ++i) {
+      const bool ray = i % 2 == 0;
+      const CollisionTriangle& t = m.tris[static_cast<std::size_t>(rng.uni(0, 1) * (m.tris.size() - 1))];
+      // A point on an edge or at a corner, pushed out of the face's plane
+      // region by 0 to 2 mm.
+      const float a = rng.uni(0, 1);
+      const Vector4 e0 = t.v0 + (t.v1 - t.v0) * a;
+      const Vector4 corner = i % 3 == 0 ? t.v2 : e0;
+      const Vector4 target = corner + rng.unit() * rng.uni(0.0f, 0.002f);
+      const float reach = i % 4 < 2 ? rng.uni(1, 5) : rng.uni(50, 200);
+      const Vector4 o = target + rng.unit() * reach;
+      Vector4 d = target - o;
+      if (ray) d.normalize();
+      else d = d * 1.5f;
+      float got = -1;
+      const bool hit = ray ? isect_tribvh_ray(tree, o, d, nullptr, &got, nullptr)
+                           : isect_tribvh_seg(tree, o, d, nullptr, &got, nullptr);
+      const float brute = fixtures::brute_nearest(m.tris, ray, o, d);
+      ASSERT_EQ(hit, brute >= 0) << m.name << " " << i;
+      if (hit) {
+        EXPECT_EQ(got, brute) << m.name << " " << i;
+      }
+    }
+  }
+}

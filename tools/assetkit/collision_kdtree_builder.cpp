@@ -203,6 +203,9 @@ bool build_kdtree(KDTree& tree, const std::vector<CollisionTriangle>& triangles,
                   const KDTreeBuildOptions& options) {
   MemStream block;
   if (!build_kdtree_block(triangles, block, options)) return false;
-  return tree.load(block, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
-                   KDTreeFace::read) == block.size();
+  if (tree.load(block, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
+                KDTreeFace::read) != block.size())
+    return false;
+  kdtree_tri_prepare(tree);
+  return true;
 }

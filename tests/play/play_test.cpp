@@ -263,10 +263,10 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
 }
 
 // The desk alone, as if no book lay on it: the box filled with the colour at
-// the screen's right edge.
+// the screen's right edge, below the loose sheet.
 Image photo_of_the_desk(const Image& image) {
   Image desk = image;
-  const Rgb c = image.mean(image.width - 20, image.height * 2 / 5, 3);
+  const Rgb c = image.mean(image.width - 20, image.height * 3 / 5, 3);
   for (std::size_t i = 0; i + 2 < desk.rgb.size(); i += 3) {
     desk.rgb[i] = static_cast<std::uint8_t>(c.r);
     desk.rgb[i + 1] = static_cast<std::uint8_t>(c.g);

@@ -252,8 +252,16 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30))) << "back from the stall goes to the hub once a portrait exists";
 
   // The loaded season saved again goes to its own file, names and all.
+  // The save stays on the hub, so the file's time tells when it is done.
   const auto before = fs::last_write_time(saved.path);
-  ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, HUB, Seconds(60)));
+  const auto rewritten = [&] {
+    std::error_code ec;
+    const auto t = fs::last_write_time(saved.path, ec);
+    return !ec && t > before;
+  };
+  ASSERT_TRUE(p().select(HUB_MENU, HUB_SAVE));
+  ASSERT_TRUE(p().press_until("Return", [&](const Image&) { return rewritten(); }, Seconds(60)));
+  ASSERT_TRUE(p().wait_for(HUB, Seconds(60)));
   SeasonFile resaved;
   expect_one_season_file(folder_, "Ada", "Comet", &resaved);
   EXPECT_EQ(resaved.path, saved.path);

@@ -22,20 +22,16 @@ std::vector<unsigned char> make_seed() {
       add_collision_primitive(*a, make_sphere_primitive(Vector4(0, 0, 1), 2), "root", 0, nullptr);
   const Vector4 axes[3] = {Vector4(0, 1, 0), Vector4(-1, 0, 0), Vector4(0, 0, 1)};
   CollisionPrimitive* arm = add_collision_primitive(
-      *a, make_oriented_box_primitive(Vector4(1, 0, 1), Vector4(0.5f, 0.2f, 0.2f), axes), "arm", 1,
-      root);
-  add_collision_primitive(*a, make_box_primitive(Vector4(0, 0, 0), Vector4(1, 1, 1)), "foot", 2,
-                          arm);
+      *a, make_oriented_box_primitive(Vector4(1, 0, 1), Vector4(0.5f, 0.2f, 0.2f), axes), "arm", 1, root);
+  add_collision_primitive(*a, make_box_primitive(Vector4(0, 0, 0), Vector4(1, 1, 1)), "foot", 2, arm);
   std::vector<CollisionTriangle> tris;
   for (int i = 0; i < 12; ++i) {
     const float x = static_cast<float>(i % 4), y = static_cast<float>(i / 4);
     tris.push_back({Vector4(x, y, 0), Vector4(x + 1, y, 0), Vector4(x, y + 1, 0.5f)});
   }
-  add_collision_primitive(*a, make_mesh_primitive(SHAPE_TRANSFORMED_MESH, tris, {2, 40}), "hull", 3,
-                          root);
+  add_collision_primitive(*a, make_mesh_primitive(SHAPE_TRANSFORMED_MESH, tris, {2, 40}), "hull", 3, root);
   CollisionSet* b = add_collision_set(*r, "ground");
-  add_collision_primitive(*b, make_mesh_primitive(SHAPE_STATIC_MESH, tris, {2, 40}), "floor", 0,
-                          nullptr);
+  add_collision_primitive(*b, make_mesh_primitive(SHAPE_STATIC_MESH, tris, {2, 40}), "floor", 0, nullptr);
   MemStream out;
   std::vector<unsigned char> image;
   if (cres_write_resource(out, r)) image.assign(out.buffer(), out.buffer() + out.size());

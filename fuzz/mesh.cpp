@@ -25,14 +25,27 @@ std::vector<std::uint8_t> valid_mesh() {
   m.face_materials = {0, 1};
   m.index_lists = {{1, {0, 1}}};
   m.bones = {{"root", {}}, {"leg", {}}};
-  m.influences = {{{0, 0, 0, 0, 1}}, {{1, 1, 0, 0, 0.5f}, {0, 0, 0, 0, 0.5f}}, {{1, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}};
+  m.influences = {
+      {{0, 0, 0, 0, 1}}, {{1, 1, 0, 0, 0.5f}, {0, 0, 0, 0, 0.5f}}, {{1, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}};
   return write_mesh_file(m);
 }
 
 SkeletalAnimation* two_node_animation() {
   using namespace assetkit;
-  Ab3Node root{"root", "", 0, AB_AUTO, {{0, 0, 0}}, {{1, 1, 1}}, {pack_rotation(0, 0, 0, 1), pack_rotation(0, 0, 1, 0)}};
-  Ab3Node leg{"leg", "root", 0, AB_AUTO, {{0, 0, 1}}, {{1, 1, 1}}, {pack_rotation(0, 0, 0, 1), pack_rotation(0, 0, 0, 1)}};
+  Ab3Node root{"root",
+               "",
+               0,
+               AB_AUTO,
+               {{0, 0, 0}},
+               {{1, 1, 1}},
+               {pack_rotation(0, 0, 0, 1), pack_rotation(0, 0, 1, 0)}};
+  Ab3Node leg{"leg",
+              "root",
+              0,
+              AB_AUTO,
+              {{0, 0, 1}},
+              {{1, 1, 1}},
+              {pack_rotation(0, 0, 0, 1), pack_rotation(0, 0, 0, 1)}};
   const std::vector<std::uint8_t> bytes = write_ab3(AnimFileHeader{}, {root, leg});
   auto* copy = new unsigned char[bytes.size()];
   std::memcpy(copy, bytes.data(), bytes.size());

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   MemoryFile out;
   h.write_replay(out);
-  if (out.bytes().size() != read ||
-      !std::equal(out.bytes().begin(), out.bytes().end(), bytes.begin()))
+  if (out.bytes().size() != read || !std::equal(out.bytes().begin(), out.bytes().end(), bytes.begin()))
     __builtin_trap();
   if (h.start_playback())
     for (int i = 0; i < 64 && !h.play_replay(open_ground, 0.05f, MODE_PRACTICE); ++i) {

@@ -27,8 +27,7 @@ std::unique_ptr<SkeletalAnimation> make_cycle(float phase, std::uint16_t flags) 
   for (int i = 0; i < NODES; ++i) {
     AnimationTrack& t = a->tracks[i];
     std::snprintf(t.name, sizeof(t.name), "node%02d", i);
-    if (i > 0)
-      std::snprintf(t.parent_name, sizeof(t.parent_name), "node%02d", (i - 1) / 2);
+    if (i > 0) std::snprintf(t.parent_name, sizeof(t.parent_name), "node%02d", (i - 1) / 2);
     a->node_parent_indices[i] = i > 0 ? (i - 1) / 2 : -1;
     t.num_keys = KEYS;
     t.key_count = KEYS;
@@ -38,7 +37,8 @@ std::unique_ptr<SkeletalAnimation> make_cycle(float phase, std::uint16_t flags) 
     t.one_scale = 1;
     t.rotations = new PackedRotation[KEYS];
     for (int k = 0; k < KEYS; ++k) {
-      const float angle = 0.5f * std::sin(6.2831853f * (static_cast<float>(k) / (KEYS - 1) + phase + 0.1f * i));
+      const float angle =
+          0.5f * std::sin(6.2831853f * (static_cast<float>(k) / (KEYS - 1) + phase + 0.1f * i));
       t.positions[k] = Vector3(0.1f * static_cast<float>(k), 1.0f, 0.0f);
       t.rotations[k] = {0, 0, static_cast<std::int16_t>(std::sin(angle * 0.5f) * 32767.0f),
                         static_cast<std::int16_t>(std::cos(angle * 0.5f) * 32767.0f)};
@@ -79,7 +79,8 @@ struct Character {
     player.set_mesh(mesh.get());
     for (int c = 0; c < ANIMATION_CHANNEL_COUNT; ++c) player.play(anims[c].get(), c, 0.1f * c);
     ChannelMix mix;
-    for (int i = 0; i < MAX_ANIMATION_NODES; ++i) mix.weights[i] = (i % 3 == 0) ? 0.5f : (i % 3 == 1 ? 1.0f : 0.0f);
+    for (int i = 0; i < MAX_ANIMATION_NODES; ++i)
+      mix.weights[i] = (i % 3 == 0) ? 0.5f : (i % 3 == 1 ? 1.0f : 0.0f);
     mix.chain_start = NODES - 1;
     mix.chain_end = 0;
     player.channels[1].set_mix(mix);

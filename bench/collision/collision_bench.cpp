@@ -69,9 +69,8 @@ Tris sphere(int rings, int segments, float r, Vector4 c = P(0, 0, 0)) {
 }
 
 void box_tris(Tris& t, Vector4 lo, Vector4 hi) {
-  const Vector4 c[8] = {P(lo.x, lo.y, lo.z), P(hi.x, lo.y, lo.z), P(hi.x, hi.y, lo.z),
-                        P(lo.x, hi.y, lo.z), P(lo.x, lo.y, hi.z), P(hi.x, lo.y, hi.z),
-                        P(hi.x, hi.y, hi.z), P(lo.x, hi.y, hi.z)};
+  const Vector4 c[8] = {P(lo.x, lo.y, lo.z), P(hi.x, lo.y, lo.z), P(hi.x, hi.y, lo.z), P(lo.x, hi.y, lo.z),
+                        P(lo.x, lo.y, hi.z), P(hi.x, lo.y, hi.z), P(hi.x, hi.y, hi.z), P(lo.x, hi.y, hi.z)};
   const int q[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
   for (const auto& f : q) {
     t.push_back({c[f[0]], c[f[1]], c[f[2]]});
@@ -110,7 +109,8 @@ Tris scene() {
 }
 
 struct Query {
-  Vector4 a, b;  // ray origin and direction, segment start and delta, box centre and half, sphere centre and (radius, 0, 0)
+  Vector4 a, b;  // ray origin and direction, segment start and delta, box centre and half, sphere centre and
+                 // (radius, 0, 0)
 };
 
 struct Mesh {
@@ -126,8 +126,12 @@ void bounds(Mesh& m) {
   m.hi = P(-1e30f, -1e30f, -1e30f);
   for (const auto& t : m.tris)
     for (const Vector4* v : {&t.v0, &t.v1, &t.v2}) {
-      m.lo.x = std::min(m.lo.x, v->x); m.lo.y = std::min(m.lo.y, v->y); m.lo.z = std::min(m.lo.z, v->z);
-      m.hi.x = std::max(m.hi.x, v->x); m.hi.y = std::max(m.hi.y, v->y); m.hi.z = std::max(m.hi.z, v->z);
+      m.lo.x = std::min(m.lo.x, v->x);
+      m.lo.y = std::min(m.lo.y, v->y);
+      m.lo.z = std::min(m.lo.z, v->z);
+      m.hi.x = std::max(m.hi.x, v->x);
+      m.hi.y = std::max(m.hi.y, v->y);
+      m.hi.z = std::max(m.hi.z, v->z);
     }
 }
 
@@ -148,8 +152,8 @@ void make_queries(Mesh& m, unsigned seed) {
     m.rays.push_back({o, to});
     // Short probes near the surface and long lines of sight, alternately.
     const auto& t = m.tris[gen() % m.tris.size()];
-    const Vector4 on = P((t.v0.x + t.v1.x + t.v2.x) / 3, (t.v0.y + t.v1.y + t.v2.y) / 3,
-                         (t.v0.z + t.v1.z + t.v2.z) / 3);
+    const Vector4 on =
+        P((t.v0.x + t.v1.x + t.v2.x) / 3, (t.v0.y + t.v1.y + t.v2.y) / 3, (t.v0.z + t.v1.z + t.v2.z) / 3);
     if (i % 2 == 0) {
       const Vector4 d = D(uni(-1, 1), uni(-1, 1), uni(-1, 1));
       m.segments.push_back({on - d * 0.5f, d});
@@ -158,11 +162,11 @@ void make_queries(Mesh& m, unsigned seed) {
       m.segments.push_back({a, b - a});
     }
     const float s = (i % 3 == 0) ? 0.1f : (i % 3 == 1 ? 1.0f : 5.0f);
-    m.boxes.push_back({on + D(uni(-s, s), uni(-s, s), uni(-s, s)), D(s * uni(0.5f, 1), s * uni(0.5f, 1), s * uni(0.5f, 1))});
+    m.boxes.push_back({on + D(uni(-s, s), uni(-s, s), uni(-s, s)),
+                       D(s * uni(0.5f, 1), s * uni(0.5f, 1), s * uni(0.5f, 1))});
     m.spheres.push_back({on + D(uni(-s, s), uni(-s, s), uni(-s, s)), D(s * uni(0.5f, 1), 0, 0)});
   }
 }
-
 
 enum Kind { RAY, SEGMENT, SEGMENT_ANY, BOX, SPHERE };
 const char* kind_name[] = {"ray", "segment", "segment_any", "box", "sphere"};
@@ -189,8 +193,7 @@ struct Answer {
 Vector3 v3(const Vector4& v) { return Vector3(v.x, v.y, v.z); }
 
 // The sphere test both sides use: a face within the radius.
-bool sphere_touches(const Vector4& c, float r, const Vector4& v0, const Vector4& e1,
-                    const Vector4& e2) {
+bool sphere_touches(const Vector4& c, float r, const Vector4& v0, const Vector4& e1, const Vector4& e2) {
   return dist_point_tri(v3(c), v3(v0), v3(e1), v3(e2)) <= r * r;
 }
 
@@ -244,11 +247,28 @@ double faces_per_query(Mesh& m, Kind k) {
     SphereQuery sq{q.a, q.b.x};
     Counted c{nullptr, &hit};
     switch (k) {
-      case RAY: c.inner = kdtree_tri_ray_nearest; m.tree.query_ray(q.a, q.b, &c, counted, &hit.t); break;
-      case SEGMENT: c.inner = kdtree_tri_segment_nearest; m.tree.query_segment(q.a, q.b, &c, counted, &hit.t); break;
-      case SEGMENT_ANY: c.inner = kdtree_tri_segment_any; m.tree.query_segment(q.a, q.b, &c, counted); break;
-      case BOX: c.inner = kdtree_tri_aabb_normal; c.user = &sum; m.tree.query_aabb(q.a, q.b, &c, counted); break;
-      default: c.inner = sphere_face; c.user = &sq; m.tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &c, counted); break;
+      case RAY:
+        c.inner = kdtree_tri_ray_nearest;
+        m.tree.query_ray(q.a, q.b, &c, counted, &hit.t);
+        break;
+      case SEGMENT:
+        c.inner = kdtree_tri_segment_nearest;
+        m.tree.query_segment(q.a, q.b, &c, counted, &hit.t);
+        break;
+      case SEGMENT_ANY:
+        c.inner = kdtree_tri_segment_any;
+        m.tree.query_segment(q.a, q.b, &c, counted);
+        break;
+      case BOX:
+        c.inner = kdtree_tri_aabb_normal;
+        c.user = &sum;
+        m.tree.query_aabb(q.a, q.b, &c, counted);
+        break;
+      default:
+        c.inner = sphere_face;
+        c.user = &sq;
+        m.tree.query_aabb(q.a, D(q.b.x, q.b.x, q.b.x), &c, counted);
+        break;
     }
     total += c.faces;
   }
@@ -316,8 +336,8 @@ struct SphereFaces : btTriangleCallback {
   void processTriangle(btVector3* t, int, int) override {
     if (hit) return;
     const Vector4 v0 = D(t[0].x(), t[0].y(), t[0].z());
-    hit = sphere_touches(c, r, v0, D(t[1].x(), t[1].y(), t[1].z()) - v0,
-                         D(t[2].x(), t[2].y(), t[2].z()) - v0);
+    hit =
+        sphere_touches(c, r, v0, D(t[1].x(), t[1].y(), t[1].z()) - v0, D(t[2].x(), t[2].y(), t[2].z()) - v0);
   }
 };
 
@@ -372,8 +392,8 @@ struct EmbreeScene {
     RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     float* v = static_cast<float*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
                                                            3 * sizeof(float), tris.size() * 3));
-    unsigned* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                                   3 * sizeof(unsigned), tris.size()));
+    unsigned* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+        g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), tris.size()));
     for (std::size_t i = 0; i < tris.size(); ++i) {
       const Vector4* p[3] = {&tris[i].v0, &tris[i].v1, &tris[i].v2};
       for (int k = 0; k < 3; ++k) {
@@ -398,8 +418,12 @@ Answer run_embree(EmbreeScene& s, Kind k, const Query& q) {
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRayHit rh{};
-  rh.ray.org_x = q.a.x; rh.ray.org_y = q.a.y; rh.ray.org_z = q.a.z;
-  rh.ray.dir_x = q.b.x; rh.ray.dir_y = q.b.y; rh.ray.dir_z = q.b.z;
+  rh.ray.org_x = q.a.x;
+  rh.ray.org_y = q.a.y;
+  rh.ray.org_z = q.a.z;
+  rh.ray.dir_x = q.b.x;
+  rh.ray.dir_y = q.b.y;
+  rh.ray.dir_z = q.b.z;
   rh.ray.tnear = 0;
   rh.ray.tfar = k == RAY ? 1e30f : 1.0f;
   rh.ray.mask = ~0u;
@@ -485,8 +509,7 @@ struct Agreement {
     if (agree && (ours.hit || theirs.hit)) {
       double gap = 0;
       if (k == RAY || k == SEGMENT) {
-        gap = std::fabs(double(ours.t) - theirs.t) /
-              std::max({1e-3, double(ours.t), double(theirs.t)});
+        gap = std::fabs(double(ours.t) - theirs.t) / std::max({1e-3, double(ours.t), double(theirs.t)});
       } else if (k == BOX) {
         gap = (ours.sum - theirs.sum).length() / (1.0 + ours.sum.length());
       }
@@ -497,8 +520,8 @@ struct Agreement {
     ++differ;
     if (std::getenv("FW_BENCH_SHOW"))
       std::printf("  differ: ours %d %.7g (%g %g %g) theirs %d %.7g (%g %g %g) at (%g %g %g) (%g %g %g)\n",
-                  ours.hit, ours.t, ours.sum.x, ours.sum.y, ours.sum.z, theirs.hit, theirs.t,
-                  theirs.sum.x, theirs.sum.y, theirs.sum.z, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
+                  ours.hit, ours.t, ours.sum.x, ours.sum.y, ours.sum.z, theirs.hit, theirs.t, theirs.sum.x,
+                  theirs.sum.y, theirs.sum.z, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
     if (k != RAY && k != SEGMENT && k != SEGMENT_ANY) return;
     const bool ray = k == RAY;
     double exact = 0;
@@ -507,9 +530,11 @@ struct Agreement {
     const bool tolerant_hit = tolerant_nearest(m.tris, ray, q.a, q.b, tolerant);
     const bool ours_exact = k == SEGMENT_ANY ? ours.hit == exact_hit
                                              : ours.hit == exact_hit && (!exact_hit || same_t(ours.t, exact));
-    const bool theirs_exact = k == SEGMENT_ANY ? theirs.hit == exact_hit
-                                               : theirs.hit == exact_hit && (!exact_hit || same_t(theirs.t, exact));
-    const bool ours_tolerant = ours.hit == tolerant_hit && (k == SEGMENT_ANY || !ours.hit || same_t(ours.t, tolerant));
+    const bool theirs_exact = k == SEGMENT_ANY
+                                  ? theirs.hit == exact_hit
+                                  : theirs.hit == exact_hit && (!exact_hit || same_t(theirs.t, exact));
+    const bool ours_tolerant =
+        ours.hit == tolerant_hit && (k == SEGMENT_ANY || !ours.hit || same_t(ours.t, tolerant));
     if (!ours_exact && ours_tolerant) ++touch;
     else if (ours_exact && !theirs_exact) ++rounding;
   }
@@ -517,10 +542,11 @@ struct Agreement {
 };
 
 void report(const Mesh& m, Kind k, const char* other, const Agreement& a) {
-  std::printf("check %s/%s vs %s: %zu queries, %zu hits, %zu differ (%zu touches within 1 mm of an edge, "
-              "%zu the reference's rounding, %zu unexplained), worst agreeing gap %.2g\n",
-              m.name.c_str(), kind_name[k], other, a.queries, a.hits, a.differ, a.touch,
-              a.rounding, a.unexplained(), a.worst);
+  std::printf(
+      "check %s/%s vs %s: %zu queries, %zu hits, %zu differ (%zu touches within 1 mm of an edge, "
+      "%zu the reference's rounding, %zu unexplained), worst agreeing gap %.2g\n",
+      m.name.c_str(), kind_name[k], other, a.queries, a.hits, a.differ, a.touch, a.rounding, a.unexplained(),
+      a.worst);
 }
 
 }  // namespace
@@ -587,15 +613,20 @@ int main(int argc, char** argv) {
       std::printf("faces %s/%s: %.1f per query\n", m->name.c_str(), kind_name[k], faces_per_query(*m, kind));
       const std::string base = m->name + "/" + kind_name[k] + "/";
       benchmark::RegisterBenchmark((base + "fernwick").c_str(), bench_fernwick, m.get(), kind)
-          ->Repetitions(3)->ReportAggregatesOnly(true);
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
 #ifdef FW_BENCH_BULLET
-      benchmark::RegisterBenchmark((base + "bullet").c_str(), bench_bullet, m.get(), bullet.back().get(), kind)
-          ->Repetitions(3)->ReportAggregatesOnly(true);
+      benchmark::RegisterBenchmark((base + "bullet").c_str(), bench_bullet, m.get(), bullet.back().get(),
+                                   kind)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
 #endif
 #ifdef FW_BENCH_EMBREE
       if (kind == RAY || kind == SEGMENT || kind == SEGMENT_ANY)
-        benchmark::RegisterBenchmark((base + "embree").c_str(), bench_embree, m.get(), embree.back().get(), kind)
-            ->Repetitions(3)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark((base + "embree").c_str(), bench_embree, m.get(), embree.back().get(),
+                                     kind)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
 #endif
     }
   }

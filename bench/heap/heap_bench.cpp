@@ -22,12 +22,9 @@ std::vector<std::size_t> game_sizes(std::size_t count) {
   std::vector<std::size_t> sizes(count);
   for (std::size_t& s : sizes) {
     const unsigned pick = rng() % 100;
-    if (pick < 70)
-      s = 16 + rng() % 240;
-    else if (pick < 95)
-      s = 1024 + rng() % (15 * 1024);
-    else
-      s = 64 * 1024 + rng() % (192 * 1024);
+    if (pick < 70) s = 16 + rng() % 240;
+    else if (pick < 95) s = 1024 + rng() % (15 * 1024);
+    else s = 64 * 1024 + rng() % (192 * 1024);
   }
   return sizes;
 }

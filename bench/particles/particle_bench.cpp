@@ -45,9 +45,9 @@ void BM_ParticleUpdate(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) m.update(1.0f / 60);  // warm: steady particle count
   for (auto _ : state) m.update(1.0f / 60);
   state.counters["particles"] = m.particles_updated;
-  state.counters["ns_per_particle"] = benchmark::Counter(
-      static_cast<double>(m.particles_updated) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  state.counters["ns_per_particle"] =
+      benchmark::Counter(static_cast<double>(m.particles_updated) * 1e-9,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   m.deinit();
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(8)->Arg(64)->Arg(256);

@@ -60,6 +60,7 @@ void BM_PresentGl(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentGl)
     ->ArgsProduct({{0, 1}, {0, 1}})
-    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,12 +13,18 @@ namespace {
 std::vector<uint8_t> dxt1_file(uint32_t side) {
   std::vector<uint8_t> f(128 + side * side / 2, 0);
   const uint32_t h[] = {124, 0x1007, side, side};
-  f[0] = 'D'; f[1] = 'D'; f[2] = 'S'; f[3] = ' ';
+  f[0] = 'D';
+  f[1] = 'D';
+  f[2] = 'S';
+  f[3] = ' ';
   for (int i = 0; i < 4; ++i)
     for (int b = 0; b < 4; ++b) f[4 + i * 4 + b] = static_cast<uint8_t>(h[i] >> (8 * b));
   f[76] = 32;
   f[80] = 4;
-  f[84] = 'D'; f[85] = 'X'; f[86] = 'T'; f[87] = '1';
+  f[84] = 'D';
+  f[85] = 'X';
+  f[86] = 'T';
+  f[87] = '1';
   for (size_t i = 128; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 31);
   return f;
 }

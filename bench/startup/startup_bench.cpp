@@ -34,7 +34,8 @@ void BM_Startup(benchmark::State& state) {
     return;
   }
   x.move(1023, 767);
-  fs::path folder = make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_bench", "1024X768", &error);
+  fs::path folder =
+      make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_bench", "1024X768", &error);
   if (folder.empty()) {
     state.SkipWithError(error.c_str());
     return;

@@ -43,10 +43,8 @@ void node_origins(const Animation& anim, const NodePose* pose, int last, Matrix4
   for (int i = 0; i <= last; ++i) {
     const Matrix4 local = (i == 0 && !keep_root) ? Matrix4::IDENTITY : pose_matrix(pose[i]);
     const int parent = anim.node_parent_indices[i];
-    if (parent >= 0 && parent < i)
-      out[i] = out[parent] * local;
-    else
-      out[i] = local;
+    if (parent >= 0 && parent < i) out[i] = out[parent] * local;
+    else out[i] = local;
   }
 }
 
@@ -58,14 +56,12 @@ NodePose AnimationChannel::sample_root(float t) const {
   NodePose p;
   p.position = Vector3();
   p.rotation = Quaternion::IDENTITY;
-  if (animation && animation->get_num_nodes() > 0)
-    animation->sample(t, &p, nullptr, 0);
+  if (animation && animation->get_num_nodes() > 0) animation->sample(t, &p, nullptr, 0);
   return p;
 }
 
 void AnimationChannel::sample_pose() {
-  if (!animation)
-    return;
+  if (!animation) return;
   animation->sample(time, poses, scales, -1);
   const NodePose& root = poses[0];
   const Vector3 o = origin(root);
@@ -77,8 +73,7 @@ void AnimationChannel::sample_pose() {
 }
 
 void AnimationChannel::restart_root_motion(bool foot_request, bool wrap, float dt) {
-  if (!animation)
-    return;
+  if (!animation) return;
   float t = time;
   if (foot_request && !(animation->flags & ANIM_FLAG_NO_FOOT_SYNC)) {
     t = find_foot_plant_time(time);
@@ -150,14 +145,12 @@ float AnimationChannel::foot_plant_search(int rounds, float lo, float hi, float 
 }
 
 float AnimationChannel::find_foot_plant_time(float a) {
-  if (!animation || !owner)
-    return a;
+  if (!animation || !owner) return a;
   // The feet are looked up in the animation of the channel being started;
   // without both feet there is nothing to match and the time stays.
   const int left = animation->find_node(LEFT_FOOT);
   const int right = animation->find_node(RIGHT_FOOT);
-  if (left < 0 || right < 0)
-    return a;
+  if (left < 0 || right < 0) return a;
 
   NodePose pose_a[MAX_ANIMATION_NODES];
   const int have = std::min<int>(owner->node_count, MAX_ANIMATION_NODES);
@@ -173,12 +166,9 @@ float AnimationChannel::find_foot_plant_time(float a) {
   const std::uint16_t flags = animation->flags;
   float factor = 0.5f;
   if (flags & ANIM_FLAG_NO_INTERRUPT) {
-    if (flags & ANIM_FLAG_FOOT_SEARCH_30)
-      factor = 0.3f;
-    else if (flags & ANIM_FLAG_FOOT_SEARCH_10)
-      factor = 0.1f;
-    else
-      factor = 0.2f;
+    if (flags & ANIM_FLAG_FOOT_SEARCH_30) factor = 0.3f;
+    else if (flags & ANIM_FLAG_FOOT_SEARCH_10) factor = 0.1f;
+    else factor = 0.2f;
   }
   const float dur = animation->duration;
   const float m = a + factor * (dur - a);
@@ -200,12 +190,9 @@ float AnimationChannel::find_foot_plant_time(float a) {
   const float r1 = foot_plant_search(2, a, m, d_a, d_m, e1, left, right, pose_a);
   const float r2 = foot_plant_search(2, m, dur, d_m, d_d, e2, left, right, pose_a);
   float result = r1;
-  if (!(flags & ANIM_FLAG_NO_INTERRUPT) && e1 - FOOT_DISTANCE_MARGIN > e2)
-    result = r2;
-  if (!ANIM_CHECK(SOURCE, result >= 0.0f, "result >= 0"))
-    result = 0.0f;
-  if (!ANIM_CHECK(SOURCE, result <= dur, "result <= animation->duration"))
-    result = dur;
+  if (!(flags & ANIM_FLAG_NO_INTERRUPT) && e1 - FOOT_DISTANCE_MARGIN > e2) result = r2;
+  if (!ANIM_CHECK(SOURCE, result >= 0.0f, "result >= 0")) result = 0.0f;
+  if (!ANIM_CHECK(SOURCE, result <= dur, "result <= animation->duration")) result = dur;
   return result;
 }
 
@@ -243,8 +230,7 @@ void AnimationPlayer::mix_channels() {
     while (node >= 0 && node < k1 && c < MAX_ANIMATION_NODES) {
       chain[c++] = node;
       const int parent = c1.animation->node_parent_indices[node];
-      if (node == c1.mix.chain_end || parent < 0 || parent >= node)
-        break;
+      if (node == c1.mix.chain_end || parent < 0 || parent >= node) break;
       node = parent;
     }
     std::reverse(chain, chain + c);
@@ -257,8 +243,7 @@ void AnimationPlayer::mix_channels() {
       NodePose* out = outs[s];
       out[0] = ch.poses[chain[0]];
       const bool keep = ch.animation && (ch.animation->flags & ANIM_FLAG_KEEP_ROOT_TRANSLATION);
-      if (!keep)
-        out[0].position = Vector3();
+      if (!keep) out[0].position = Vector3();
       for (int j = 1; j < c; ++j) out[j] = compose(out[j - 1], ch.poses[chain[j]]);
     }
 
@@ -272,8 +257,7 @@ void AnimationPlayer::mix_channels() {
         skeletal_slerp(cp0[j].rotation, cp1[j].rotation, w, target.rotation);
 
         Matrix4 frame_inverse;
-        if (!pose_matrix(frame).inverse(frame_inverse, 1e-6f))
-          frame_inverse = Matrix4::IDENTITY;
+        if (!pose_matrix(frame).inverse(frame_inverse, 1e-6f)) frame_inverse = Matrix4::IDENTITY;
         const Matrix4 rel = frame_inverse * pose_matrix(target);
         AffineParts parts;
         rel.decompose_affine(parts);
@@ -292,8 +276,7 @@ void AnimationPlayer::mix_channels() {
   static const int OVERLAYS[2] = {3, 2};
   for (int ch : OVERLAYS) {
     const AnimationChannel& over = channels[ch];
-    if (!over.animation)
-      continue;
+    if (!over.animation) continue;
     for (int i = 0; i < k1; ++i) {
       if (over.mix.weights[i] >= 1.0f) {
         local_poses[i] = over.poses[i];
@@ -315,8 +298,7 @@ void AnimationPlayer::override_channels() {
   static const int OVERLAYS[2] = {3, 2};
   for (int ch : OVERLAYS) {
     const AnimationChannel& over = channels[ch];
-    if (!over.animation)
-      continue;
+    if (!over.animation) continue;
     for (int i = 0; i < n0; ++i) {
       if (over.mix.weights[i] >= 1.0f) {
         local_poses[i] = over.poses[i];

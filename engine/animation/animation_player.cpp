@@ -16,8 +16,7 @@ namespace {
 const char SOURCE[] = "skeletal";
 
 int channel_nodes(const AnimationChannel& c) {
-  if (!c.animation)
-    return 0;
+  if (!c.animation) return 0;
   return std::min(c.animation->get_num_nodes(), MAX_ANIMATION_NODES);
 }
 
@@ -38,8 +37,7 @@ AnimationChannel::AnimationChannel() {
 }
 
 void AnimationChannel::play(Animation* anim, float start_time) {
-  if (!anim && !animation)
-    return;
+  if (!anim && !animation) return;
   ++play_count;
   if (end_callback) {
     AnimEndCallback cb = end_callback;
@@ -60,8 +58,7 @@ void AnimationChannel::play(Animation* anim, float start_time) {
 }
 
 void AnimationChannel::play_if_different(Animation* anim, float start_time) {
-  if (anim != animation)
-    play(anim, start_time);
+  if (anim != animation) play(anim, start_time);
 }
 
 void AnimationChannel::queue(Animation* anim) {
@@ -69,15 +66,13 @@ void AnimationChannel::queue(Animation* anim) {
     play(anim, 0.0f);
     return;
   }
-  if (!anim)
-    return;
-  if (items_in_queue > 0 && queue_slots[items_in_queue - 1] == anim)
-    return;
+  if (!anim) return;
+  if (items_in_queue > 0 && queue_slots[items_in_queue - 1] == anim) return;
   // A full queue takes nothing more.
-  if (items_in_queue >= MAX_ANIMATION_QUEUE_LENGTH)
-    return;
+  if (items_in_queue >= MAX_ANIMATION_QUEUE_LENGTH) return;
   queue_slots[items_in_queue++] = anim;
-  ANIM_CHECK(SOURCE, items_in_queue < MAX_ANIMATION_QUEUE_LENGTH, "items_in_queue < MAX_ANIMATION_QUEUE_LENGTH");
+  ANIM_CHECK(SOURCE, items_in_queue < MAX_ANIMATION_QUEUE_LENGTH,
+             "items_in_queue < MAX_ANIMATION_QUEUE_LENGTH");
 }
 
 void AnimationChannel::stop() {
@@ -87,8 +82,7 @@ void AnimationChannel::stop() {
   play_count = 0;
   changed = 1;
   speed = 1.0f;
-  if (end_callback)
-    end_callback(owner, end_callback_arg, ANIM_END_STOPPED);
+  if (end_callback) end_callback(owner, end_callback_arg, ANIM_END_STOPPED);
   end_callback = nullptr;
   end_callback_arg = nullptr;
   fraction_callback = nullptr;
@@ -120,16 +114,14 @@ void AnimationChannel::set_end_callback(AnimEndCallback callback, void* arg) {
 }
 
 void AnimationChannel::set_fraction_callback(AnimFractionCallback callback, float seconds, void* arg) {
-  if (!ANIM_CHECK(SOURCE, animation != nullptr, "animation != NULL"))
-    return;
+  if (!ANIM_CHECK(SOURCE, animation != nullptr, "animation != NULL")) return;
   fraction_callback = callback;
   fraction_callback_arg = arg;
   callback_fraction = seconds / animation->duration;
 }
 
 void AnimationChannel::fire_end_callback() {
-  if (!end_callback)
-    return;
+  if (!end_callback) return;
   AnimEndCallback cb = end_callback;
   void* arg = end_callback_arg;
   end_callback = nullptr;
@@ -138,8 +130,7 @@ void AnimationChannel::fire_end_callback() {
 }
 
 void AnimationChannel::fire_fraction_callback() {
-  if (!fraction_callback)
-    return;
+  if (!fraction_callback) return;
   AnimFractionCallback cb = fraction_callback;
   void* arg = fraction_callback_arg;
   fraction_callback = nullptr;
@@ -148,8 +139,7 @@ void AnimationChannel::fire_fraction_callback() {
 }
 
 int AnimationChannel::get_parent(int node) const {
-  if (!animation || node < 0 || node >= animation->get_num_nodes())
-    return -1;
+  if (!animation || node < 0 || node >= animation->get_num_nodes()) return -1;
   return animation->node_parent_indices[node];
 }
 
@@ -157,24 +147,19 @@ void AnimationChannel::collect_sound_cues(LinkedList& list) {
   if (animation) {
     for (ListNode* n = animation->sound_cues.head(); n; n = n->next) {
       auto* cue = static_cast<AnimationSoundCue*>(n->data);
-      if (previous_time <= cue->time && cue->time < time)
-        list.push_back(cue);
+      if (previous_time <= cue->time && cue->time < time) list.push_back(cue);
     }
   }
   previous_time = time;
 }
 
 void AnimationChannel::advance(float dt, std::uint32_t event_key, void* listener) {
-  if (!animation || (animation->flags & ANIM_FLAG_FROZEN))
-    return;
+  if (!animation || (animation->flags & ANIM_FLAG_FROZEN)) return;
   const float old = time;
   time += dt * speed;
-  if (fraction_callback && time / animation->duration > callback_fraction)
-    fire_fraction_callback();
-  if (owner)
-    owner->post_animation_events(old, time, event_key, listener);
-  if (!animation || time <= animation->duration)
-    return;
+  if (fraction_callback && time / animation->duration > callback_fraction) fire_fraction_callback();
+  if (owner) owner->post_animation_events(old, time, event_key, listener);
+  if (!animation || time <= animation->duration) return;
 
   if ((animation->flags & ANIM_FLAG_HOLD_END) && items_in_queue == 0) {
     time = animation->duration;
@@ -192,8 +177,7 @@ void AnimationChannel::advance(float dt, std::uint32_t event_key, void* listener
       for (int i = 1; i < items_in_queue; ++i) queue_slots[i - 1] = queue_slots[i];
       --items_in_queue;
       changed = 1;
-      if (time > animation->duration)
-        time = 0.0f;
+      if (time > animation->duration) time = 0.0f;
       restart_root_motion(false, false, dt);
     } else if (animation->flags & ANIM_FLAG_CLEAR_AT_END) {
       animation = nullptr;
@@ -209,35 +193,27 @@ void AnimationChannel::advance(float dt, std::uint32_t event_key, void* listener
       return;
     }
   }
-  if (animation && time > animation->duration)
-    time = 0.0f;
+  if (animation && time > animation->duration) time = 0.0f;
 }
 
 float AnimationChannel::get_progress(float min_duration) const {
-  if (!animation)
-    return 0.0f;
-  if (animation->duration <= min_duration)
-    return 1.0f;
+  if (!animation) return 0.0f;
+  if (animation->duration <= min_duration) return 1.0f;
   return time / animation->duration;
 }
 
 Animation* AnimationChannel::set_fraction(float fraction) {
-  if (!ANIM_CHECK(SOURCE, fraction >= 0.0f, "fraction >= 0"))
-    fraction = 0.0f;
-  if (!ANIM_CHECK(SOURCE, fraction <= 1.0f, "fraction <= 1"))
-    fraction = 1.0f;
-  if (animation)
-    time = fraction * animation->duration;
+  if (!ANIM_CHECK(SOURCE, fraction >= 0.0f, "fraction >= 0")) fraction = 0.0f;
+  if (!ANIM_CHECK(SOURCE, fraction <= 1.0f, "fraction <= 1")) fraction = 1.0f;
+  if (animation) time = fraction * animation->duration;
   return animation;
 }
 
 // ---- player ----------------------------------------------------------------
 
 AnimationPlayer::AnimationPlayer(int count) {
-  if (count < 0)
-    count = 0;
-  if (count > 65535)
-    count = 65535;
+  if (count < 0) count = 0;
+  if (count > 65535) count = 65535;
   node_count = static_cast<std::uint16_t>(count);
   const std::size_t n = node_count;
   NodePose identity;
@@ -265,8 +241,7 @@ AnimationPlayer::~AnimationPlayer() { delete[] skinned_vertices; }
 
 void AnimationPlayer::set_mesh(Mesh* m) {
   mesh = m;
-  if (m)
-    skin_binding.bind(*m);
+  if (m) skin_binding.bind(*m);
   if (m && capacity < m->num_vertices) {
     delete[] skinned_vertices;
     skinned_vertices = new Vector4[static_cast<std::size_t>(m->num_vertices)];
@@ -276,8 +251,7 @@ void AnimationPlayer::set_mesh(Mesh* m) {
 }
 
 void AnimationPlayer::play(Animation* anim, int channel, float start_time) {
-  if (channel < 0 || channel >= ANIMATION_CHANNEL_COUNT)
-    return;
+  if (channel < 0 || channel >= ANIMATION_CHANNEL_COUNT) return;
   if (mesh) {
     ANIM_CHECK(SOURCE, mesh->skeleton_node_names.count() > 0, "mesh->skeleton_node_names.items > 0");
     if (anim) {
@@ -295,8 +269,7 @@ void AnimationPlayer::play(Animation* anim, int channel, float start_time) {
 }
 
 void AnimationPlayer::queue(Animation* anim, int channel) {
-  if (channel >= 0 && channel < ANIMATION_CHANNEL_COUNT)
-    channels[channel].queue(anim);
+  if (channel >= 0 && channel < ANIMATION_CHANNEL_COUNT) channels[channel].queue(anim);
 }
 
 void AnimationPlayer::play_if_different(Animation* anim, int channel, float start_time) {
@@ -305,11 +278,9 @@ void AnimationPlayer::play_if_different(Animation* anim, int channel, float star
 }
 
 bool AnimationPlayer::try_play(Animation* anim, int channel) {
-  if (channel < 0 || channel >= ANIMATION_CHANNEL_COUNT)
-    return false;
+  if (channel < 0 || channel >= ANIMATION_CHANNEL_COUNT) return false;
   const Animation* current = channels[channel].animation;
-  if (anim == current || (current && (current->flags & ANIM_FLAG_NO_INTERRUPT)))
-    return false;
+  if (anim == current || (current && (current->flags & ANIM_FLAG_NO_INTERRUPT))) return false;
   play(anim, channel, 0.0f);
   return true;
 }
@@ -325,30 +296,26 @@ void AnimationPlayer::advance(float dt, std::uint32_t event_key, void* listener)
   last_dt = dt;
 }
 
-void AnimationPlayer::post_animation_events(float old_time, float now, std::uint32_t event_key, void* listener) {
+void AnimationPlayer::post_animation_events(float old_time, float now, std::uint32_t event_key,
+                                            void* listener) {
   AnimEventDispatcher* d = Engine::anim_events;
-  if (!event_records || event_count <= 0 || event_key == 0 || !listener || !d)
-    return;
+  if (!event_records || event_count <= 0 || event_key == 0 || !listener || !d) return;
   for (int i = 0; i < event_count; ++i) {
     const AnimEventRecord& r = event_records[i];
-    if (r.key != event_key || !(old_time < r.time && r.time <= now))
-      continue;
+    if (r.key != event_key || !(old_time < r.time && r.time <= now)) continue;
     AnimEventPayload* p = d->alloc_payload(sizeof(AnimEventPayload));
-    if (!p)
-      return;
+    if (!p) return;
     p->marker = -1;
     p->record = r;
     p->record.listener = listener;
     // A payload that reached no queue goes straight back.
-    if (d->post_to(listener, r.event_id, p) == 0)
-      d->release_payload(p);
+    if (d->post_to(listener, r.event_id, p) == 0) d->release_payload(p);
   }
 }
 
 void AnimationPlayer::blend() {
   AnimationChannel& c0 = channels[0];
-  if (!c0.animation)
-    return;
+  if (!c0.animation) return;
   const int n = std::min<int>(channel_nodes(c0), node_count);
 
   static const int ORDER[4] = {0, 1, 3, 2};
@@ -358,22 +325,18 @@ void AnimationPlayer::blend() {
   for (const AnimationChannel& c : channels) {
     if (c.animation) {
       ++playing;
-      if (c.is_no_blend())
-        ++no_blend;
+      if (c.is_no_blend()) ++no_blend;
     }
   }
-  if (no_blend > 0 && no_blend < playing)
-    override_channels();
-  else
-    mix_channels();
+  if (no_blend > 0 && no_blend < playing) override_channels();
+  else mix_channels();
 
   if (update_count == 0)
     for (int i = 0; i < n; ++i) previous_poses[i] = local_poses[i];
 
   for (int c = 0; c < ANIMATION_CHANNEL_COUNT; ++c) {
     AnimationChannel& ch = channels[c];
-    if (!ch.changed)
-      continue;
+    if (!ch.changed) continue;
     ch.changed = 0;
     for (int i = 0; i < n; ++i) {
       if (c == 0 || ch.mix.weights[i] > 0.0f) {
@@ -389,11 +352,9 @@ void AnimationPlayer::blend() {
     CubicSegment ease;
     ease.set_hermite(0.0f, 0.25f, 1.0f, 0.05f, 1.0f);
     for (int i = 0; i < n; ++i) {
-      if (!blending[i])
-        continue;
+      if (!blending[i]) continue;
       float x = (clock - blend_start[i]) / blend_length[i];
-      if (x < 0.0f)
-        x = 0.0f;
+      if (x < 0.0f) x = 0.0f;
       if (x >= 1.0f) {
         blending[i] = 0;
         continue;
@@ -403,8 +364,7 @@ void AnimationPlayer::blend() {
       const NodePose& from = blend_from[i];
       pose.position = from.position + (pose.position - from.position) * e;
       Quaternion target = pose.rotation;
-      if (from.rotation.dot(target) < 0.0f)
-        target = -target;
+      if (from.rotation.dot(target) < 0.0f) target = -target;
       skeletal_slerp(from.rotation, target, e, pose.rotation);
     }
   }
@@ -421,8 +381,7 @@ void AnimationPlayer::blend() {
 
 void AnimationPlayer::compute_model_pose() {
   const Animation* anim = channels[0].animation;
-  if (!anim)
-    return;
+  if (!anim) return;
   const int n = std::min<int>(channel_nodes(channels[0]), node_count);
   const bool keep_root = (anim->flags & ANIM_FLAG_KEEP_ROOT_TRANSLATION) != 0;
   for (int i = 0; i < n; ++i) {
@@ -447,17 +406,14 @@ void AnimationPlayer::compute_model_pose() {
 }
 
 void AnimationPlayer::skin() {
-  if (!channels[0].animation || !mesh || !mesh->skin || !skinned_vertices)
-    return;
-  if (!skin_binding.matches(*mesh))
-    skin_binding.bind(*mesh);
+  if (!channels[0].animation || !mesh || !mesh->skin || !skinned_vertices) return;
+  if (!skin_binding.matches(*mesh)) skin_binding.bind(*mesh);
   // One matrix per mesh joint, from its node's model pose and scale.
   const int joints = std::min<int>(node_count, MAX_ANIMATION_NODES);
   SkinMatrix matrices[SKIN_MATRIX_SLOTS];
   for (int j = 0; j < joints; ++j) {
     const int b = node_remap[j];
-    if (b >= 0 && b < joints)
-      matrices[j] = SkinMatrix(model_poses[b], node_scales[b]);
+    if (b >= 0 && b < joints) matrices[j] = SkinMatrix(model_poses[b], node_scales[b]);
   }
   skin_binding.run(matrices, skinned_vertices, std::min(mesh->num_vertices, capacity));
 }
@@ -467,8 +423,7 @@ int AnimationPlayer::find_node(const char* name) const {
 }
 
 void AnimationPlayer::get_node_transform(Vector3& position, Quaternion& rotation, int node) const {
-  if (node < 0 || node >= node_count)
-    return;
+  if (node < 0 || node >= node_count) return;
   position = model_poses[node].position;
   rotation = model_poses[node].rotation;
 }
@@ -497,12 +452,10 @@ const Matrix4* AnimationPlayer::get_node_matrices() {
 }
 
 int AnimationPlayer::find_mesh_joint(int node) const {
-  if (!mesh)
-    return -1;
+  if (!mesh) return -1;
   const int joints = std::min<int>(static_cast<int>(mesh->skeleton_node_names.count()), node_count);
   for (int j = 0; j < joints; ++j)
-    if (node_remap[j] == node)
-      return j;
+    if (node_remap[j] == node) return j;
   return -1;
 }
 
@@ -520,8 +473,7 @@ void AnimationPlayer::set_fraction_all(float fraction) {
 
 bool AnimationPlayer::has_flagged_channel() const {
   for (const AnimationChannel& c : channels)
-    if (c.animation && (c.animation->flags & ANIM_FLAG_MARKED))
-      return true;
+    if (c.animation && (c.animation->flags & ANIM_FLAG_MARKED)) return true;
   return false;
 }
 
@@ -535,8 +487,7 @@ void AnimationPlayer::get_chain_inverse_rotation(int node, int ancestor, Matrix4
     r.set_rotation(local_poses[node].rotation.conjugate());
     out = out * r;
     const int parent = c0.get_parent(node);
-    if (parent >= node)
-      break;
+    if (parent >= node) break;
     node = parent;
   }
 }
@@ -549,8 +500,7 @@ Matrix4& lerp_matrix(const Matrix4& a, const Matrix4& b, float t) {
 }
 
 void rotate_vectors_about_z(Vector3* array, int count) {
-  if (!array)
-    return;
+  if (!array) return;
   Matrix3 r;
   r.from_principal_axis_degrees(-90.0f, 2);
   for (int i = 0; i < count; ++i) array[i] = r * array[i];
@@ -561,13 +511,11 @@ bool check_mesh_node_map(const Mesh& mesh, const Animation& animation) {
   int i = 0;
   bool ok = true;
   for (ListNode* n = mesh.skeleton_node_names.head(); n; n = n->next, ++i) {
-    if (!ANIM_CHECK(SOURCE, i < MAX_ANIMATION_NODES, "i < MAX_ANIMATION_NODES"))
-      return false;
+    if (!ANIM_CHECK(SOURCE, i < MAX_ANIMATION_NODES, "i < MAX_ANIMATION_NODES")) return false;
     const int r = animation.find_node(static_cast<const char*>(n->data));
     remap[i] = r < 0 ? 0 : r;
   }
-  if (!mesh.skin)
-    return ok;
+  if (!mesh.skin) return ok;
   for (int v = 0; v < mesh.num_vertices; ++v) {
     const SkinInfluences& inf = mesh.skin[v];
     for (int k = 0; k < inf.count && k < MESH_MAX_INFLUENCES; ++k) {

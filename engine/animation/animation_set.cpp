@@ -19,14 +19,11 @@ constexpr std::uint32_t CELL_BYTES = 68;
 
 bool read_anim_def_header(MemStream& s, AnimDef_File_Header& h) {
   const unsigned char* p = s.take(4);
-  if (!p)
-    return false;
+  if (!p) return false;
   h.magic = read_le32(p);
-  if (h.magic != ANIM_DEF_MAGIC)
-    return false;
+  if (h.magic != ANIM_DEF_MAGIC) return false;
   p = s.take(4);
-  if (!p)
-    return false;
+  if (!p) return false;
   h.version = read_le32(p);
   if (h.version != 2 && h.version != 3) {
     plt::console_printf("Animation resource file version does not match. (current:%d  file:%d) \n",
@@ -34,16 +31,14 @@ bool read_anim_def_header(MemStream& s, AnimDef_File_Header& h) {
     return false;
   }
   p = s.take(4);
-  if (!p)
-    return false;
+  if (!p) return false;
   h.count = read_le32(p);
   return true;
 }
 
 // The records and cells of n records must fit the bytes that are left.
 bool body_fits(const MemStream& s, std::uint32_t n) {
-  if (n > s.remaining() / RECORD_BYTES)
-    return false;
+  if (n > s.remaining() / RECORD_BYTES) return false;
   const std::uint64_t side = std::uint64_t(n) + 1;
   return std::uint64_t(n) * RECORD_BYTES + side * side * CELL_BYTES <= s.remaining();
 }
@@ -61,8 +56,7 @@ struct PathPush {
     }
   }
   ~PathPush() {
-    if (pushed)
-      Engine::file_system->pop_path();
+    if (pushed) Engine::file_system->pop_path();
   }
   bool pushed;
 };
@@ -78,8 +72,7 @@ AnimDef_Record::~AnimDef_Record() { delete animation; }
 
 bool AnimDef_Record::read(MemStream& s, std::uint32_t version) {
   const unsigned char* p = s.take(RECORD_BYTES);
-  if (!p)
-    return false;
+  if (!p) return false;
   id = read_le32(p);
   std::memcpy(name, p + 4, 64);
   name[63] = '\0';
@@ -101,8 +94,7 @@ AnimationSet::AnimationSet(AnimationId set_id) : id(set_id) { std::memset(name, 
 
 AnimationSet::AnimationSet(const char* set_name) {
   std::memset(name, 0, sizeof(name));
-  if (set_name)
-    std::strncpy(name, set_name, 63);
+  if (set_name) std::strncpy(name, set_name, 63);
   id = name_hash(name);
 }
 
@@ -118,10 +110,8 @@ void AnimationSet::clear() {
 
 bool AnimationSet::read(MemStream& s) {
   AnimDef_File_Header h;
-  if (!read_anim_def_header(s, h))
-    return false;
-  if (h.count == 0 || !body_fits(s, h.count))
-    return false;
+  if (!read_anim_def_header(s, h)) return false;
+  if (h.count == 0 || !body_fits(s, h.count)) return false;
   clear();
   table_size = h.count + 1;
   const std::size_t cells = std::size_t(table_size) * table_size;
@@ -141,15 +131,13 @@ bool AnimationSet::read_records(MemStream& s, std::uint32_t version, std::uint32
       delete rec;
       return false;
     }
-    if (!records.emplace(rec->id, rec).second)
-      delete rec;
+    if (!records.emplace(rec->id, rec).second) delete rec;
   }
   // Every record needs its own row and column of the table.
   std::set<std::uint32_t> used;
   for (const auto& entry : records) {
     const std::uint32_t index = entry.second->index;
-    if (index >= table_size || !used.insert(index).second)
-      return false;
+    if (index >= table_size || !used.insert(index).second) return false;
   }
   return true;
 }
@@ -158,13 +146,10 @@ bool AnimationSet::read_transitions(MemStream& s) {
   for (std::uint32_t r = 0; r < table_size; ++r) {
     for (std::uint32_t c = 0; c < table_size; ++c) {
       const unsigned char* p = s.take(CELL_BYTES);
-      if (!p)
-        return false;
-      if (r == 0 && c == 0)
-        continue;
+      if (!p) return false;
+      if (r == 0 && c == 0) continue;
       AnimDef_Record* rec = find(read_le32(p));
-      if (!rec)
-        return false;
+      if (!rec) return false;
       transitions[std::size_t(r) * table_size + c] = rec;
     }
   }
@@ -201,11 +186,9 @@ bool AnimationSet::load_animations() {
 
 bool AnimationSet::reread(MemStream& s) {
   AnimDef_File_Header h;
-  if (!read_anim_def_header(s, h))
-    return false;
+  if (!read_anim_def_header(s, h)) return false;
   // The table keeps its size: a file with another record count is refused.
-  if (!transitions || std::uint64_t(h.count) + 1 != table_size || !body_fits(s, h.count))
-    return false;
+  if (!transitions || std::uint64_t(h.count) + 1 != table_size || !body_fits(s, h.count)) return false;
   for (std::size_t i = 0; i < std::size_t(table_size) * table_size; ++i) transitions[i] = nullptr;
   return read_records(s, h.version, h.count) && read_transitions(s);
 }
@@ -220,19 +203,15 @@ AnimDef_Record* AnimationSet::find_by_name(const char* anim_name) const {
 }
 
 AnimDef_Record* AnimationSet::get_transition(const AnimDef_Record* from, const AnimDef_Record* to) const {
-  if (from == to)
-    return const_cast<AnimDef_Record*>(to);
-  if (!from || !to || !transitions || to->index >= table_size || from->index >= table_size)
-    return nullptr;
+  if (from == to) return const_cast<AnimDef_Record*>(to);
+  if (!from || !to || !transitions || to->index >= table_size || from->index >= table_size) return nullptr;
   return transitions[std::size_t(to->index) * table_size + from->index];
 }
 
 AnimationSet* load_animation_set(const char* file_name) {
-  if (!file_name)
-    return nullptr;
+  if (!file_name) return nullptr;
   MemStream stream;
-  if (!load_file_to_stream(file_name, stream))
-    return nullptr;
+  if (!load_file_to_stream(file_name, stream)) return nullptr;
   auto* set = new AnimationSet(name_hash(file_name));
   if (!set->read(stream) || !set->load_animations()) {
     destroy_animation_set(set);
@@ -247,11 +226,9 @@ AnimationSet* load_animation_set_in(const char* folder, const char* file_name) {
 }
 
 AnimationSet* reload_animation_set(AnimationSet* set, const char* file_name) {
-  if (!set || !file_name)
-    return nullptr;
+  if (!set || !file_name) return nullptr;
   MemStream stream;
-  if (!load_file_to_stream(file_name, stream))
-    return nullptr;
+  if (!load_file_to_stream(file_name, stream)) return nullptr;
   if (!set->reread(stream)) {
     destroy_animation_set(set);
     return nullptr;
@@ -265,8 +242,7 @@ AnimationSet* reload_animation_set_in(AnimationSet* set, const char* folder, con
 }
 
 void destroy_animation_set(AnimationSet* set) {
-  if (!set)
-    return;
+  if (!set) return;
   set->clear();
   delete set;
 }

@@ -19,8 +19,8 @@ void delete_name(void* data) { delete[] static_cast<char*>(data); }
 // Names of the attachment kinds 1 to 13; kind 14 is any name starting with
 // the 8-character prefix below.
 const char* const ATTACH_NODE_NAMES[13] = {
-    "Head",      "Neck",      "Spine",     "Pelvis",    "LtHand",   "RtHand",   "LtFoot",
-    "RtFoot",    "LtShoulder", "RtShoulder", "Saddle",  "Bridle",   "Tail",
+    "Head",   "Neck",       "Spine",      "Pelvis", "LtHand", "RtHand", "LtFoot",
+    "RtFoot", "LtShoulder", "RtShoulder", "Saddle", "Bridle", "Tail",
 };
 const char ATTACH_NODE_PREFIX[] = "Attach__";
 
@@ -85,11 +85,9 @@ bool Mesh::alloc_materials(int n) {
   delete[] materials;
   materials = nullptr;
   num_materials = 0;
-  if (n < 1)
-    return true;
+  if (n < 1) return true;
   materials = new (std::nothrow) MeshMaterial[static_cast<std::size_t>(n)];
-  if (!materials)
-    return false;
+  if (!materials) return false;
   std::memset(materials, 0, sizeof(MeshMaterial) * static_cast<std::size_t>(n));
   num_materials = n;
   return true;
@@ -105,8 +103,7 @@ bool Mesh::alloc_vertices(int n) {
   uvs = new (std::nothrow) float[count * 2];
   normals = new (std::nothrow) Vector3[count];
   skin = new (std::nothrow) SkinInfluences[count];
-  if (!positions || !uvs || !normals || !skin)
-    return false;
+  if (!positions || !uvs || !normals || !skin) return false;
   std::memset(uvs, 0, sizeof(float) * count * 2);
   for (std::size_t i = 0; i < count; ++i) {
     SkinInfluences& s = skin[i];
@@ -128,8 +125,7 @@ bool Mesh::alloc_faces(int n) {
   const auto count = static_cast<std::size_t>(n);
   face_vertices = new (std::nothrow) std::uint16_t[count * 3];
   material_indices = new (std::nothrow) std::int32_t[count];
-  if (!face_vertices || !material_indices)
-    return false;
+  if (!face_vertices || !material_indices) return false;
   std::memset(face_vertices, 0, sizeof(std::uint16_t) * count * 3);
   std::memset(material_indices, 0, sizeof(std::int32_t) * count);
   num_faces = n;
@@ -140,8 +136,7 @@ void Mesh::bind_materials(const char* const* names, int count) {
   delete[] submeshes;
   submeshes = nullptr;
   num_submeshes = 0;
-  if (num_materials < 1)
-    return;
+  if (num_materials < 1) return;
   submeshes = new SubmeshRange[static_cast<std::size_t>(num_materials)];
   std::memset(submeshes, 0, sizeof(SubmeshRange) * static_cast<std::size_t>(num_materials));
   num_submeshes = num_materials;
@@ -163,8 +158,7 @@ void Mesh::bind_materials(const char* const* names, int count) {
     MeshMaterial& m = materials[j];
     m.index = 0;
     char* dot = std::strchr(m.name, '.');
-    if (dot)
-      *dot = '\0';
+    if (dot) *dot = '\0';
     for (int k = 0; k < count; ++k) {
       if (names[k] && std::strcmp(names[k], m.name) == 0) {
         m.index = k;
@@ -178,21 +172,18 @@ void Mesh::bind_materials(const char* const* names, int count) {
 void Mesh::bind_materials(Material* const* list, int count) {
   std::vector<const char*> names(count > 0 ? static_cast<std::size_t>(count) : 0u, nullptr);
   for (int k = 0; k < count; ++k)
-    if (list[k])
-      names[static_cast<std::size_t>(k)] = list[k]->get_name();
+    if (list[k]) names[static_cast<std::size_t>(k)] = list[k]->get_name();
   bind_materials(names.data(), count);
 }
 
 void Mesh::compute_normals() {
-  if (!normals || !positions)
-    return;
+  if (!normals || !positions) return;
   for (int i = 0; i < num_vertices; ++i) normals[i] = Vector3();
   for (int f = 0; f < num_faces; ++f) {
     int c[3];
     for (int k = 0; k < 3; ++k) {
       c[k] = face_vertices[f * 3 + k];
-      if (vertex_remap)
-        c[k] = vertex_remap[c[k]];
+      if (vertex_remap) c[k] = vertex_remap[c[k]];
     }
     const Vector3 n = (positions[c[1]] - positions[c[0]]).cross(positions[c[2]] - positions[c[0]]);
     for (int k = 0; k < 3; ++k) normals[c[k]] += n;
@@ -201,17 +192,14 @@ void Mesh::compute_normals() {
   // A vertex sharing an earlier one's position shares its normal too.
   if (vertex_remap)
     for (int i = 0; i < num_vertices; ++i)
-      if (vertex_remap[i] != i)
-        normals[i] = normals[vertex_remap[i]];
+      if (vertex_remap[i] != i) normals[i] = normals[vertex_remap[i]];
 }
 
 int Mesh::find_skeleton_node(const char* name) const {
-  if (!name)
-    return -1;
+  if (!name) return -1;
   int i = 0;
   for (ListNode* n = skeleton_node_names.head(); n; n = n->next, ++i)
-    if (std::strcmp(static_cast<const char*>(n->data), name) == 0)
-      return i;
+    if (std::strcmp(static_cast<const char*>(n->data), name) == 0) return i;
   return -1;
 }
 
@@ -227,12 +215,9 @@ bool Mesh::find_attachment(std::uint32_t kind, MeshAttachment& out) const {
 }
 
 std::uint32_t attach_node_type(const char* name) {
-  if (!name)
-    return 0;
+  if (!name) return 0;
   for (std::uint32_t i = 0; i < 13; ++i)
-    if (std::strcmp(name, ATTACH_NODE_NAMES[i]) == 0)
-      return i + 1;
-  if (std::strncmp(name, ATTACH_NODE_PREFIX, 8) == 0)
-    return 14;
+    if (std::strcmp(name, ATTACH_NODE_NAMES[i]) == 0) return i + 1;
+  if (std::strncmp(name, ATTACH_NODE_PREFIX, 8) == 0) return 14;
   return 0;
 }

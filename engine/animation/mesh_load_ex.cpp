@@ -20,16 +20,14 @@ bool read_f32(MemStream& s, float& v) { return read_swapped(s, &v, 4, 1) == 4; }
 
 bool read_vector3(MemStream& s, Vector3& v) {
   float f[3];
-  if (read_swapped(s, f, 12, 1) != 12)
-    return false;
+  if (read_swapped(s, f, 12, 1) != 12) return false;
   v.set(f[0], f[1], f[2]);
   return true;
 }
 
 // A fixed 32-byte name, always terminated in the 32-byte destination.
 bool read_name32(MemStream& s, char* out) {
-  if (mem_stream_read_bytes(s, out, 32) != 32)
-    return false;
+  if (mem_stream_read_bytes(s, out, 32) != 32) return false;
   out[31] = '\0';
   return true;
 }
@@ -60,8 +58,7 @@ struct PositionKeyHash {
 bool make_key(const Vector3& p, PositionKey& key) {
   for (int k = 0; k < 3; ++k) {
     const float f = p[k];
-    if (f != f)
-      return false;
+    if (f != f) return false;
     const float c = (f == 0.0f) ? 0.0f : f;
     std::memcpy(&key.bits[k], &c, 4);
   }
@@ -80,8 +77,7 @@ std::uint32_t read_swapped(MemStream& stream, void* buffer, std::uint32_t elemen
 
 bool load_mesh(const char* path, Mesh& mesh, std::string* error) {
   MemStream stream;
-  if (!load_file_to_stream(path, stream))
-    return plt::refuse(error, "the file is missing or cannot be read");
+  if (!load_file_to_stream(path, stream)) return plt::refuse(error, "the file is missing or cannot be read");
   return read_mesh(stream, mesh, error);
 }
 
@@ -90,11 +86,9 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   if (!read_u32(s, header_size) || header_size < static_cast<std::uint32_t>(MESH_HEADER_SIZE))
     return plt::refuse(error, "the header size is too small");
   std::uint32_t w[36];
-  if (read_swapped(s, w, 4, 36) != 144)
-    return plt::refuse(error, "the file ends inside its header");
+  if (read_swapped(s, w, 4, 36) != 144) return plt::refuse(error, "the file ends inside its header");
   if (header_size > 144u) {
-    if (s.remaining() < header_size - 144u)
-      return plt::refuse(error, "the file ends inside its header");
+    if (s.remaining() < header_size - 144u) return plt::refuse(error, "the file ends inside its header");
     s.skip(header_size - 144u);
   }
   Mesh_File_Header h;
@@ -118,11 +112,10 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   // Every count must fit the bytes that are left before anything is made.
   const std::uint32_t flags = h.flags;
   const bool has_bones = h.num_bones > 0;
-  if (h.num_bones > static_cast<std::uint32_t>(MESH_MAX_BONES))
-    return plt::refuse(error, "too many bones");
+  if (h.num_bones > static_cast<std::uint32_t>(MESH_MAX_BONES)) return plt::refuse(error, "too many bones");
   std::uint64_t need = 0;
-  need += std::uint64_t(h.num_materials) *
-          (32u + ((flags & MESH_FLAG_SECOND_NAME) ? 32u : 0u) + ((flags & MESH_FLAG_MATERIAL_PARAM) ? 4u : 0u));
+  need += std::uint64_t(h.num_materials) * (32u + ((flags & MESH_FLAG_SECOND_NAME) ? 32u : 0u) +
+                                            ((flags & MESH_FLAG_MATERIAL_PARAM) ? 4u : 0u));
   std::uint64_t per_vertex = 12u + 8u;
   if (flags & MESH_FLAG_NORMALS) per_vertex += 12u;
   if (flags & MESH_FLAG_COLOURS) per_vertex += (flags & MESH_FLAG_FOUR_BYTE_COLOURS) ? 4u : 3u;
@@ -132,8 +125,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   need += std::uint64_t(h.num_faces) * 16u;
   need += std::uint64_t(h.num_index_lists) * 8u;
   need += std::uint64_t(h.num_bones) * (32u + ((flags & MESH_FLAG_BIND_MATRICES) ? 64u : 0u));
-  if (need > s.remaining())
-    return plt::refuse(error, "the counts need more bytes than the file holds");
+  if (need > s.remaining()) return plt::refuse(error, "the counts need more bytes than the file holds");
   const int nv = static_cast<int>(h.num_vertices);
   const int nf = static_cast<int>(h.num_faces);
   const int nm = static_cast<int>(h.num_materials);
@@ -144,19 +136,16 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   mesh.rotation.set(h.rotation[0], h.rotation[1], h.rotation[2], h.rotation[3]);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) mesh.transform.m[r][c] = h.transform[r * 4 + c];
-  if (!mesh.alloc_materials(nm) || !mesh.alloc_vertices(nv))
-    return plt::refuse(error, "out of memory");
+  if (!mesh.alloc_materials(nm) || !mesh.alloc_vertices(nv)) return plt::refuse(error, "out of memory");
   if (!has_bones) {
     delete[] mesh.skin;
     mesh.skin = nullptr;
   }
-  if (!mesh.alloc_faces(nf))
-    return plt::refuse(error, "out of memory");
+  if (!mesh.alloc_faces(nf)) return plt::refuse(error, "out of memory");
 
   for (int i = 0; i < nm; ++i) {
     MeshMaterial& m = mesh.materials[i];
-    if (!read_name32(s, m.name))
-      return plt::refuse(error, "the file ends inside a material");
+    if (!read_name32(s, m.name)) return plt::refuse(error, "the file ends inside a material");
     if ((flags & MESH_FLAG_SECOND_NAME) && !read_name32(s, m.second_name))
       return plt::refuse(error, "the file ends inside a material");
     m.value0 = 0;
@@ -168,8 +157,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   Vector3 lo(1e6f, 1e6f, 1e6f), hi(-1e6f, -1e6f, -1e6f);
   for (int i = 0; i < nv; ++i) {
     Vector3& p = mesh.positions[i];
-    if (!read_vector3(s, p))
-      return plt::refuse(error, "the file ends inside the positions");
+    if (!read_vector3(s, p)) return plt::refuse(error, "the file ends inside the positions");
     if (p.x < lo.x) lo.x = p.x;
     if (p.y < lo.y) lo.y = p.y;
     if (p.z < lo.z) lo.z = p.z;
@@ -184,15 +172,13 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
 
   if (flags & MESH_FLAG_NORMALS) {
     for (int i = 0; i < nv; ++i)
-      if (!read_vector3(s, mesh.normals[i]))
-        return plt::refuse(error, "the file ends inside the normals");
+      if (!read_vector3(s, mesh.normals[i])) return plt::refuse(error, "the file ends inside the normals");
   }
 
   if ((flags & MESH_FLAG_COLOURS) && nv > 0) {
     const std::uint32_t bytes = (flags & MESH_FLAG_FOUR_BYTE_COLOURS) ? 4u : 3u;
     mesh.colours = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(nv)];
-    if (!mesh.colours)
-      return plt::refuse(error, "out of memory");
+    if (!mesh.colours) return plt::refuse(error, "out of memory");
     for (int i = 0; i < nv; ++i) {
       unsigned char b[4];
       if (mem_stream_read_bytes(s, b, bytes) != bytes)
@@ -203,13 +189,13 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
     mesh.colours = nullptr;
   }
 
-  if (nv > 0 && read_swapped(s, mesh.uvs, 8, static_cast<std::uint32_t>(nv)) != 8u * static_cast<std::uint32_t>(nv))
+  if (nv > 0 &&
+      read_swapped(s, mesh.uvs, 8, static_cast<std::uint32_t>(nv)) != 8u * static_cast<std::uint32_t>(nv))
     return plt::refuse(error, "the file ends inside the texture coordinates");
 
   if (nv > 0) {
     mesh.vertex_remap = new (std::nothrow) std::int32_t[static_cast<std::size_t>(nv)];
-    if (!mesh.vertex_remap)
-      return plt::refuse(error, "out of memory");
+    if (!mesh.vertex_remap) return plt::refuse(error, "out of memory");
     if (flags & MESH_FLAG_REMAP) {
       std::uint32_t done = 0;
       while (done < h.num_vertices) {
@@ -228,8 +214,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
       for (int i = 0; i < nv; ++i) {
         PositionKey key;
         mesh.vertex_remap[i] = i;
-        if (!make_key(mesh.positions[i], key))
-          continue;
+        if (!make_key(mesh.positions[i], key)) continue;
         auto it = first.emplace(key, i).first;
         mesh.vertex_remap[i] = it->second;
       }
@@ -239,8 +224,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
   if (nf > 0) {
     for (int f = 0; f < nf; ++f) {
       std::uint32_t v[3];
-      if (read_swapped(s, v, 12, 1) != 12)
-        return plt::refuse(error, "the file ends inside the faces");
+      if (read_swapped(s, v, 12, 1) != 12) return plt::refuse(error, "the file ends inside the faces");
       for (int k = 0; k < 3; ++k) {
         if (v[k] >= h.num_vertices || v[k] > 65535u)
           return plt::refuse(error, "a face names a vertex past the last one");
@@ -267,8 +251,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
     if (std::uint64_t(count) * 2u > s.remaining())
       return plt::refuse(error, "an index list is longer than the file");
     auto* list = new (std::nothrow) MeshIndexList{id, count, nullptr};
-    if (!list)
-      return plt::refuse(error, "out of memory");
+    if (!list) return plt::refuse(error, "out of memory");
     if (count > 0) {
       list->indices = new (std::nothrow) std::uint16_t[count];
       if (!list->indices || read_swapped(s, list->indices, 2, count) != count * 2u) {
@@ -285,13 +268,11 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
     const bool bind = (flags & MESH_FLAG_BIND_MATRICES) != 0;
     if (bind) {
       mesh.bind_poses = new (std::nothrow) BindPose[h.num_bones];
-      if (!mesh.bind_poses)
-        return plt::refuse(error, "out of memory");
+      if (!mesh.bind_poses) return plt::refuse(error, "out of memory");
     }
     for (std::uint32_t b = 0; b < h.num_bones; ++b) {
       char* name = new (std::nothrow) char[32];
-      if (!name)
-        return plt::refuse(error, "out of memory");
+      if (!name) return plt::refuse(error, "out of memory");
       if (!read_name32(s, name)) {
         delete[] name;
         return plt::refuse(error, "the file ends inside a bone name");
@@ -300,8 +281,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
       mesh.skeleton_node_names.push_back(name);
       if (bind) {
         float m[16];
-        if (read_swapped(s, m, 64, 1) != 64)
-          return plt::refuse(error, "the file ends inside a bind matrix");
+        if (read_swapped(s, m, 64, 1) != 64) return plt::refuse(error, "the file ends inside a bind matrix");
         Matrix4 bm;
         for (int r = 0; r < 4; ++r)
           for (int c = 0; c < 4; ++c) bm.m[r][c] = m[r * 4 + c];
@@ -317,10 +297,8 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
       inf.count = static_cast<std::int32_t>(count);
       for (std::uint32_t k = 0; k < count; ++k) {
         std::uint32_t rec[5];
-        if (read_swapped(s, rec, 20, 1) != 20)
-          return plt::refuse(error, "the file ends inside an influence");
-        if (rec[0] >= h.num_bones)
-          return plt::refuse(error, "an influence names a bone past the last one");
+        if (read_swapped(s, rec, 20, 1) != 20) return plt::refuse(error, "the file ends inside an influence");
+        if (rec[0] >= h.num_bones) return plt::refuse(error, "an influence names a bone past the last one");
         inf.bone[k] = static_cast<std::int32_t>(rec[0]);
         inf.offset[k].set(word_to_float(rec[1]), word_to_float(rec[2]), word_to_float(rec[3]));
         inf.weight[k] = word_to_float(rec[4]);
@@ -342,8 +320,7 @@ bool read_mesh(MemStream& s, Mesh& mesh, std::string* error) {
     }
   }
 
-  if (!(flags & MESH_FLAG_NORMALS))
-    mesh.compute_normals();
+  if (!(flags & MESH_FLAG_NORMALS)) mesh.compute_normals();
   delete[] mesh.positions;
   mesh.positions = nullptr;
   return true;

@@ -10,8 +10,7 @@ const char SOURCE[] = "mesh";
 
 // True when next begins with the last two indices of strip, in either order.
 bool continues(const MeshStrip& strip, const MeshStrip& next) {
-  if (strip.size() < 2 || next.size() < 2)
-    return false;
+  if (strip.size() < 2 || next.size() < 2) return false;
   const std::uint16_t a = strip[strip.size() - 2], b = strip[strip.size() - 1];
   return (next[0] == a && next[1] == b) || (next[0] == b && next[1] == a);
 }
@@ -37,26 +36,21 @@ void merge_strips(MeshStripSet& strip_set) {
       MeshStrip& strip = strip_set[i];
       const MeshStrip& next_strip = strip_set[j];
       strip.insert(strip.end(), next_strip.begin() + 2, next_strip.end());
-      if (!ANIM_CHECK(SOURCE, remove_strip(strip_set, &next_strip), "strip_set.remove(next_strip)"))
-        return;
-      if (j < i)
-        --i;
+      if (!ANIM_CHECK(SOURCE, remove_strip(strip_set, &next_strip), "strip_set.remove(next_strip)")) return;
+      if (j < i) --i;
       j = 0;  // the strip has a new end: look again from the start
     }
   }
 }
 
 void strip_extension(char* name) {
-  if (!name)
-    return;
-  if (char* dot = std::strrchr(name, '.'))
-    *dot = '\0';
+  if (!name) return;
+  if (char* dot = std::strrchr(name, '.')) *dot = '\0';
 }
 
 void Mesh::regroup_faces_by_material() {
   const int nfaces = num_faces;
-  if (nfaces < 1 || !face_vertices || !material_indices)
-    return;
+  if (nfaces < 1 || !face_vertices || !material_indices) return;
   const auto count = static_cast<std::size_t>(nfaces);
   auto* vertices = new (std::nothrow) std::uint16_t[count * 3];
   auto* materials_of = new (std::nothrow) std::int32_t[count];
@@ -73,13 +67,11 @@ void Mesh::regroup_faces_by_material() {
   };
   for (int m = 0; m < num_materials; ++m)
     for (int f = 0; f < nfaces; ++f)
-      if (material_indices[f] == m)
-        take(f);
+      if (material_indices[f] == m) take(f);
   if (!ANIM_CHECK(SOURCE, k == nfaces, "k == nfaces")) {
     // Faces naming no material keep their place after the others.
     for (int f = 0; f < nfaces; ++f)
-      if (material_indices[f] < 0 || material_indices[f] >= num_materials)
-        take(f);
+      if (material_indices[f] < 0 || material_indices[f] >= num_materials) take(f);
   }
   delete[] face_vertices;
   delete[] material_indices;
@@ -88,20 +80,15 @@ void Mesh::regroup_faces_by_material() {
 }
 
 int Mesh::third_corner(int f, int v0, int v1) const {
-  if (!ANIM_CHECK(SOURCE, v0 != v1, "v0 != v1"))
-    return -1;
-  if (f < 0 || f >= num_faces || !face_vertices)
-    return -1;
+  if (!ANIM_CHECK(SOURCE, v0 != v1, "v0 != v1")) return -1;
+  if (f < 0 || f >= num_faces || !face_vertices) return -1;
   const std::uint16_t* corner = face_vertices + 3 * static_cast<std::size_t>(f);
   bool has0 = false, has1 = false;
   int other = -1;
   for (int c = 0; c < 3; ++c) {
-    if (corner[c] == v0 && !has0)
-      has0 = true;
-    else if (corner[c] == v1 && !has1)
-      has1 = true;
-    else
-      other = corner[c];
+    if (corner[c] == v0 && !has0) has0 = true;
+    else if (corner[c] == v1 && !has1) has1 = true;
+    else other = corner[c];
   }
   return has0 && has1 ? other : -1;
 }

@@ -78,9 +78,9 @@ void normalise_lerped(NodePose* poses, float* norms, const bool* lerped, int cou
 }  // namespace
 
 const char ANIM_EVENT_TAG_NAMES[15][64] = {
-    "FX_DUST",      "FX_SPLASH",  "FX_SPARKS",     "FX_SMOKE",     "FX_TRAIL_ON",
-    "FX_TRAIL_OFF", "FX_DECAL",   "FX_FLASH",      "FX_SHAKE",     "CHAR_FOOTSTEP",
-    "CHAR_SOUND",   "CHAR_VOICE", "CHAR_ATTACH",   "CHAR_DETACH",  "---LAST_TAG_NAME---",
+    "FX_DUST",      "FX_SPLASH",  "FX_SPARKS",   "FX_SMOKE",    "FX_TRAIL_ON",
+    "FX_TRAIL_OFF", "FX_DECAL",   "FX_FLASH",    "FX_SHAKE",    "CHAR_FOOTSTEP",
+    "CHAR_SOUND",   "CHAR_VOICE", "CHAR_ATTACH", "CHAR_DETACH", "---LAST_TAG_NAME---",
 };
 
 void AnimationEvent::write(std::FILE* file) const {
@@ -130,8 +130,7 @@ AnimationTrack::~AnimationTrack() {
 SkeletalAnimation::~SkeletalAnimation() { delete[] tracks; }
 
 bool SkeletalAnimation::make_nodes(int n) {
-  if (tracks || n < 0 || n >= MAX_ANIMATION_NODES)
-    return false;
+  if (tracks || n < 0 || n >= MAX_ANIMATION_NODES) return false;
   const auto count = static_cast<std::size_t>(n);
   node_parent_indices = new std::int32_t[count ? count : 1];
   node_offsets = new Vector3[count ? count : 1];
@@ -142,48 +141,36 @@ bool SkeletalAnimation::make_nodes(int n) {
 }
 
 int SkeletalAnimation::find_node(const char* name) const {
-  if (!name || !tracks)
-    return -1;
+  if (!name || !tracks) return -1;
   for (int i = 0; i < num_nodes; ++i)
-    if (std::strcmp(tracks[i].name, name) == 0)
-      return i;
+    if (std::strcmp(tracks[i].name, name) == 0) return i;
   return -1;
 }
 
 void SkeletalAnimation::truncate_keys(int max) {
-  if (!tracks)
-    return;
+  if (!tracks) return;
   for (int i = 0; i < num_nodes; ++i)
-    if (tracks[i].num_keys > max)
-      tracks[i].num_keys = max;
+    if (tracks[i].num_keys > max) tracks[i].num_keys = max;
 }
 
 void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int last) const {
-  if (!tracks || num_nodes == 0 || !poses)
-    return;
+  if (!tracks || num_nodes == 0 || !poses) return;
   const int count = num_nodes;
-  if (last == -1 || last > count - 1)
-    last = count - 1;
+  if (last == -1 || last > count - 1) last = count - 1;
   const int n = num_frames;
   const float u = t / duration;
   int k;
   const float kf = u * static_cast<float>(n - 1);
-  if (!(kf >= 0.0f))
-    k = 0;
-  else if (kf >= static_cast<float>(n - 1))
-    k = n - 1;
-  else
-    k = static_cast<int>(kf);
-  if (k < 0)
-    k = 0;
+  if (!(kf >= 0.0f)) k = 0;
+  else if (kf >= static_cast<float>(n - 1)) k = n - 1;
+  else k = static_cast<int>(kf);
+  if (k < 0) k = 0;
   float f = 0.0f;
   if (n >= 2) {
     const float step = 1.0f / static_cast<float>(n - 1);
     f = (u - static_cast<float>(k) * step) / step;
-    if (!(f > 0.0f))
-      f = 0.0f;
-    else if (f > 1.0f)
-      f = 1.0f;
+    if (!(f > 0.0f)) f = 0.0f;
+    else if (f > 1.0f) f = 1.0f;
   }
   // Rotations on the lerp path of skeletal_slerp are normalised in a second
   // pass, four square roots at a time.
@@ -208,30 +195,24 @@ void SkeletalAnimation::sample(float t, NodePose* poses, Vector3* scales, int la
     }
     poses[i].position = p;
     poses[i].rotation = q;
-    if (scales)
-      scales[i] = s;
+    if (scales) scales[i] = s;
   }
-  if (k < n - 1)
-    normalise_lerped(poses, norms, lerped, last + 1);
+  if (k < n - 1) normalise_lerped(poses, norms, lerped, last + 1);
 }
 
 int find_anim_event_tag(const char* tag) {
-  if (!tag)
-    return ANIM_EVENT_TAG_NONE;
+  if (!tag) return ANIM_EVENT_TAG_NONE;
   for (int row = 0;; ++row) {
     if (std::strcmp(ANIM_EVENT_TAG_NAMES[row], tag) == 0)
       return (row == 9 || row == 10 || row == 11) ? row : ANIM_EVENT_TAG_NONE;
-    if (std::strcmp(ANIM_EVENT_TAG_NAMES[row], "---LAST_TAG_NAME---") == 0)
-      return ANIM_EVENT_TAG_NONE;
+    if (std::strcmp(ANIM_EVENT_TAG_NAMES[row], "---LAST_TAG_NAME---") == 0) return ANIM_EVENT_TAG_NONE;
   }
 }
 
 char* base_name(const char* path) {
-  if (!path)
-    return strdup("");
+  if (!path) return strdup("");
   const char* slash = std::strrchr(path, '/');
   char* out = strdup(slash ? slash + 1 : path);
-  if (char* dot = std::strchr(out, '.'))
-    *dot = '\0';
+  if (char* dot = std::strchr(out, '.')) *dot = '\0';
   return out;
 }

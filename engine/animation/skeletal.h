@@ -100,24 +100,18 @@ struct AnimationTrack {
 
   // Keys past the stored arrays give the last stored key.
   Vector3 position(int i) const {
-    if (!positions)
-      return Vector3();
-    if (one_position || i < 0)
-      return positions[0];
+    if (!positions) return Vector3();
+    if (one_position || i < 0) return positions[0];
     return positions[i < key_count ? i : key_count - 1];
   }
   Vector3 scale(int i) const {
-    if (!scales)
-      return Vector3(1.0f, 1.0f, 1.0f);
-    if (one_scale || i < 0)
-      return scales[0];
+    if (!scales) return Vector3(1.0f, 1.0f, 1.0f);
+    if (one_scale || i < 0) return scales[0];
     return scales[i < key_count ? i : key_count - 1];
   }
   Quaternion rotation(int i) const {
-    if (!rotations || key_count == 0)
-      return Quaternion::IDENTITY;
-    if (i < 0)
-      i = 0;
+    if (!rotations || key_count == 0) return Quaternion::IDENTITY;
+    if (i < 0) i = 0;
     return rotations[i < key_count ? i : key_count - 1].unpack();
   }
 
@@ -157,7 +151,8 @@ bool read_ab2(MemStream& stream, SkeletalAnimation& animation, std::string* erro
 int find_anim_event_tag(const char* tag);
 // skeletal_slerp up to its last step: true when the result is the lerp
 // p + (q - p) t still to be divided by its length, false when it is final.
-inline bool skeletal_slerp_unnormalised(const Quaternion& p_in, const Quaternion& q, float t, Quaternion& out) {
+inline bool skeletal_slerp_unnormalised(const Quaternion& p_in, const Quaternion& q, float t,
+                                        Quaternion& out) {
   Quaternion p = p_in;
   float d = p.dot(q);
   if (d < 0.0f) {

@@ -24,8 +24,7 @@ struct AB2_Header {
 
 bool read_header(MemStream& s, AB2_Header& h) {
   const unsigned char* p = s.take(HEADER_BYTES);
-  if (!p)
-    return false;
+  if (!p) return false;
   h.magic = read_le32(p);
   h.ver = read_le32(p + 4);
   h.fps = static_cast<std::int32_t>(read_le32(p + 8));
@@ -36,14 +35,11 @@ bool read_header(MemStream& s, AB2_Header& h) {
 
 // Checks shared by both forms; makes the node tables on first use.
 bool begin_read(MemStream& s, SkeletalAnimation& a, AB2_Header& h, std::string* error) {
-  if (!read_header(s, h))
-    return plt::refuse(error, "the file ends inside its header");
+  if (!read_header(s, h)) return plt::refuse(error, "the file ends inside its header");
   if (h.magic != AB2_MAGIC || h.ver != AB2_CURRENT_VER)
     return plt::refuse(error, "not an animation file of this version");
-  if (h.fps == 0)
-    h.fps = 1;
-  if (h.fps < 0)
-    return plt::refuse(error, "a negative frame rate");
+  if (h.fps == 0) h.fps = 1;
+  if (h.fps < 0) return plt::refuse(error, "a negative frame rate");
   if (h.num_nodes < 0 || h.num_nodes >= MAX_ANIMATION_NODES)
     return plt::refuse(error, "a node count out of range");
   if (a.tracks) {
@@ -63,8 +59,7 @@ void copy_name32(char* out, const unsigned char* p) {
 // The parent must be an earlier node, so no ancestor walk can loop.
 bool link_parent(SkeletalAnimation& a, int i, std::string* error) {
   const int parent = a.find_node(a.tracks[i].parent_name);
-  if (parent >= i)
-    return plt::refuse(error, "a node's parent is not an earlier node");
+  if (parent >= i) return plt::refuse(error, "a node's parent is not an earlier node");
   a.node_parent_indices[i] = parent;
   return true;
 }
@@ -74,28 +69,22 @@ void finish_read(SkeletalAnimation& a, std::int32_t fps) {
   a.duration = 1.0f;
   if (a.get_num_nodes() > 0) {
     a.num_frames = a.tracks[0].num_keys;
-    if (a.num_frames == 1)
-      a.duration = 1.0f / static_cast<float>(fps);
-    else
-      a.duration = static_cast<float>(a.num_frames - 1) / static_cast<float>(fps);
+    if (a.num_frames == 1) a.duration = 1.0f / static_cast<float>(fps);
+    else a.duration = static_cast<float>(a.num_frames - 1) / static_cast<float>(fps);
   }
 }
 
 // trunc(c * 32767), held inside the s16 range.
 std::int16_t pack_component(float c) {
   const float v = std::trunc(c * 32767.0f);
-  if (!(v == v))
-    return 0;
-  if (v > 32767.0f)
-    return 32767;
-  if (v < -32768.0f)
-    return -32768;
+  if (!(v == v)) return 0;
+  if (v > 32767.0f) return 32767;
+  if (v < -32768.0f) return -32768;
   return static_cast<std::int16_t>(v);
 }
 
 bool key_count_ok(const SkeletalAnimation& a, int i, std::int32_t n) {
-  if (n < 1 || n > 65535)
-    return false;
+  if (n < 1 || n > 65535) return false;
   return i == 0 || n == a.tracks[0].num_keys;
 }
 
@@ -116,25 +105,21 @@ bool read_track_head(const SkeletalAnimation& a, int i, const unsigned char* p, 
 
 bool read_ab3(MemStream& s, SkeletalAnimation& a, std::string* error) {
   AB2_Header h;
-  if (!begin_read(s, a, h, error))
-    return false;
+  if (!begin_read(s, a, h, error)) return false;
   int node_count = 0;
   for (int i = 0; i < h.num_nodes; ++i) {
     const unsigned char* p = s.take(76);
-    if (!p)
-      return plt::refuse(error, "the file ends inside a node");
+    if (!p) return plt::refuse(error, "the file ends inside a node");
     AnimationTrack& t = a.tracks[i];
     std::int32_t n = 0;
-    if (!read_track_head(a, i, p, n, error))
-      return false;
+    if (!read_track_head(a, i, p, n, error)) return false;
     const std::uint32_t key_flags = read_le32(p + 72);
     t.one_position = (key_flags & 1u) ? 1 : 0;
     t.one_scale = (key_flags & 2u) ? 1 : 0;
     const std::uint32_t np = t.one_position ? 1u : static_cast<std::uint32_t>(n);
     const std::uint32_t ns = t.one_scale ? 1u : static_cast<std::uint32_t>(n);
     const std::uint64_t bytes = 12ull * np + 12ull * ns + 8ull * static_cast<std::uint32_t>(n);
-    if (bytes > s.remaining())
-      return plt::refuse(error, "the file ends inside a node's keys");
+    if (bytes > s.remaining()) return plt::refuse(error, "the file ends inside a node's keys");
     delete[] t.positions;
     delete[] t.scales;
     delete[] t.rotations;
@@ -155,32 +140,26 @@ bool read_ab3(MemStream& s, SkeletalAnimation& a, std::string* error) {
       r.z = static_cast<std::int16_t>(d[4] | (d[5] << 8));
       r.w = static_cast<std::int16_t>(d[6] | (d[7] << 8));
     }
-    if (!link_parent(a, i, error))
-      return false;
+    if (!link_parent(a, i, error)) return false;
     ++node_count;
   }
-  if (node_count != a.get_num_nodes())
-    return plt::refuse(error, "fewer nodes than the animation has");
+  if (node_count != a.get_num_nodes()) return plt::refuse(error, "fewer nodes than the animation has");
   finish_read(a, h.fps);
   return true;
 }
 
 bool read_ab2(MemStream& s, SkeletalAnimation& a, std::string* error) {
   AB2_Header h;
-  if (!begin_read(s, a, h, error))
-    return false;
+  if (!begin_read(s, a, h, error)) return false;
   int node_count = 0;
   for (int i = 0; i < h.num_nodes; ++i) {
     const unsigned char* p = s.take(72);
-    if (!p)
-      return plt::refuse(error, "the file ends inside a node");
+    if (!p) return plt::refuse(error, "the file ends inside a node");
     AnimationTrack& t = a.tracks[i];
     std::int32_t n = 0;
-    if (!read_track_head(a, i, p, n, error))
-      return false;
+    if (!read_track_head(a, i, p, n, error)) return false;
     const std::uint64_t bytes = 28ull * static_cast<std::uint32_t>(n);
-    if (bytes > s.remaining())
-      return plt::refuse(error, "the file ends inside a node's keys");
+    if (bytes > s.remaining()) return plt::refuse(error, "the file ends inside a node's keys");
     delete[] t.positions;
     delete[] t.scales;
     delete[] t.rotations;
@@ -199,8 +178,7 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a, std::string* error) {
       r.y = pack_component(read_le_f32(d + 16));
       r.z = pack_component(read_le_f32(d + 20));
       r.w = pack_component(read_le_f32(d + 24));
-      if (!(t.positions[k] == t.positions[0]))
-        all_equal = false;
+      if (!(t.positions[k] == t.positions[0])) all_equal = false;
     }
     t.one_position = 0;
     if (all_equal) {
@@ -210,20 +188,17 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a, std::string* error) {
       t.positions[0] = first;
       t.one_position = 1;
     }
-    if (!link_parent(a, i, error))
-      return false;
+    if (!link_parent(a, i, error)) return false;
     ++node_count;
   }
-  if (node_count != a.get_num_nodes())
-    return plt::refuse(error, "fewer nodes than the animation has");
+  if (node_count != a.get_num_nodes()) return plt::refuse(error, "fewer nodes than the animation has");
   finish_read(a, h.fps);
 
   if (h.num_events < 0 || std::uint64_t(h.num_events) * EVENT_BYTES > s.remaining())
     return plt::refuse(error, "the event count needs more bytes than the file holds");
   for (int e = 0; e < h.num_events; ++e) {
     const unsigned char* p = s.take(EVENT_BYTES);
-    if (!p)
-      return plt::refuse(error, "the file ends inside an event");
+    if (!p) return plt::refuse(error, "the file ends inside an event");
     auto* ev = new AnimationEvent();
     ev->frame = static_cast<std::int32_t>(read_le32(p));
     ev->value = static_cast<float>(static_cast<std::int32_t>(read_le32(p + 4)));
@@ -241,14 +216,11 @@ bool read_ab2(MemStream& s, SkeletalAnimation& a, std::string* error) {
 
 SkeletalAnimation* load_skeletal_animation(const char* file_name, float rate) {
   (void)rate;
-  if (!file_name || !file_name[0])
-    return nullptr;
+  if (!file_name || !file_name[0]) return nullptr;
   const char last = file_name[std::strlen(file_name) - 1];
-  if (last != '2' && last != '3')
-    return nullptr;
+  if (last != '2' && last != '3') return nullptr;
   MemStream stream;
-  if (!load_file_to_stream(file_name, stream))
-    return nullptr;
+  if (!load_file_to_stream(file_name, stream)) return nullptr;
   auto* anim = new SkeletalAnimation();
   const bool ok = (last == '2') ? read_ab2(stream, *anim) : read_ab3(stream, *anim);
   if (!ok) {

@@ -19,7 +19,8 @@ SkinMatrix::SkinMatrix(const NodePose& pose, const Vector3& s) {
 }
 
 bool SkinBinding::matches(const Mesh& mesh) const {
-  return mesh_ == &mesh && skin_ == mesh.skin && remap_ == mesh.vertex_remap && vertices_ == mesh.num_vertices;
+  return mesh_ == &mesh && skin_ == mesh.skin && remap_ == mesh.vertex_remap &&
+         vertices_ == mesh.num_vertices;
 }
 
 void SkinBinding::bind(const Mesh& mesh) {
@@ -68,7 +69,8 @@ struct VertexSums {
     const Float4 xy = __builtin_shufflevector(x, y, 0, 4, 1, 5) + __builtin_shufflevector(x, y, 2, 6, 3, 7);
     const Float4 zw =
         __builtin_shufflevector(z, quarters, 0, 4, 1, 5) + __builtin_shufflevector(z, quarters, 2, 6, 3, 7);
-    const Float4 v = __builtin_shufflevector(xy, zw, 0, 1, 4, 5) + __builtin_shufflevector(xy, zw, 2, 3, 6, 7);
+    const Float4 v =
+        __builtin_shufflevector(xy, zw, 0, 1, 4, 5) + __builtin_shufflevector(xy, zw, 2, 3, 6, 7);
     std::memcpy(out.data(), &v, sizeof(v));
   }
 };
@@ -88,8 +90,7 @@ struct SkinJob {
   // Influences [e, end) of one vertex.
   void finish(VertexSums& v, std::int32_t e, std::int32_t end) const {
     for (; e + 1 < end; e += 2) add_pair(v, e);
-    if (e < end)
-      v.add(matrix(e), weighted[e]);
+    if (e < end) v.add(matrix(e), weighted[e]);
   }
 };
 

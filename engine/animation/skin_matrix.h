@@ -43,7 +43,7 @@ class SkinBinding {
   const void* skin_ = nullptr;
   const std::int32_t* remap_ = nullptr;
   int vertices_ = 0;
-  std::vector<std::int32_t> first_;  // vertices_ + 1 entries
+  std::vector<std::int32_t> first_;     // vertices_ + 1 entries
   std::vector<std::uint16_t> offsets_;  // byte offset of each joint slot's matrix
   std::vector<Float4> weighted_;
 };

@@ -9,7 +9,8 @@ void Transformer::clear() {
 }
 
 void Transformer::push(const Matrix4& m) {
-  if (!ANIM_CHECK("transformer", nmatrices < TRANSFORMER_MAX_MATRICES, "nmatrices < TRANSFORMER_MAX_MATRICES"))
+  if (!ANIM_CHECK("transformer", nmatrices < TRANSFORMER_MAX_MATRICES,
+                  "nmatrices < TRANSFORMER_MAX_MATRICES"))
     return;
   TransformerEntry& e = entries[nmatrices];
   e.matrix = top ? top->matrix * m : m;
@@ -19,8 +20,7 @@ void Transformer::push(const Matrix4& m) {
 }
 
 void Transformer::pop() {
-  if (!ANIM_CHECK("transformer", nmatrices > 0, "nmatrices > 0"))
-    return;
+  if (!ANIM_CHECK("transformer", nmatrices > 0, "nmatrices > 0")) return;
   top = top->below;
   --nmatrices;
 }
@@ -46,10 +46,10 @@ void matrix4_translate(Matrix4& m, float x, float y, float z) {
   m.m[2][3] += z;
 }
 
-void bake_node_matrices(Animation& animation, AnimationTrack& track, int node_index, const Matrix4* local_matrices) {
+void bake_node_matrices(Animation& animation, AnimationTrack& track, int node_index,
+                        const Matrix4* local_matrices) {
   auto* skeletal = dynamic_cast<SkeletalAnimation*>(&animation);
-  if (!skeletal || !local_matrices || node_index < 0 || node_index >= animation.get_num_nodes())
-    return;
+  if (!skeletal || !local_matrices || node_index < 0 || node_index >= animation.get_num_nodes()) return;
   const int parent = animation.node_parent_indices[node_index];
   AnimationTrack* parent_track = parent >= 0 && parent < node_index ? &skeletal->tracks[parent] : nullptr;
   if (!track.baked_matrices && track.num_keys > 0)

@@ -40,4 +40,5 @@ void matrix4_translate(Matrix4& m, float x, float y, float z);
 // Baked matrix i of the track = (parent's baked matrix i) x local_matrices[i];
 // the track's depth becomes the parent's + 1 (0 for a root). Allocates the
 // track's baked matrices when it has none.
-void bake_node_matrices(Animation& animation, AnimationTrack& track, int node_index, const Matrix4* local_matrices);
+void bake_node_matrices(Animation& animation, AnimationTrack& track, int node_index,
+                        const Matrix4* local_matrices);

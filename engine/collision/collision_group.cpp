@@ -21,8 +21,7 @@ bool CollisionGroup::init(CollisionInstance* owner) {
   if (owner == nullptr || set == nullptr) return false;
   instance = owner;
   id = set->id;
-  if (!objects.reserve(set->primitives.count()) || !roots.reserve(set->roots.count()))
-    return false;
+  if (!objects.reserve(set->primitives.count()) || !roots.reserve(set->roots.count())) return false;
   return contacts.reserve(8);
 }
 
@@ -64,8 +63,7 @@ void CollisionGroup::disable_all(bool leaves_only) {
     if (!leaves_only || get_object(i)->is_leaf()) get_object(i)->disable();
 }
 
-void CollisionGroup::update(const Vector4& position, const Vector4& scale,
-                            const Quaternion& rotation) {
+void CollisionGroup::update(const Vector4& position, const Vector4& scale, const Quaternion& rotation) {
   contacts.release();
   for (std::uint32_t i = 0; i < objects.count(); ++i) {
     CollisionObject* o = get_object(i);
@@ -174,9 +172,7 @@ bool CollisionInstance::init() {
   return true;
 }
 
-bool CollisionInstance::add_group(CollisionGroup* group) {
-  return groups.insert({group->get_id(), group});
-}
+bool CollisionInstance::add_group(CollisionGroup* group) { return groups.insert({group->get_id(), group}); }
 
 CollisionGroup* CollisionInstance::find_group(std::uint32_t set_id) const {
   const std::int32_t i = groups.find(set_id);
@@ -188,15 +184,13 @@ CollisionGroup* CollisionInstance::find_group_by_name(const char* name) const {
 }
 
 void CollisionInstance::update() {
-  for (std::uint32_t i = 0; i < groups.count(); ++i)
-    get_group(i)->update(position, scale, rotation);
+  for (std::uint32_t i = 0; i < groups.count(); ++i) get_group(i)->update(position, scale, rotation);
 }
 
 void CollisionInstance::attach_to_skeleton(AnimationPlayer* player) {
   for (std::uint32_t i = 0; i < groups.count(); ++i) {
     CollisionGroup* g = get_group(i);
-    for (std::uint32_t k = 0; k < g->get_object_count(); ++k)
-      g->get_object(k)->attach_to_skeleton(player);
+    for (std::uint32_t k = 0; k < g->get_object_count(); ++k) g->get_object(k)->attach_to_skeleton(player);
   }
 }
 
@@ -217,8 +211,7 @@ bool CollisionInstance::test_groups_by_name(const char* set_name, CollisionInsta
   return test_groups(name_hash(set_name), other, name_hash(other_set_name));
 }
 
-bool CollisionInstance::test_probe(std::uint32_t set_id, CollisionObject& probe,
-                                   CollisionContactList* list) {
+bool CollisionInstance::test_probe(std::uint32_t set_id, CollisionObject& probe, CollisionContactList* list) {
   CollisionGroup* g = find_group(set_id);
   return g != nullptr && g->test_probe(probe, list);
 }

@@ -76,8 +76,7 @@ class CollisionGroup {
   bool test_group(CollisionGroup& other);
   bool test_objects(CollisionObject& a, CollisionGroup& other, CollisionObject& b);
   bool test_probe(CollisionObject& probe, CollisionContactList* list);
-  bool test_object_probe(CollisionObject& object, CollisionObject& probe,
-                         CollisionContactList* list);
+  bool test_object_probe(CollisionObject& object, CollisionObject& probe, CollisionContactList* list);
   bool first_contact(CollisionContactList::Iterator& it) const;
   const CollisionContactList& get_contacts() const { return contacts; }
 
@@ -108,16 +107,12 @@ class CollisionInstance {
   void attach_to_skeleton(AnimationPlayer* player);
   void set_collect_contacts(bool flag);
   bool test_groups(std::uint32_t set_id, CollisionInstance& other, std::uint32_t other_set_id);
-  bool test_groups_by_name(const char* set_name, CollisionInstance& other,
-                           const char* other_set_name);
+  bool test_groups_by_name(const char* set_name, CollisionInstance& other, const char* other_set_name);
   bool test_probe(std::uint32_t set_id, CollisionObject& probe, CollisionContactList* list);
-  bool test_probe_by_name(const char* set_name, CollisionObject& probe,
-                          CollisionContactList* list);
+  bool test_probe_by_name(const char* set_name, CollisionObject& probe, CollisionContactList* list);
   std::uint32_t get_user_data() const { return user_data; }
   std::uint32_t get_group_count() const { return groups.count(); }
-  CollisionGroup* get_group(std::uint32_t i) const {
-    return static_cast<CollisionGroup*>(groups[i].value);
-  }
+  CollisionGroup* get_group(std::uint32_t i) const { return static_cast<CollisionGroup*>(groups[i].value); }
 
   Vector4 position{0.0f, 0.0f, 0.0f, 1.0f};
   Quaternion rotation;

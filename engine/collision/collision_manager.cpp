@@ -84,9 +84,7 @@ CollisionObject* CollisionManager::create_object(CollisionPrimitive* primitive) 
     case SHAPE_RAY: object = collision_new<CollisionRay>(primitive); break;
     case SHAPE_ORIENTED_BOX: object = collision_new<CollisionOrientedBox>(primitive); break;
     case SHAPE_STATIC_MESH:
-    case SHAPE_TRANSFORMED_MESH:
-      object = collision_new<CollisionMesh>(primitive, primitive->kind);
-      break;
+    case SHAPE_TRANSFORMED_MESH: object = collision_new<CollisionMesh>(primitive, primitive->kind); break;
     default: return nullptr;
   }
   if (object == nullptr) return nullptr;
@@ -99,15 +97,13 @@ CollisionObject* CollisionManager::create_object(CollisionPrimitive* primitive) 
 
 void CollisionManager::destroy_group(CollisionGroup* group) {
   if (group == nullptr) return;
-  for (std::uint32_t i = 0; i < group->get_object_count(); ++i)
-    delete_collision_object(group->get_object(i));
+  for (std::uint32_t i = 0; i < group->get_object_count(); ++i) delete_collision_object(group->get_object(i));
   collision_delete(group);
 }
 
 void CollisionManager::destroy_instance(CollisionInstance* instance) {
   if (instance == nullptr) return;
-  for (std::uint32_t i = 0; i < instance->get_group_count(); ++i)
-    destroy_group(instance->get_group(i));
+  for (std::uint32_t i = 0; i < instance->get_group_count(); ++i) destroy_group(instance->get_group(i));
   collision_delete(instance);
 }
 

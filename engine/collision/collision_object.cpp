@@ -121,8 +121,7 @@ bool obb_obb(CollisionOrientedBox& a, CollisionOrientedBox& b) {
   return isect_obb_obb(a.centre, a.half_extent, a.axes, b.centre, b.half_extent, b.axes);
 }
 bool box_obb(CollisionBox& b, CollisionHit& bh, CollisionOrientedBox& o, CollisionHit& oh) {
-  return isect_aabb_obb(o.centre, o.half_extent, o.axes, b.centre, b.half_extent, &oh.normal,
-                        &bh.normal);
+  return isect_aabb_obb(o.centre, o.half_extent, o.axes, b.centre, b.half_extent, &oh.normal, &bh.normal);
 }
 
 void first_hit(int count, const Vector4* points, const float* params, CollisionHit& hit) {
@@ -175,27 +174,24 @@ bool obb_ray(CollisionOrientedBox& o, CollisionRay& y, CollisionHit& yh) {
   int n = 0;
   Vector4 p[2];
   float t[2];
-  const bool r =
-      isect_ray_obb_hit(o.centre, o.half_extent, o.axes, y.origin, y.direction, &n, p, t);
+  const bool r = isect_ray_obb_hit(o.centre, o.half_extent, o.axes, y.origin, y.direction, &n, p, t);
   if (r) first_hit(n, p, t, yh);
   return r;
 }
 bool mesh_box(CollisionMesh& m, CollisionBox& b, CollisionHit& bh) {
   if (m.kdtree == nullptr) return false;
-  if (m.type == SHAPE_STATIC_MESH)
-    return isect_tribvh_aabb(*m.kdtree, b.centre, b.half_extent, &bh.normal);
-  return isect_tribvh_aabb_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, b.centre,
-                                  b.half_extent, &bh.normal);
+  if (m.type == SHAPE_STATIC_MESH) return isect_tribvh_aabb(*m.kdtree, b.centre, b.half_extent, &bh.normal);
+  return isect_tribvh_aabb_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, b.centre, b.half_extent,
+                                  &bh.normal);
 }
 bool mesh_obb(CollisionMesh& m, CollisionOrientedBox& o, CollisionHit& oh) {
   if (m.kdtree == nullptr) return false;
   if (m.type == SHAPE_STATIC_MESH)
     return isect_tribvh_obb(*m.kdtree, o.centre, o.half_extent, o.axes, &oh.normal);
-  return isect_tribvh_obb_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o.centre,
-                                 o.half_extent, o.axes, &oh.normal);
+  return isect_tribvh_obb_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o.centre, o.half_extent,
+                                 o.axes, &oh.normal);
 }
-bool mesh_linear(CollisionMesh& m, bool ray, const Vector4& o, const Vector4& d,
-                 CollisionHit& hit) {
+bool mesh_linear(CollisionMesh& m, bool ray, const Vector4& o, const Vector4& d, CollisionHit& hit) {
   if (m.kdtree == nullptr) return false;
   KDTreeTriangle tri;
   float t = 0.0f;
@@ -205,10 +201,8 @@ bool mesh_linear(CollisionMesh& m, bool ray, const Vector4& o, const Vector4& d,
     r = ray ? isect_tribvh_ray(*m.kdtree, o, d, &tri, &t, &p)
             : isect_tribvh_seg(*m.kdtree, o, d, &tri, &t, &p);
   else
-    r = ray ? isect_tribvh_ray_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o, d,
-                                      &tri, &t, &p)
-            : isect_tribvh_seg_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o, d,
-                                      &tri, &t, &p);
+    r = ray ? isect_tribvh_ray_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o, d, &tri, &t, &p)
+            : isect_tribvh_seg_scaled(*m.kdtree, m.mesh_position, m.mesh_scale, m.axes, o, d, &tri, &t, &p);
   if (r) {
     hit.point = p;
     hit.t = t;
@@ -238,10 +232,8 @@ bool CollisionBox::collide(CollisionHit& h, CollisionObject& other, CollisionHit
     case SHAPE_BOX: return box_box(*this, static_cast<CollisionBox&>(other));
     case SHAPE_SEGMENT: return box_segment(*this, static_cast<CollisionSegment&>(other), oh);
     case SHAPE_RAY: return box_ray(*this, static_cast<CollisionRay&>(other), oh);
-    case SHAPE_ORIENTED_BOX:
-      return box_obb(*this, h, static_cast<CollisionOrientedBox&>(other), oh);
-    default:
-      return is_mesh(other.type) && mesh_box(static_cast<CollisionMesh&>(other), *this, h);
+    case SHAPE_ORIENTED_BOX: return box_obb(*this, h, static_cast<CollisionOrientedBox&>(other), oh);
+    default: return is_mesh(other.type) && mesh_box(static_cast<CollisionMesh&>(other), *this, h);
   }
 }
 
@@ -252,8 +244,7 @@ bool CollisionOrientedBox::collide(CollisionHit& h, CollisionObject& other, Coll
     case SHAPE_SEGMENT: return obb_segment(*this, static_cast<CollisionSegment&>(other), oh);
     case SHAPE_RAY: return obb_ray(*this, static_cast<CollisionRay&>(other), oh);
     case SHAPE_ORIENTED_BOX: return obb_obb(*this, static_cast<CollisionOrientedBox&>(other));
-    default:
-      return is_mesh(other.type) && mesh_obb(static_cast<CollisionMesh&>(other), *this, h);
+    default: return is_mesh(other.type) && mesh_obb(static_cast<CollisionMesh&>(other), *this, h);
   }
 }
 
@@ -276,11 +267,9 @@ bool CollisionMesh::collide(CollisionHit&, CollisionObject& other, CollisionHit&
 bool CollisionSegment::collide(CollisionHit& h, CollisionObject& other, CollisionHit&) {
   switch (other.type) {
     case SHAPE_BOX: return box_segment(static_cast<CollisionBox&>(other), *this, h);
-    case SHAPE_ORIENTED_BOX:
-      return obb_segment(static_cast<CollisionOrientedBox&>(other), *this, h);
+    case SHAPE_ORIENTED_BOX: return obb_segment(static_cast<CollisionOrientedBox&>(other), *this, h);
     default:
-      return is_mesh(other.type) &&
-             mesh_linear(static_cast<CollisionMesh&>(other), false, start, delta, h);
+      return is_mesh(other.type) && mesh_linear(static_cast<CollisionMesh&>(other), false, start, delta, h);
   }
 }
 

@@ -63,8 +63,7 @@ class OrientedBoxPrimitive : public CollisionPrimitive {
   Vector4 centre{0.0f, 0.0f, 0.0f, 1.0f};
   Vector4 half_extent{0.0f, 0.0f, 0.0f, 0.0f};
   // The first three are the box's axis directions; the fourth is carried.
-  Vector4 axes[4] = {Vector4(1, 0, 0, 0), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0),
-                     Vector4(0, 0, 0, 1)};
+  Vector4 axes[4] = {Vector4(1, 0, 0, 0), Vector4(0, 1, 0, 0), Vector4(0, 0, 1, 0), Vector4(0, 0, 0, 1)};
 };
 
 class MeshPrimitive : public CollisionPrimitive {

@@ -138,8 +138,8 @@ bool cres_check_header(const CRES_Header& header, CollisionResource* resource,
     return false;
   }
   if (header.version != CRES_VERSION) {
-    plt::console_printf("ERROR: Wrong CRES version. (%d) expecting (%d)\n",
-                        static_cast<int>(header.version), static_cast<int>(CRES_VERSION));
+    plt::console_printf("ERROR: Wrong CRES version. (%d) expecting (%d)\n", static_cast<int>(header.version),
+                        static_cast<int>(CRES_VERSION));
     return false;
   }
   if (header.set_count <= 0) {
@@ -147,8 +147,7 @@ bool cres_check_header(const CRES_Header& header, CollisionResource* resource,
     return false;
   }
   if (header.primitive_count <= 0) {
-    plt::console_printf("ERROR: Bad # of primitives in file. (%d) # primitives \n",
-                        header.primitive_count);
+    plt::console_printf("ERROR: Bad # of primitives in file. (%d) # primitives \n", header.primitive_count);
     return false;
   }
   // More sets than the rest of the file can hold fail like a failed reserve.
@@ -164,10 +163,8 @@ bool cres_read_set(MemStream& payload, CollisionSet* set, std::uint32_t input_re
   const std::uint32_t roots = get_u32(p + 72);
   // More primitives than the rest of the file can hold could never be read;
   // a root count above the primitive count is only reserved up to it.
-  if (primitives == 0 || roots == 0 || primitives > input_remaining / MIN_PRIMITIVE_CHUNK)
-    return false;
-  return set->primitives.reserve(primitives) &&
-         set->roots.reserve(roots < primitives ? roots : primitives);
+  if (primitives == 0 || roots == 0 || primitives > input_remaining / MIN_PRIMITIVE_CHUNK) return false;
+  return set->primitives.reserve(primitives) && set->roots.reserve(roots < primitives ? roots : primitives);
 }
 
 CollisionPrimitive* cres_primitive_for_chunk(std::uint32_t chunk_type) {
@@ -380,8 +377,7 @@ bool cres_write_oriented_box(CRES_Chunk& chunk, const CollisionPrimitive* primit
 
 bool cres_write_mesh(CRES_Chunk& chunk, const CollisionPrimitive* primitive) {
   const MeshPrimitive* m = static_cast<const MeshPrimitive*>(primitive);
-  chunk.type =
-      m->kind == SHAPE_STATIC_MESH ? CRES_CHUNK_STATIC_MESH : CRES_CHUNK_TRANSFORMED_MESH;
+  chunk.type = m->kind == SHAPE_STATIC_MESH ? CRES_CHUNK_STATIC_MESH : CRES_CHUNK_TRANSFORMED_MESH;
   return m->kdtree.save(&chunk.payload, KDTreeFace::get_size_on_disk(), KDTreeFace::write) != 0;
 }
 

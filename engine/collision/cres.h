@@ -52,8 +52,7 @@ struct CRES_Chunk {
 CollisionResource* cres_load(MemStream& input);
 bool cres_read_resource(CollisionResource* resource, MemStream& input);
 bool cres_read_header(CRES_Header& header, MemStream& payload);
-bool cres_check_header(const CRES_Header& header, CollisionResource* resource,
-                       std::uint32_t input_remaining);
+bool cres_check_header(const CRES_Header& header, CollisionResource* resource, std::uint32_t input_remaining);
 bool cres_read_set(MemStream& payload, CollisionSet* set, std::uint32_t input_remaining);
 CollisionPrimitive* cres_primitive_for_chunk(std::uint32_t chunk_type);
 bool cres_read_primitive(MemStream& payload, CollisionPrimitive* primitive, CollisionSet* set);

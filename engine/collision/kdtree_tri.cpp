@@ -15,9 +15,7 @@ void put16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
 }
-std::uint16_t get16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 void putf(unsigned char* p, float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, 4);
@@ -25,8 +23,7 @@ void putf(unsigned char* p, float f) {
 }
 float getf(const unsigned char* p) {
   const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                          static_cast<std::uint32_t>(p[2]) << 16 |
-                          static_cast<std::uint32_t>(p[3]) << 24;
+                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
   float f;
   std::memcpy(&f, &u, 4);
   return f;
@@ -37,12 +34,10 @@ struct NormalTable {
   NormalTable() {
     // The icosahedron with its poles on the y axis.
     static const float ico[12][3] = {
-        {0.0f, -0.9999f, 0.0f},          {0.89434f, -0.44717f, 0.0f},
-        {0.27637f, -0.44717f, 0.85057f}, {-0.72353f, -0.44717f, 0.52568f},
-        {-0.72353f, -0.44717f, -0.52568f}, {0.27637f, -0.44717f, -0.85057f},
-        {0.72353f, 0.44717f, 0.52568f},  {-0.27637f, 0.44717f, 0.85057f},
-        {-0.89434f, 0.44717f, 0.0f},     {-0.27637f, 0.44717f, -0.85057f},
-        {0.72353f, 0.44717f, -0.52568f}, {0.0f, 0.9999f, 0.0f}};
+        {0.0f, -0.9999f, 0.0f},           {0.89434f, -0.44717f, 0.0f},       {0.27637f, -0.44717f, 0.85057f},
+        {-0.72353f, -0.44717f, 0.52568f}, {-0.72353f, -0.44717f, -0.52568f}, {0.27637f, -0.44717f, -0.85057f},
+        {0.72353f, 0.44717f, 0.52568f},   {-0.27637f, 0.44717f, 0.85057f},   {-0.89434f, 0.44717f, 0.0f},
+        {-0.27637f, 0.44717f, -0.85057f}, {0.72353f, 0.44717f, -0.52568f},   {0.0f, 0.9999f, 0.0f}};
     int n = 0;
     for (const auto& p : ico) {
       v[n][0] = p[0];
@@ -80,8 +75,7 @@ struct NormalTable {
             for (int j = 1; i + j < 5; ++j) {
               const int l = 5 - i - j;
               double p[3];
-              for (int k = 0; k < 3; ++k)
-                p[k] = (ico[a][k] * i + ico[b][k] * j + ico[c][k] * l) / 5.0;
+              for (int k = 0; k < 3; ++k) p[k] = (ico[a][k] * i + ico[b][k] * j + ico[c][k] * l) / 5.0;
               push(p);
             }
         }
@@ -167,27 +161,25 @@ float KDTreeFace::bound_on_axis(int axis, const KDTreeFace& face, bool low) {
 int KDTreeFace::classify(int axis, float split, const KDTreeFace& face) {
   if (axis < 0 || axis > 2) return 2;
   const float a = face.v0.data()[axis];
-  const float d[3] = {a + split, a + face.e1.data()[axis] + split,
-                      a + face.e2.data()[axis] + split};
+  const float d[3] = {a + split, a + face.e1.data()[axis] + split, a + face.e2.data()[axis] + split};
   if (d[0] > 0.0f && d[1] > 0.0f && d[2] > 0.0f) return 0;
   if (d[0] < 0.0f && d[1] < 0.0f && d[2] < 0.0f) return 1;
   return 2;
 }
 
-std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direction,
-                                    const void* face, void* nearest) {
+std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direction, const void* face,
+                                    void* nearest) {
   const KDTreeFace& f = as_face(face);
   KDTreeNearestHit& hit = *static_cast<KDTreeNearestHit*>(nearest);
   float t;
-  if (!isect_ray_tri_hit(f.v0, f.e1, f.e2, origin, direction, nullptr, &t) || !(t < hit.t))
-    return 0;
+  if (!isect_ray_tri_hit(f.v0, f.e1, f.e2, origin, direction, nullptr, &t) || !(t < hit.t)) return 0;
   hit.t = t;
   hit.face = &f;
   return 1;
 }
 
-std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& delta,
-                                        const void* face, void* nearest) {
+std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& delta, const void* face,
+                                        void* nearest) {
   const KDTreeFace& f = as_face(face);
   KDTreeNearestHit& hit = *static_cast<KDTreeNearestHit*>(nearest);
   float t;
@@ -228,8 +220,8 @@ __m128 abs4(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
 // face, stays a candidate; the double test decides every candidate.
 // `sure` gets the candidates that certainly cross their face inside, in
 // front of the start and, for a segment, before its end.
-int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, float o_l1,
-               float d_len, float bound, bool ray, int& sure) {
+int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, float o_l1, float d_len,
+               float bound, bool ray, int& sure) {
   // Four faces' v0, e1 and e2 (w 0) turned into x, y and z rows.
   __m128 v0x = _mm_loadu_ps(f[0]->v0.data()), v0y = _mm_loadu_ps(f[1]->v0.data());
   __m128 v0z = _mm_loadu_ps(f[2]->v0.data()), v0w = _mm_loadu_ps(f[3]->v0.data());
@@ -262,10 +254,9 @@ int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, f
   const __m128 nr = _mm_xor_ps(add(add(mul(bx, qx), mul(by, qy)), mul(bz, qz)), sign);
   // Longest edge (squared) and the normal's squared length.
   const __m128 cx = sub(bx, ax), cy = sub(by, ay), cz = sub(bz, az);
-  const __m128 l2 = _mm_max_ps(
-      _mm_max_ps(add(add(mul(ax, ax), mul(ay, ay)), mul(az, az)),
-                 add(add(mul(bx, bx), mul(by, by)), mul(bz, bz))),
-      add(add(mul(cx, cx), mul(cy, cy)), mul(cz, cz)));
+  const __m128 l2 = _mm_max_ps(_mm_max_ps(add(add(mul(ax, ax), mul(ay, ay)), mul(az, az)),
+                                          add(add(mul(bx, bx), mul(by, by)), mul(bz, bz))),
+                               add(add(mul(cx, cx), mul(cy, cy)), mul(cz, cz)));
   const __m128 nx = sub(mul(ay, bz), mul(az, by));
   const __m128 ny = sub(mul(az, bx), mul(ax, bz));
   const __m128 nz = sub(mul(ax, by), mul(ay, bx));
@@ -304,8 +295,8 @@ int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, f
 }
 
 template <bool Ray>
-std::int32_t nearest_leaf(const Vector4& o, const Vector4& d, const unsigned char* faces,
-                          std::uint32_t count, void* nearest) {
+std::int32_t nearest_leaf(const Vector4& o, const Vector4& d, const unsigned char* faces, std::uint32_t count,
+                          void* nearest) {
   static const KDTreeFace none{};
   KDTreeNearestHit& hit = *static_cast<KDTreeNearestHit*>(nearest);
   const float o_l1 = std::fabs(o.x) + std::fabs(o.y) + std::fabs(o.z);
@@ -315,8 +306,7 @@ std::int32_t nearest_leaf(const Vector4& o, const Vector4& d, const unsigned cha
     const std::uint32_t n = count - first < 4 ? count - first : 4;
     const KDTreeFace* f[4];
     for (std::uint32_t i = 0; i < 4; ++i)
-      f[i] = i < n ? reinterpret_cast<const KDTreeFace*>(faces + std::size_t{first + i} * 52)
-                   : &none;
+      f[i] = i < n ? reinterpret_cast<const KDTreeFace*>(faces + std::size_t{first + i} * 52) : &none;
     const float bound = Ray || hit.t < 1.0f ? hit.t : 1.0f;
     int sure = 0;
     int lanes = candidates(f, o, d, o_l1, d_len, bound, Ray, sure) & ((1 << n) - 1);
@@ -344,25 +334,21 @@ std::int32_t nearest_leaf(const Vector4& o, const Vector4& d, const unsigned cha
 }  // namespace
 
 std::int32_t kdtree_tri_ray_nearest_leaf(const Vector4& origin, const Vector4& direction,
-                                         const unsigned char* faces, std::uint32_t count,
-                                         void* nearest) {
+                                         const unsigned char* faces, std::uint32_t count, void* nearest) {
   return nearest_leaf<true>(origin, direction, faces, count, nearest);
 }
 
 std::int32_t kdtree_tri_segment_nearest_leaf(const Vector4& start, const Vector4& delta,
-                                             const unsigned char* faces, std::uint32_t count,
-                                             void* nearest) {
+                                             const unsigned char* faces, std::uint32_t count, void* nearest) {
   return nearest_leaf<false>(start, delta, faces, count, nearest);
 }
 
-std::int32_t kdtree_tri_segment_any(const Vector4& start, const Vector4& delta, const void* face,
-                                    void*) {
+std::int32_t kdtree_tri_segment_any(const Vector4& start, const Vector4& delta, const void* face, void*) {
   const KDTreeFace& f = as_face(face);
   return isect_seg_tri(f.v0, f.e1, f.e2, start, delta) ? 1 : 0;
 }
 
-std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, const void* face,
-                                    void* sum) {
+std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, const void* face, void* sum) {
   const KDTreeFace& f = as_face(face);
   if (isect_tri_aabb(centre, half, f.v0, f.e1, f.e2)) {
     Vector4& s = *static_cast<Vector4*>(sum);
@@ -372,8 +358,8 @@ std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, 
   return 0;
 }
 
-std::int32_t kdtree_tri_obb_normal(const Vector4& centre, const Vector4& half,
-                                   const Vector4* axes, const void* face, void* sum) {
+std::int32_t kdtree_tri_obb_normal(const Vector4& centre, const Vector4& half, const Vector4* axes,
+                                   const void* face, void* sum) {
   const KDTreeFace& f = as_face(face);
   if (isect_tri_obb(centre, half, axes, f.v0, f.e1, f.e2)) {
     Vector4& s = *static_cast<Vector4*>(sum);

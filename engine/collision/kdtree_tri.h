@@ -17,9 +17,9 @@ struct KDTreeTriangle {
 };
 
 struct KDTreeFace {
-  Vector4 v0;  // first vertex (w 0)
-  Vector4 e1;  // second vertex minus the first
-  Vector4 e2;  // third vertex minus the first
+  Vector4 v0;                  // first vertex (w 0)
+  Vector4 e1;                  // second vertex minus the first
+  Vector4 e2;                  // third vertex minus the first
   std::uint16_t normal_index;  // below 252: the face has a normal
   std::uint16_t face_tag;
 
@@ -52,10 +52,10 @@ struct KDTreeNearestHit {
   }
 };
 
-std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direction,
-                                    const void* face, void* nearest);
-std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& delta,
-                                        const void* face, void* nearest);
+std::int32_t kdtree_tri_ray_nearest(const Vector4& origin, const Vector4& direction, const void* face,
+                                    void* nearest);
+std::int32_t kdtree_tri_segment_nearest(const Vector4& start, const Vector4& delta, const void* face,
+                                        void* nearest);
 // A face's bounds for the ray hierarchy, and its preparation for a loaded
 // tree (false when it cannot be made; the kd walk then serves).
 void kdtree_tri_bounds(const void* face, float* bounds);
@@ -64,14 +64,11 @@ bool kdtree_tri_prepare(KDTree& tree);
 // with the faces that plainly miss, or lie beyond the nearest hit, passed
 // over by a four-lane float test first.
 std::int32_t kdtree_tri_ray_nearest_leaf(const Vector4& origin, const Vector4& direction,
-                                         const unsigned char* faces, std::uint32_t count,
-                                         void* nearest);
+                                         const unsigned char* faces, std::uint32_t count, void* nearest);
 std::int32_t kdtree_tri_segment_nearest_leaf(const Vector4& start, const Vector4& delta,
-                                             const unsigned char* faces, std::uint32_t count,
-                                             void* nearest);
+                                             const unsigned char* faces, std::uint32_t count, void* nearest);
 std::int32_t kdtree_tri_segment_any(const Vector4& start, const Vector4& delta, const void* face,
                                     void* unused);
-std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, const void* face,
-                                    void* sum);
-std::int32_t kdtree_tri_obb_normal(const Vector4& centre, const Vector4& half,
-                                   const Vector4* axes, const void* face, void* sum);
+std::int32_t kdtree_tri_aabb_normal(const Vector4& centre, const Vector4& half, const void* face, void* sum);
+std::int32_t kdtree_tri_obb_normal(const Vector4& centre, const Vector4& half, const Vector4* axes,
+                                   const void* face, void* sum);

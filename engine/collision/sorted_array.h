@@ -21,7 +21,9 @@ inline std::uint64_t key_of(P* p) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 template <typename T>
-concept Keyed = requires(const T& e) { key_of(e); };
+concept Keyed = requires(const T& e) {
+  key_of(e);
+};
 }  // namespace sorted_array_detail
 
 template <typename T>
@@ -71,9 +73,7 @@ class SortedArray {
 
  public:
   // Index of an element with the key, or -1.
-  std::int32_t find(std::uint32_t key) const
-    requires sorted_array_detail::Keyed<T>
-  {
+  std::int32_t find(std::uint32_t key) const requires sorted_array_detail::Keyed<T> {
     if (count_ == 0) return -1;
     if (!sorted_) {
       for (std::uint32_t i = 0; i < count_; ++i)
@@ -86,10 +86,8 @@ class SortedArray {
       const std::int64_t mid = (lo + hi) / 2;
       const std::uint64_t k = sorted_array_detail::key_of(data_[mid]);
       if (key == k) return static_cast<std::int32_t>(mid);
-      if (key < k)
-        hi = mid - 1;
-      else
-        lo = mid + 1;
+      if (key < k) hi = mid - 1;
+      else lo = mid + 1;
     }
     return -1;
   }

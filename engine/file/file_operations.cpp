@@ -61,9 +61,8 @@ bool match_file_pattern(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' ||
-               (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                std::tolower(static_cast<unsigned char>(*name)))) {
+    } else if (*pattern == '?' || (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                                   std::tolower(static_cast<unsigned char>(*name)))) {
       ++pattern;
       ++name;
     } else if (star) {
@@ -108,7 +107,8 @@ bool FileSystem::remove_file(const char* name, std::string* error) {
   if (!name) return fail(error, "no file name");
   std::string host;
   if (!host_name(name, host)) return fail(error, std::string(name) + ": name too long");
-  if (std::remove(host.c_str()) != 0) return fail(error, std::string("cannot delete ") + name + ": " + os_reason(errno));
+  if (std::remove(host.c_str()) != 0)
+    return fail(error, std::string("cannot delete ") + name + ": " + os_reason(errno));
   return true;
 }
 

@@ -10,10 +10,8 @@ void FileSystem::push_path() { paths.emplace_back(); }
 
 void FileSystem::set_top_path(const char* prefix) {
   if (paths.empty()) return;
-  if (prefix)
-    paths.back() = std::string(prefix);
-  else
-    paths.back().reset();
+  if (prefix) paths.back() = std::string(prefix);
+  else paths.back().reset();
 }
 
 std::uint32_t FileSystem::pop_path() {

@@ -68,14 +68,9 @@ bool parse_number(const char* begin, const char* end, int kind, std::uint32_t* o
       *out = float_bits(negative ? -v : v);
       return true;
     }
-    case 2:
-      *out = integer;
-      return true;
-    case 3:
-      *out = signed_integer;
-      return true;
-    default:
-      return false;
+    case 2: *out = integer; return true;
+    case 3: *out = signed_integer; return true;
+    default: return false;
   }
 }
 
@@ -89,7 +84,8 @@ bool read_field(const char** pos, const char* line_end, int kind, std::uint32_t*
     return false;
   }
   if (*p == '"') {
-    const char* close = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(line_end - p - 1)));
+    const char* close =
+        static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(line_end - p - 1)));
     if (!close) return false;  // reading stays where it was
     std::size_t len = static_cast<std::size_t>(close - (p + 1));
     if (len > MAX_NAME) len = MAX_NAME;

@@ -186,7 +186,8 @@ float polar_residual(const Matrix4& q, const Matrix4& s, const Matrix4& m) {
     float max = 0.0f;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const float e = std::fabs(q.m[i][0] * s.m[0][j] + q.m[i][1] * s.m[1][j] + q.m[i][2] * s.m[2][j] - m.m[i][j]);
+            const float e =
+                std::fabs(q.m[i][0] * s.m[0][j] + q.m[i][1] * s.m[1][j] + q.m[i][2] * s.m[2][j] - m.m[i][j]);
             if (!(e <= max)) max = std::isnan(e) ? INFINITY : e;
         }
     return max;
@@ -206,7 +207,8 @@ float Matrix4::polar_decompose(Matrix4& q, Matrix4& s) const {
     // matrices: those are factored scaled by a power of two, which is exact;
     // Q is unchanged by it and S is scaled back.
     const float largest = largest_element(*this);
-    if (std::isfinite(largest) && largest > 0.0f && (largest > POLAR_SCALE_LIMIT || largest < 1.0f / POLAR_SCALE_LIMIT)) {
+    if (std::isfinite(largest) && largest > 0.0f &&
+        (largest > POLAR_SCALE_LIMIT || largest < 1.0f / POLAR_SCALE_LIMIT)) {
         const int exponent = std::ilogb(largest);
         Matrix4 scaled = *this;
         for (int i = 0; i < 3; ++i)
@@ -230,8 +232,8 @@ float Matrix4::polar_decompose(Matrix4& q, Matrix4& s) const {
             mk = r;
             break;
         }
-        float gamma =
-            std::sqrt(std::sqrt((matrix_norm_one(adj) * matrix_norm_inf(adj)) / (m_one * m_inf)) / std::fabs(det));
+        float gamma = std::sqrt(std::sqrt((matrix_norm_one(adj) * matrix_norm_inf(adj)) / (m_one * m_inf)) /
+                                std::fabs(det));
         float g1 = gamma * 0.5f;
         float g2 = 0.5f / (gamma * det);
         e = mk;
@@ -344,11 +346,15 @@ Quaternion snuggle(Quaternion q, Vector3& k) {
         if (turn == 0) {
             qtoz = Quaternion(0.0f, R, 0.0f, R);
             q = mul(q, qtoz);
-            float t = ka[0]; ka[0] = ka[2]; ka[2] = t;
+            float t = ka[0];
+            ka[0] = ka[2];
+            ka[2] = t;
         } else if (turn == 1) {
             qtoz = Quaternion(R, 0.0f, 0.0f, R);
             q = mul(q, qtoz);
-            float t = ka[1]; ka[1] = ka[2]; ka[2] = t;
+            float t = ka[1];
+            ka[1] = ka[2];
+            ka[2] = t;
         }
         q = q.conjugate();
         float mag[3] = {q.z * q.z + q.w * q.w - 0.5f, q.x * q.z - q.y * q.w, q.y * q.z + q.x * q.w};
@@ -358,19 +364,21 @@ Quaternion snuggle(Quaternion q, Vector3& k) {
             if (neg[i]) mag[i] = -mag[i];
         }
         int win;
-        if (mag[0] > mag[1])
-            win = mag[0] > mag[2] ? 0 : 2;
-        else
-            win = mag[1] > mag[2] ? 1 : 2;
+        if (mag[0] > mag[1]) win = mag[0] > mag[2] ? 0 : 2;
+        else win = mag[1] > mag[2] ? 1 : 2;
         float k0 = ka[0], k1 = ka[1], k2 = ka[2];
         if (win == 0) {
             p = neg[0] ? Quaternion(1.0f, 0.0f, 0.0f, 0.0f) : Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
         } else if (win == 1) {
             p = neg[1] ? Quaternion(0.5f, 0.5f, -0.5f, -0.5f) : Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
-            ka[0] = k2; ka[1] = k0; ka[2] = k1;
+            ka[0] = k2;
+            ka[1] = k0;
+            ka[2] = k1;
         } else {
             p = neg[2] ? Quaternion(-0.5f, 0.5f, -0.5f, -0.5f) : Quaternion(0.5f, 0.5f, 0.5f, -0.5f);
-            ka[0] = k1; ka[1] = k2; ka[2] = k0;
+            ka[0] = k1;
+            ka[1] = k2;
+            ka[2] = k0;
         }
         Quaternion qp = mul(q, p);
         float s = std::sqrt(mag[win] + 0.5f);
@@ -393,7 +401,9 @@ Quaternion snuggle(Quaternion q, Vector3& k) {
                 hi = lo;
                 lo ^= 1;
             } else {
-                int t = hi; hi = lo; lo = t;
+                int t = hi;
+                hi = lo;
+                lo = t;
             }
         } else if (qa[hi ^ 1] > qa[lo]) {
             lo = hi ^ 1;
@@ -406,9 +416,13 @@ Quaternion snuggle(Quaternion q, Vector3& k) {
                 for (int i = 0; i < 4; ++i) comp(pa, i) = neg[i] ? -0.5f : 0.5f;
                 float k0 = ka[0], k1 = ka[1], k2 = ka[2];
                 if (!par) {
-                    ka[0] = k2; ka[1] = k0; ka[2] = k1;
+                    ka[0] = k2;
+                    ka[1] = k0;
+                    ka[2] = k1;
                 } else {
-                    ka[0] = k1; ka[1] = k2; ka[2] = k0;
+                    ka[0] = k1;
+                    ka[1] = k2;
+                    ka[2] = k0;
                 }
             } else {
                 comp(pa, hi) = neg[hi] ? -1.0f : 1.0f;
@@ -417,14 +431,18 @@ Quaternion snuggle(Quaternion q, Vector3& k) {
             comp(pa, hi) = neg[hi] ? -R : R;
             comp(pa, lo) = neg[lo] ? -R : R;
             if (lo > hi) {
-                int t = hi; hi = lo; lo = t;
+                int t = hi;
+                hi = lo;
+                lo = t;
             }
             if (hi == 3) {
                 static const int nxt[3] = {1, 2, 0};
                 hi = nxt[lo];
                 lo = 3 - hi - lo;
             }
-            float t = ka[hi]; ka[hi] = ka[lo]; ka[lo] = t;
+            float t = ka[hi];
+            ka[hi] = ka[lo];
+            ka[lo] = t;
         } else {
             comp(pa, hi) = neg[hi] ? -1.0f : 1.0f;
         }

@@ -39,15 +39,15 @@ bool isect_ray_tri_hit(const Vector4& v0, const Vector4& e0, const Vector4& e1, 
 // The plane crossing parameter of the line O + r D, worked as the segment
 // and ray tests work it: their r for a line that crosses the plane well
 // inside the triangle at a steep enough angle.
-float isect_line_plane_param(const Vector4& v0, const Vector4& e0, const Vector4& e1,
-                             const Vector4& o, const Vector4& d);
+float isect_line_plane_param(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
+                             const Vector4& d);
 // Plane and barycentric test; `unused` is neither read nor written.
 bool isect_ray_tri_plane(const Vector4& v0, const Vector4& e0, const Vector4& e1, const Vector4& o,
                          const Vector4& d, Vector4* unused, float* t);
 
 // Separating-axis tests of a triangle against an oriented box (axes[0..2]
 // unit and perpendicular) and an axis-aligned box; touching intersects.
-bool isect_tri_obb(const Vector4& centre, const Vector4& half, const Vector4* axes,
-                   const Vector4& v0, const Vector4& e0, const Vector4& e1);
-bool isect_tri_aabb(const Vector4& centre, const Vector4& half, const Vector4& v0,
-                    const Vector4& e0, const Vector4& e1);
+bool isect_tri_obb(const Vector4& centre, const Vector4& half, const Vector4* axes, const Vector4& v0,
+                   const Vector4& e0, const Vector4& e1);
+bool isect_tri_aabb(const Vector4& centre, const Vector4& half, const Vector4& v0, const Vector4& e0,
+                    const Vector4& e1);

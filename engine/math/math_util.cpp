@@ -42,9 +42,9 @@ float fast_sin0(float x) {
 
 float fast_sin1(float x) {
     float x2 = x * x;
-    return x * (1.0f +
-                x2 * (-0.16666667f +
-                      x2 * (0.008333332f + x2 * (-0.000198409f + x2 * (2.7526e-06f - 2.39e-08f * x2)))));
+    return x *
+           (1.0f + x2 * (-0.16666667f +
+                         x2 * (0.008333332f + x2 * (-0.000198409f + x2 * (2.7526e-06f - 2.39e-08f * x2)))));
 }
 
 float fast_cos0(float x) {
@@ -65,11 +65,11 @@ float fast_tan0(float x) {
 
 float fast_tan1(float x) {
     float x2 = x * x;
-    return x * (1.0f +
-                x2 * (0.3333314f +
-                      x2 * (0.1333924f +
-                            x2 * (0.05337406f +
-                                  x2 * (0.02456509f + x2 * (0.002900525f + 0.009516809f * x2))))));
+    return x *
+           (1.0f +
+            x2 * (0.3333314f +
+                  x2 * (0.1333924f +
+                        x2 * (0.05337406f + x2 * (0.02456509f + x2 * (0.002900525f + 0.009516809f * x2))))));
 }
 
 float fast_atan0(float x) {
@@ -79,14 +79,14 @@ float fast_atan0(float x) {
 
 float fast_atan1(float x) {
     float x2 = x * x;
-    return x * (1.0f +
-                x2 * (-0.33333147f +
-                      x2 * (0.19993551f +
-                            x2 * (-0.142089f +
-                                  x2 * (0.10656264f +
-                                        x2 * (-0.07528964f +
-                                              x2 * (0.042909615f +
-                                                    x2 * (-0.016165737f + 0.0028662258f * x2))))))));
+    return x *
+           (1.0f +
+            x2 * (-0.33333147f +
+                  x2 * (0.19993551f +
+                        x2 * (-0.142089f +
+                              x2 * (0.10656264f + x2 * (-0.07528964f +
+                                                        x2 * (0.042909615f + x2 * (-0.016165737f +
+                                                                                   0.0028662258f * x2))))))));
 }
 
 static float acos_poly(float x) {

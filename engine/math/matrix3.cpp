@@ -66,7 +66,8 @@ Matrix3& Matrix3::operator*=(float s) {
 Matrix3 Matrix3::operator*(const Matrix3& b) const {
     Matrix3 o;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) o.m[r][c] = m[r][0] * b.m[0][c] + m[r][1] * b.m[1][c] + m[r][2] * b.m[2][c];
+        for (int c = 0; c < 3; ++c)
+            o.m[r][c] = m[r][0] * b.m[0][c] + m[r][1] * b.m[1][c] + m[r][2] * b.m[2][c];
     return o;
 }
 
@@ -78,14 +79,16 @@ Matrix3& Matrix3::operator*=(const Matrix3& b) {
 Matrix3 Matrix3::transpose_times(const Matrix3& b) const {
     Matrix3 o;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) o.m[r][c] = m[0][r] * b.m[0][c] + m[1][r] * b.m[1][c] + m[2][r] * b.m[2][c];
+        for (int c = 0; c < 3; ++c)
+            o.m[r][c] = m[0][r] * b.m[0][c] + m[1][r] * b.m[1][c] + m[2][r] * b.m[2][c];
     return o;
 }
 
 Matrix3 Matrix3::times_transpose(const Matrix3& b) const {
     Matrix3 o;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) o.m[r][c] = m[r][0] * b.m[c][0] + m[r][1] * b.m[c][1] + m[r][2] * b.m[c][2];
+        for (int c = 0; c < 3; ++c)
+            o.m[r][c] = m[r][0] * b.m[c][0] + m[r][1] * b.m[c][1] + m[r][2] * b.m[c][2];
     return o;
 }
 
@@ -280,22 +283,16 @@ void Matrix3::from_principal_axis_degrees(float degrees, int axis) {
     *this = IDENTITY;
     float angle = PI * 0.0055555557f * degrees;
     float c = std::cos(angle), s = std::sin(angle);
-    if (axis == 0)
-        *this = rot_x(c, s);
-    else if (axis == 1)
-        *this = rot_y(c, s);
-    else if (axis == 2)
-        *this = rot_z(c, s);
+    if (axis == 0) *this = rot_x(c, s);
+    else if (axis == 1) *this = rot_y(c, s);
+    else if (axis == 2) *this = rot_z(c, s);
 }
 
 void Matrix3::to_axis_angle(Vector3& axis, float& angle) const {
     float cs = (m[0][0] + m[1][1] + m[2][2] - 1.0f) * 0.5f;
-    if (cs <= -1.0f)
-        angle = PI;
-    else if (cs >= 1.0f)
-        angle = 0.0f;
-    else
-        angle = std::acos(cs);
+    if (cs <= -1.0f) angle = PI;
+    else if (cs >= 1.0f) angle = 0.0f;
+    else angle = std::acos(cs);
 
     if (!(angle > 0.0f)) {
         axis = Vector3(1.0f, 0.0f, 0.0f);

@@ -15,8 +15,7 @@ public:
     static const Matrix3 ZERO;
 
     Matrix3() : m{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}} {}
-    Matrix3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
-            float m22)
+    Matrix3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
         : m{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}} {}
 
     void set_identity() { *this = IDENTITY; }
@@ -46,12 +45,14 @@ public:
     void scale_diagonal(float sx, float sy, float sz);
     Matrix3 scaled_diagonal(float sx, float sy, float sz) const;
     float determinant() const {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) + m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) +
+               m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
                m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     }
 
     Vector3 operator*(const Vector3& v) const {
-        return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+        return Vector3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                       m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                        m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
     }
     Vector4 operator*(const Vector4& v) const { return Vector4(*this * Vector3(v.x, v.y, v.z)); }  // w = 0
@@ -75,9 +76,9 @@ public:
     // R(q) of the unit quaternion (x, y, z, w), as Quaternion::to_matrix3.
     void set_unit_rotation(float x, float y, float z, float w) {
         const float s = 2.0f;
-        *this = Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), s * (x * y + w * z),
-                        1.0f - s * (x * x + z * z), s * (y * z - w * x), s * (x * z - w * y), s * (y * z + w * x),
-                        1.0f - s * (x * x + y * y));
+        *this = Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y),
+                        s * (x * y + w * z), 1.0f - s * (x * x + z * z), s * (y * z - w * x),
+                        s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y));
     }
     void from_axis_angle(const Vector3& axis, float angle);
     void from_axis_angle_degrees(float degrees, const Vector3& axis);

@@ -47,7 +47,8 @@ bool Matrix3::ql_algorithm(Matrix3& a, float diag[3], float sub[3]) {
         for (; iter < 32; ++iter) {
             int i1 = i0;
             for (; i1 <= 1; ++i1) {
-                double t = static_cast<double>(std::fabs(diag[i1])) + static_cast<double>(std::fabs(diag[i1 + 1]));
+                double t =
+                    static_cast<double>(std::fabs(diag[i1])) + static_cast<double>(std::fabs(diag[i1 + 1]));
                 if (static_cast<double>(std::fabs(sub[i1])) + t == t) break;
             }
             if (i1 == i0) break;
@@ -165,8 +166,8 @@ void diagonalize_block(float a, float b, float d, int i, Matrix3& l, Matrix3& r,
         // quotient that can blow up.
         float bd = b * d;
         float e = a * a + b * b - d * d;
-        float two_theta = bd != 0.0f ? std::atan2(2.0f * std::fabs(bd), bd > 0.0f ? e : -e)
-                                     : std::atan2(0.0f, e);
+        float two_theta =
+            bd != 0.0f ? std::atan2(2.0f * std::fabs(bd), bd > 0.0f ? e : -e) : std::atan2(0.0f, e);
         cos0 = std::cos(0.5f * two_theta);
         sin0 = std::sin(0.5f * two_theta);
         // Rows of G^T B; the right turn makes them orthogonal to the axes.
@@ -265,10 +266,8 @@ void bidiagonal_step(Matrix3& a, Matrix3& l, Matrix3& r, bool textbook_shift) {
     };
     float cs, sn, len;
 
-    if (textbook_shift)
-        turn(a.m[0][0] * a.m[0][0] - mu, a.m[0][0] * a.m[0][1], cs, sn);
-    else
-        turn(a.m[0][0] - mu, a.m[0][1], cs, sn);
+    if (textbook_shift) turn(a.m[0][0] * a.m[0][0] - mu, a.m[0][0] * a.m[0][1], cs, sn);
+    else turn(a.m[0][0] - mu, a.m[0][1], cs, sn);
     rotate_columns(a, 0, 1, cs, sn);
     rotate_rows(r, 0, 1, cs, sn);
 

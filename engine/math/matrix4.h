@@ -18,10 +18,12 @@ public:
     static const Matrix4 ZERO;
 
     Matrix4()
-        : m{{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+        : m{{1.0f, 0.0f, 0.0f, 0.0f},
+            {0.0f, 1.0f, 0.0f, 0.0f},
+            {0.0f, 0.0f, 1.0f, 0.0f},
             {0.0f, 0.0f, 0.0f, 1.0f}} {}
-    Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
-            float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+    Matrix4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+            float m21, float m22, float m23, float m30, float m31, float m32, float m33)
         : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
     explicit Matrix4(const Matrix3& r);
 
@@ -36,7 +38,10 @@ public:
     Vector3 get_translation() const { return Vector3(m[0][3], m[1][3], m[2][3]); }  // column 3
     void set_translation(const Vector3& t) { set_translation(t.x, t.y, t.z); }
     void set_translation(float tx, float ty, float tz) {
-        m[0][3] = tx; m[1][3] = ty; m[2][3] = tz; m[3][3] = 1.0f;
+        m[0][3] = tx;
+        m[1][3] = ty;
+        m[2][3] = tz;
+        m[3][3] = 1.0f;
     }
 
     bool operator==(const Matrix4& b) const;
@@ -94,8 +99,8 @@ public:
     void from_axis_angle(const Vector4& axis, float angle);
     void to_axis_angle(Vector4& axis, float& angle) const;
     static Matrix4 slerp(float t, const Matrix4& p, const Matrix4& q);
-    void set_rotation(const Quaternion& q);  // upper 3x3 only
-    void rotate(const Quaternion& q);        // this = R(q) this
+    void set_rotation(const Quaternion& q);   // upper 3x3 only
+    void rotate(const Quaternion& q);         // this = R(q) this
     void to_quaternion(Quaternion& q) const;  // unit, w >= 0
 
     float determinant() const;
@@ -112,7 +117,10 @@ public:
 
 private:
     void set_column3(int col, const Vector3& v) {
-        m[0][col] = v.x; m[1][col] = v.y; m[2][col] = v.z; m[3][col] = 0.0f;
+        m[0][col] = v.x;
+        m[1][col] = v.y;
+        m[2][col] = v.z;
+        m[3][col] = 0.0f;
     }
 };
 

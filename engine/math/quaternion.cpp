@@ -14,9 +14,9 @@ namespace {
 // R(q) with the factor s in place of 2 / norm.
 Matrix3 rotation(const Quaternion& q, float s) {
     float x = q.x, y = q.y, z = q.z, w = q.w;
-    return Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y),
-                   s * (x * y + w * z), 1.0f - s * (x * x + z * z), s * (y * z - w * x),
-                   s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y));
+    return Matrix3(1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), s * (x * y + w * z),
+                   1.0f - s * (x * x + z * z), s * (y * z - w * x), s * (x * z - w * y), s * (y * z + w * x),
+                   1.0f - s * (x * x + y * y));
 }
 
 // Past a right angle and below this |sin a|, p and q are (nearly) one
@@ -95,8 +95,8 @@ void Quaternion::from_matrix3(const Matrix3& m) {
 }
 
 void Quaternion::from_matrix4(const Matrix4& m) {
-    from_matrix3(Matrix3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1],
-                         m.m[2][2]));
+    from_matrix3(Matrix3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0],
+                         m.m[2][1], m.m[2][2]));
 }
 
 Vector4 Quaternion::get_x_axis() const {
@@ -310,8 +310,8 @@ void Quaternion::squad_control_points(const Quaternion& q0, const Quaternion& q1
     b = q1 * (-e).exp();
 }
 
-void Quaternion::squad(Quaternion& out, float t, const Quaternion& p, const Quaternion& a, const Quaternion& b,
-                       const Quaternion& q) {
+void Quaternion::squad(Quaternion& out, float t, const Quaternion& p, const Quaternion& a,
+                       const Quaternion& b, const Quaternion& q) {
     Quaternion pq, ab;
     slerp(pq, t, p, q);
     slerp(ab, t, a, b);

@@ -18,7 +18,12 @@ public:
     Quaternion() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
     Quaternion(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
 
-    void set(float ax, float ay, float az, float aw) { x = ax; y = ay; z = az; w = aw; }
+    void set(float ax, float ay, float az, float aw) {
+        x = ax;
+        y = ay;
+        z = az;
+        w = aw;
+    }
     void set(const Quaternion& q) { *this = q; }
     void set_identity() { *this = IDENTITY; }
     bool is_valid() const { return true; }
@@ -28,7 +33,10 @@ public:
     Quaternion operator-() const { return Quaternion(-x, -y, -z, -w); }
     Quaternion operator*(float s) const { return Quaternion(x * s, y * s, z * s, w * s); }
     Quaternion operator*(const Quaternion& q) const;  // Hamilton product this q
-    Quaternion& operator*=(const Quaternion& q) { *this = *this * q; return *this; }
+    Quaternion& operator*=(const Quaternion& q) {
+        *this = *this * q;
+        return *this;
+    }
 
     float dot(const Quaternion& q) const { return x * q.x + y * q.y + z * q.z + w * q.w; }
     float norm() const { return x * x + y * y + z * z + w * w; }
@@ -83,8 +91,8 @@ public:
                                   int spins);
     static void squad_control_points(const Quaternion& q0, const Quaternion& q1, const Quaternion& q2,
                                      Quaternion& a, Quaternion& b);
-    static void squad(Quaternion& out, float t, const Quaternion& p, const Quaternion& a,
-                      const Quaternion& b, const Quaternion& q);
+    static void squad(Quaternion& out, float t, const Quaternion& p, const Quaternion& a, const Quaternion& b,
+                      const Quaternion& q);
 };
 
 inline Quaternion operator*(float s, const Quaternion& q) { return q * s; }

@@ -89,10 +89,8 @@ void Vector3::to_spherical(float* azimuth, float* polar, float* radius) const {
         return;
     }
     float az = math_atan2(y, x);
-    if (az < 0.0f)
-        az += TWO_PI;
-    else if (az > TWO_PI)
-        az -= TWO_PI;
+    if (az < 0.0f) az += TWO_PI;
+    else if (az > TWO_PI) az -= TWO_PI;
     float r = std::sqrt(r2);
     if (azimuth) *azimuth = az;
     if (polar) *polar = safe_acos(z / r) - HALF_PI;

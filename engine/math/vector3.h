@@ -12,7 +12,11 @@ public:
     Vector3() : x(0.0f), y(0.0f), z(0.0f) {}
     Vector3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
 
-    void set(float ax, float ay, float az) { x = ax; y = ay; z = az; }
+    void set(float ax, float ay, float az) {
+        x = ax;
+        y = ay;
+        z = az;
+    }
     float* data() { return &x; }
     const float* data() const { return &x; }
     float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -31,15 +35,46 @@ public:
     Vector3 operator*(float s) const { return Vector3(x * s, y * s, z * s); }
     Vector3 operator/(float s) const;  // s == 0 gives FLT_MAX components
     Vector3 operator-() const { return Vector3(-x, -y, -z); }
-    Vector3& operator+=(const Vector3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3& operator-=(const Vector3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3& operator+=(const Vector3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     Vector3& operator/=(float s);
 
-    void add(const Vector3& v) { x += v.x; y += v.y; z += v.z; }
-    void add(float ax, float ay, float az) { x += ax; y += ay; z += az; }
-    void sub(const Vector3& v) { x -= v.x; y -= v.y; z -= v.z; }
-    void scale(float s) { x *= s; y *= s; z *= s; }
+    void add(const Vector3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+    }
+    void add(float ax, float ay, float az) {
+        x += ax;
+        y += ay;
+        z += az;
+    }
+    void sub(const Vector3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+    }
+    void scale(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
     void divide(float s);  // times 1/s, no zero test
 
     float dot(const Vector3& v) const { return x * v.x + y * v.y + z * v.z; }

@@ -16,9 +16,21 @@ public:
     Vector4(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
     explicit Vector4(const Vector3& v) : x(v.x), y(v.y), z(v.z), w(0.0f) {}
 
-    void set(float ax, float ay, float az) { x = ax; y = ay; z = az; }
-    void set(float ax, float ay, float az, float aw) { x = ax; y = ay; z = az; w = aw; }
-    Vector4& clear_w() { w = 0.0f; return *this; }
+    void set(float ax, float ay, float az) {
+        x = ax;
+        y = ay;
+        z = az;
+    }
+    void set(float ax, float ay, float az, float aw) {
+        x = ax;
+        y = ay;
+        z = az;
+        w = aw;
+    }
+    Vector4& clear_w() {
+        w = 0.0f;
+        return *this;
+    }
     float* data() { return &x; }
     const float* data() const { return &x; }
 
@@ -30,24 +42,51 @@ public:
     bool operator>(const Vector4& v) const;
     bool operator>=(const Vector4& v) const;
 
-    Vector4 operator+(const Vector4& v) const {
-        return Vector4(x + v.x, y + v.y, z + v.z, point_w(v));
-    }
-    Vector4 operator-(const Vector4& v) const {
-        return Vector4(x - v.x, y - v.y, z - v.z, point_w(v));
-    }
+    Vector4 operator+(const Vector4& v) const { return Vector4(x + v.x, y + v.y, z + v.z, point_w(v)); }
+    Vector4 operator-(const Vector4& v) const { return Vector4(x - v.x, y - v.y, z - v.z, point_w(v)); }
     Vector4 operator*(float s) const { return Vector4(x * s, y * s, z * s, w); }
     Vector4 operator/(float s) const;  // s == 0 gives FLT_MAX in x, y, z
     Vector4 operator-() const { return Vector4(-x, -y, -z, w); }
-    Vector4& operator+=(const Vector4& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector4& operator-=(const Vector4& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector4& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    Vector4& operator+=(const Vector4& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector4& operator-=(const Vector4& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector4& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     Vector4& operator/=(float s);
 
-    void add(const Vector4& v) { x += v.x; y += v.y; z += v.z; }
-    void add(float ax, float ay, float az) { x += ax; y += ay; z += az; }
-    void sub(const Vector4& v) { x -= v.x; y -= v.y; z -= v.z; }
-    void scale(float s) { x *= s; y *= s; z *= s; }
+    void add(const Vector4& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+    }
+    void add(float ax, float ay, float az) {
+        x += ax;
+        y += ay;
+        z += az;
+    }
+    void sub(const Vector4& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+    }
+    void scale(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
     void divide(float s);  // times 1/s, no zero test
 
     float dot(const Vector4& v) const { return x * v.x + y * v.y + z * v.z; }

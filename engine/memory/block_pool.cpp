@@ -117,10 +117,8 @@ void BlockPool::free(void* payload) {
   // A payload that is not where its number says (not a used block of this
   // pool) is left alone.
   if (!is_block(id) || block(id) != header) return;
-  if (link.prev)
-    set_next(link.prev, link.next);
-  else
-    used_list_ = link.next;
+  if (link.prev) set_next(link.prev, link.next);
+  else used_list_ = link.next;
   if (link.next) set_prev(link.next, link.prev);
 
   BlockPool* s = supplier();
@@ -142,5 +140,5 @@ void BlockPool::for_each(bool (*callback)(void* payload, void* user), void* user
 void BlockPool::free_chunks() {
   if (released_) return;
   released_ = true;
-  for (auto it = chunk_table_.rbegin(); it != chunk_table_.rend(); ++it) delete[] *it;
+  for (auto it = chunk_table_.rbegin(); it != chunk_table_.rend(); ++it) delete[] * it;
 }

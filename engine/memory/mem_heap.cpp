@@ -73,7 +73,8 @@ void MemHeap::fail(const char* message) const {
 // A header must lie wholly inside the pool, past the head word.
 void MemHeap::check_node(const MemNode_t* n) const {
   std::uint32_t off = offset_of(n);
-  if (off < sizeof(std::uint32_t) || off > pool_size_ - HEADER) fail("FATAL: Heap corrupt, node outside the heap\n");
+  if (off < sizeof(std::uint32_t) || off > pool_size_ - HEADER)
+    fail("FATAL: Heap corrupt, node outside the heap\n");
 }
 
 void* MemHeap::init(void* pool, std::size_t size) {
@@ -396,7 +397,8 @@ void MemHeap::verify() const {
     MemNode_t* next = node(b->next);
     if (next) {
       check_node(next);
-      if (next->prev != offset_of(b)) fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
+      if (next->prev != offset_of(b))
+        fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
     }
     ++nodes;
     if (is_allocated(b)) {
@@ -420,7 +422,8 @@ void MemHeap::dump() const {
       MemNode_t* next = node(b->next);
       if (next) {
         check_node(next);
-        if (next->prev != offset_of(b)) fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
+        if (next->prev != offset_of(b))
+          fail("FATAL: Heap not correct, linked list not linked forward & backwards\n");
       }
       ++position;
       if (is_allocated(b) != want_allocated) continue;

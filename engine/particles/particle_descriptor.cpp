@@ -108,15 +108,13 @@ Vector4 ParticleRamp::sample_end(const Vector4& s, float lo, float hi) const {
   return sample(end, s, lo, hi);
 }
 
-void ParticleRamp::rate_to_mid(Vector4& out, float lifetime, const Vector4& s, float lo,
-                               float hi) const {
+void ParticleRamp::rate_to_mid(Vector4& out, float lifetime, const Vector4& s, float lo, float hi) const {
   Vector4 m = sample_mid(s, lo, hi);
   Vector4 a = sample_start(s, lo, hi);
   rate(out, m, a, lifetime * mid_fraction);
 }
 
-void ParticleRamp::rate_to_end(Vector4& out, float lifetime, const Vector4& s, float lo,
-                               float hi) const {
+void ParticleRamp::rate_to_end(Vector4& out, float lifetime, const Vector4& s, float lo, float hi) const {
   Vector4 e = sample_end(s, lo, hi);
   Vector4 m = sample_mid(s, lo, hi);
   rate(out, e, m, (1.0f - mid_fraction) * lifetime);
@@ -150,10 +148,10 @@ void encode_emitter_record(const ParticleEmitterDescriptor& d, uint8_t* out) {
   put_ramp(out + 176, d.size_ramp);
   put_u32(out + 240, d.reserved_240);
   put_u32(out + 244, d.reserved_244);
-  const float f[13] = {d.speed,           d.scatter,           d.directed_speed, d.emission_rate,
-                       d.emission_interval, d.speed_spread,    d.drag,           d.emitter_lifetime,
-                       d.particle_lifetime, d.lifetime_spread, d.turbulence,     d.spin,
-                       d.spin_spread};
+  const float f[13] = {
+      d.speed,        d.scatter, d.directed_speed,   d.emission_rate,     d.emission_interval,
+      d.speed_spread, d.drag,    d.emitter_lifetime, d.particle_lifetime, d.lifetime_spread,
+      d.turbulence,   d.spin,    d.spin_spread};
   for (int i = 0; i < 13; ++i) put_f32(out + 248 + 4 * i, f[i]);
   put_u32(out + 300, d.reserved_300);
   put_u32(out + 304, d.shape);
@@ -179,10 +177,10 @@ void decode_emitter_record(const uint8_t* in, ParticleEmitterDescriptor& d) {
   d.size_ramp = get_ramp(in + 176);
   d.reserved_240 = get_u32(in + 240);
   d.reserved_244 = get_u32(in + 244);
-  float* f[13] = {&d.speed,           &d.scatter,           &d.directed_speed, &d.emission_rate,
-                  &d.emission_interval, &d.speed_spread,    &d.drag,           &d.emitter_lifetime,
-                  &d.particle_lifetime, &d.lifetime_spread, &d.turbulence,     &d.spin,
-                  &d.spin_spread};
+  float* f[13] = {
+      &d.speed,        &d.scatter, &d.directed_speed,   &d.emission_rate,     &d.emission_interval,
+      &d.speed_spread, &d.drag,    &d.emitter_lifetime, &d.particle_lifetime, &d.lifetime_spread,
+      &d.turbulence,   &d.spin,    &d.spin_spread};
   for (int i = 0; i < 13; ++i) *f[i] = get_f32(in + 248 + 4 * i);
   d.reserved_300 = get_u32(in + 300);
   d.shape = get_u32(in + 304);

@@ -122,10 +122,10 @@ struct ParticleDictionaryHeader {
 // effect decoder gives the raw emitter indices and terminates the name.
 void encode_emitter_record(const ParticleEmitterDescriptor& d, uint8_t out[EMITTER_RECORD_SIZE]);
 void decode_emitter_record(const uint8_t in[EMITTER_RECORD_SIZE], ParticleEmitterDescriptor& d);
-void encode_effect_record(uint32_t key, int32_t emitter_count, const uint32_t indices[8],
-                          const char* name, uint8_t out[EFFECT_RECORD_SIZE]);
-void decode_effect_record(const uint8_t in[EFFECT_RECORD_SIZE], uint32_t* key,
-                          int32_t* emitter_count, uint32_t indices[8], char name[64]);
+void encode_effect_record(uint32_t key, int32_t emitter_count, const uint32_t indices[8], const char* name,
+                          uint8_t out[EFFECT_RECORD_SIZE]);
+void decode_effect_record(const uint8_t in[EFFECT_RECORD_SIZE], uint32_t* key, int32_t* emitter_count,
+                          uint32_t indices[8], char name[64]);
 
 // The name with everything from its last '.' (not a leading one) replaced
 // by the extension, or the extension appended; out holds 1024 bytes and the

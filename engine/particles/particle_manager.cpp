@@ -111,8 +111,8 @@ uint32_t colour_byte(float c) {
 // Emitters.
 
 bool ParticleEmitter::init(ParticleEmitterDescriptor* d, const Vector4& spawn) {
-  position.set(spawn.x + d->spawn_offset.x, spawn.y + d->spawn_offset.y,
-               spawn.z + d->spawn_offset.z, spawn.w + d->spawn_offset.w);
+  position.set(spawn.x + d->spawn_offset.x, spawn.y + d->spawn_offset.y, spawn.z + d->spawn_offset.z,
+               spawn.w + d->spawn_offset.w);
   previous_position = position;
   direction = d->direction;
   direction.w = 0.0f;
@@ -163,8 +163,7 @@ void ParticleEmitter::burst(int32_t n) {
 void ParticleEmitter::update_colour(float dt) {
   if (life < 0.0f) return;
   const ParticleEmitterDescriptor* d = descriptor;
-  if (!test_flag(FLAG_COLOUR_END) &&
-      life < (1.0f - d->emitter_ramp.mid_fraction) * d->emitter_lifetime) {
+  if (!test_flag(FLAG_COLOUR_END) && life < (1.0f - d->emitter_ramp.mid_fraction) * d->emitter_lifetime) {
     set_flag(FLAG_COLOUR_END);
     d->emitter_ramp.rate_to_end(colour_rate, d->emitter_lifetime, d->colour_spread, 0.0f, 127.0f);
   }
@@ -229,11 +228,9 @@ void Particle::spawn(ParticleEmitter& e, const Vector4& at) {
       Vector4 offset(ox, oy, oz, 0.0f);
       if (e.orientation) e.orientation->rotate_vector(offset);
       Vector4 v(0, 0, 0, 0);
-      if (d.speed != 0.0f)
-        v.add(scaled_to(offset, d.speed + random_range(-d.speed_spread, d.speed_spread)));
+      if (d.speed != 0.0f) v.add(scaled_to(offset, d.speed + random_range(-d.speed_spread, d.speed_spread)));
       if (d.scatter != 0.0f)
-        v.add(scaled_to(random_direction(),
-                        d.scatter + random_range(-d.speed_spread, d.speed_spread)));
+        v.add(scaled_to(random_direction(), d.scatter + random_range(-d.speed_spread, d.speed_spread)));
       if (d.directed_speed != 0.0f) {
         Vector4 dir =
             scaled_to(d.direction, d.directed_speed + random_range(-d.speed_spread, d.speed_spread));
@@ -244,8 +241,7 @@ void Particle::spawn(ParticleEmitter& e, const Vector4& at) {
       position.set(at.x + offset.x, at.y + offset.y, at.z + offset.z, at.w + offset.w);
       break;
     }
-    default:
-      break;  // other shapes start at the point, at rest
+    default: break;  // other shapes start at the point, at rest
   }
   velocity.w = spin;
   position.w = 0.0f;
@@ -258,8 +254,7 @@ void Particle::spawn(ParticleEmitter& e, const Vector4& at) {
   flags = 0;
   start_position = position;
   effect = nullptr;
-  if (d.attached_effect != 0 && d.manager)
-    effect = d.manager->spawn_effect(d.attached_effect, position);
+  if (d.attached_effect != 0 && d.manager) effect = d.manager->spawn_effect(d.attached_effect, position);
 }
 
 void Particle::spawn_at_emitter(ParticleEmitter& e) { spawn_at(e, e.position); }
@@ -294,8 +289,8 @@ ParticlePoolTable::~ParticlePoolTable() { destroy(); }
 void ParticlePoolTable::create(BlockPool* parent) {
   destroy();
   for (int32_t i = 0; i < PARTICLE_POOL_COUNT; ++i) {
-    pools[i] =
-        new (std::nothrow) BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, PARTICLE_CHUNK_BLOCKS, parent);
+    pools[i] = new (std::nothrow)
+        BlockPool(static_cast<int32_t>(sizeof(Particle)), 16, PARTICLE_CHUNK_BLOCKS, parent);
     busy[i] = 0;
   }
   ring_index = 0;
@@ -479,10 +474,9 @@ void ParticleManager::destroy_effect_instance(ParticleEffectInstance* inst) {
 
 void ParticleManager::sort_effects() {
   if (effect_count > 1)
-    std::sort(effect_table, effect_table + effect_count,
-              [](const ParticleEffectDescriptor& a, const ParticleEffectDescriptor& b) {
-                return a.key < b.key;
-              });
+    std::sort(
+        effect_table, effect_table + effect_count,
+        [](const ParticleEffectDescriptor& a, const ParticleEffectDescriptor& b) { return a.key < b.key; });
 }
 
 ParticleEffectDescriptor* ParticleManager::find_effect(uint32_t key) {
@@ -824,8 +818,8 @@ void ParticleEmitterDescriptor::render() {
                               colour_byte(p->colour.y) << 8 | colour_byte(p->colour.z);
         const float P[3] = {p->position.x, p->position.y, p->position.z};
         // (sign of A, sign of B, u, v) per vertex.
-        static const float corner[6][4] = {{-1, 1, 0, 0},  {1, 1, 0, 1},  {-1, -1, 1, 0},
-                                           {1, 1, 0, 1},   {-1, -1, 1, 0}, {1, -1, 1, 1}};
+        static const float corner[6][4] = {{-1, 1, 0, 0}, {1, 1, 0, 1},   {-1, -1, 1, 0},
+                                           {1, 1, 0, 1},  {-1, -1, 1, 0}, {1, -1, 1, 1}};
         uint8_t* q = out + size_t{in_batch} * 144;
         for (int k = 0; k < 6; ++k) {
           const float xyz[3] = {P[0] + corner[k][0] * ax + corner[k][1] * bx,

@@ -19,7 +19,8 @@ void set_cursor(CursorShape shape) {
   if (!video_up()) return;
   const int i = shape == CursorShape::wait ? 1 : 0;
   if (!cursors[i])
-    cursors[i] = SDL_CreateSystemCursor(shape == CursorShape::wait ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+    cursors[i] =
+        SDL_CreateSystemCursor(shape == CursorShape::wait ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
   if (cursors[i]) SDL_SetCursor(cursors[i]);
 }
 

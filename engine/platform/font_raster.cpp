@@ -115,8 +115,8 @@ bool remove_font_resource(const std::string& name) {
 
 FontRaster::~FontRaster() = default;
 
-std::unique_ptr<FontRaster> FontRaster::open(const char* face_name, int pixel_height, bool bold,
-                                             bool italic, std::string* error) {
+std::unique_ptr<FontRaster> FontRaster::open(const char* face_name, int pixel_height, bool bold, bool italic,
+                                             std::string* error) {
   auto refuse = [error](std::string why) {
     if (error) *error = std::move(why);
     return nullptr;
@@ -192,8 +192,7 @@ void FontRaster::extent(uint8_t code, int* width, int* height) const {
   if (height) *height = line_height();
 }
 
-void FontRaster::paint(uint8_t code, int x, int y, uint8_t* coverage, int width,
-                       int height) const {
+void FontRaster::paint(uint8_t code, int x, int y, uint8_t* coverage, int width, int height) const {
   const Glyph& g = glyphs_[code];
   int ox = x + g.left, oy = y + ascent_ - g.top;
   for (int row = 0; row < g.rows; ++row) {

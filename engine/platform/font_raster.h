@@ -22,8 +22,8 @@ class FontRaster {
   // A face by name at an em height in pixels. Null, with the reason in error
   // when given, when no face can be found or the face found is unusable (a
   // line height that is not positive).
-  static std::unique_ptr<FontRaster> open(const char* face_name, int pixel_height, bool bold,
-                                          bool italic, std::string* error = nullptr);
+  static std::unique_ptr<FontRaster> open(const char* face_name, int pixel_height, bool bold, bool italic,
+                                          std::string* error = nullptr);
 
   // The cell of one character (a Windows-1252 code): width is its advance,
   // height the font's line height (ascent plus descent).

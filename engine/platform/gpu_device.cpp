@@ -202,9 +202,7 @@ void StateBlock::capture(const Device& d) {
   }
 }
 
-std::unique_ptr<GpuBuffer> Device::create_buffer(size_t size) {
-  return std::make_unique<GpuBuffer>(size);
-}
+std::unique_ptr<GpuBuffer> Device::create_buffer(size_t size) { return std::make_unique<GpuBuffer>(size); }
 
 void Device::set_stream_source(const GpuBuffer* vb, uint32_t offset, uint32_t stride) {
   stream_ = vb;
@@ -229,15 +227,23 @@ int Device::draw_primitive(Primitive type, uint32_t start_vertex, uint32_t primi
   uint64_t count = vertices_for(type, primitive_count);
   uint64_t begin = stream_offset_ + uint64_t{start_vertex} * stream_stride_;
   if (begin + count * stream_stride_ > stream_->size()) return GPU_INVALID_CALL;
-  DrawCall c{type, primitive_count, static_cast<uint32_t>(count), stream_->data() + begin,
-             stream_->size() - begin, stream_stride_, nullptr, 0, 0, 0, 0};
+  DrawCall c{type,
+             primitive_count,
+             static_cast<uint32_t>(count),
+             stream_->data() + begin,
+             stream_->size() - begin,
+             stream_stride_,
+             nullptr,
+             0,
+             0,
+             0,
+             0};
   do_draw(c);
   return GPU_OK;
 }
 
 int Device::draw_indexed_primitive(Primitive type, int32_t base_vertex, uint32_t min_index,
-                                   uint32_t num_vertices, uint32_t start_index,
-                                   uint32_t primitive_count) {
+                                   uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count) {
   if (!stream_ || !indices_ || stream_stride_ == 0 || recording_) return GPU_INVALID_CALL;
   if (primitive_count == 0 || num_vertices == 0) return GPU_OK;
   uint64_t count = vertices_for(type, primitive_count);
@@ -249,13 +255,20 @@ int Device::draw_indexed_primitive(Primitive type, int32_t base_vertex, uint32_t
     uint16_t v;
     std::memcpy(&v, idx + i, 2);
     int64_t at = first + int64_t{v} * stream_stride_;
-    if (at < 0 || static_cast<uint64_t>(at) + stream_stride_ > stream_->size())
-      return GPU_INVALID_CALL;
+    if (at < 0 || static_cast<uint64_t>(at) + stream_stride_ > stream_->size()) return GPU_INVALID_CALL;
   }
   if (base_vertex < 0) return GPU_INVALID_CALL;
-  DrawCall c{type, primitive_count, static_cast<uint32_t>(count),
-             stream_->data() + stream_offset_, stream_->size() - stream_offset_,
-             stream_stride_, idx, base_vertex, min_index, num_vertices, start_index};
+  DrawCall c{type,
+             primitive_count,
+             static_cast<uint32_t>(count),
+             stream_->data() + stream_offset_,
+             stream_->size() - stream_offset_,
+             stream_stride_,
+             idx,
+             base_vertex,
+             min_index,
+             num_vertices,
+             start_index};
   do_draw(c);
   return GPU_OK;
 }
@@ -265,8 +278,17 @@ int Device::draw_primitive_up(Primitive type, uint32_t primitive_count, const vo
   if (!vertices || stride == 0 || recording_) return GPU_INVALID_CALL;
   if (primitive_count == 0) return GPU_OK;
   uint32_t count = vertices_for(type, primitive_count);
-  DrawCall c{type, primitive_count, count, static_cast<const uint8_t*>(vertices),
-             size_t{count} * stride, stride, nullptr, 0, 0, 0, 0};
+  DrawCall c{type,
+             primitive_count,
+             count,
+             static_cast<const uint8_t*>(vertices),
+             size_t{count} * stride,
+             stride,
+             nullptr,
+             0,
+             0,
+             0,
+             0};
   do_draw(c);
   return GPU_OK;
 }
@@ -323,8 +345,8 @@ namespace {
 class RecordedTexture : public GpuTexture {};
 }  // namespace
 
-std::unique_ptr<GpuTexture> RecordingDevice::create_texture(
-    uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels) {
+std::unique_ptr<GpuTexture> RecordingDevice::create_texture(uint32_t width, uint32_t height,
+                                                            const std::vector<std::vector<uint8_t>>& levels) {
   if (width == 0 || height == 0 || levels.empty()) return nullptr;
   auto t = std::make_unique<RecordedTexture>();
   t->width = width;
@@ -340,8 +362,7 @@ int RecordingDevice::present() {
 }
 
 std::vector<uint8_t> RecordingDevice::read_back_buffer(int, int, int width, int height) {
-  std::vector<uint8_t> out(static_cast<size_t>(width > 0 ? width : 0) *
-                           (height > 0 ? height : 0) * 4);
+  std::vector<uint8_t> out(static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0) * 4);
   for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
   return out;
 }
@@ -361,8 +382,6 @@ void RecordingDevice::do_draw(const DrawCall& c) {
   draws.push_back(std::move(r));
 }
 
-void RecordingDevice::do_clear_depth(float) {
-  ++depth_clears;
-}
+void RecordingDevice::do_clear_depth(float) { ++depth_clears; }
 
 }  // namespace plt

@@ -284,10 +284,9 @@ class Device {
   void set_stream_source(const GpuBuffer* vb, uint32_t offset, uint32_t stride);
   void set_indices(const GpuBuffer* ib);  // 16-bit indices
   int draw_primitive(Primitive type, uint32_t start_vertex, uint32_t primitive_count);
-  int draw_indexed_primitive(Primitive type, int32_t base_vertex, uint32_t min_index,
-                             uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count);
-  int draw_primitive_up(Primitive type, uint32_t primitive_count, const void* vertices,
-                        uint32_t stride);
+  int draw_indexed_primitive(Primitive type, int32_t base_vertex, uint32_t min_index, uint32_t num_vertices,
+                             uint32_t start_index, uint32_t primitive_count);
+  int draw_primitive_up(Primitive type, uint32_t primitive_count, const void* vertices, uint32_t stride);
 
   int begin_scene();
   int end_scene();
@@ -295,8 +294,8 @@ class Device {
 
   // Textures: RGBA8 levels, each rows top to bottom; level i is
   // max(1, width >> i) by max(1, height >> i).
-  virtual std::unique_ptr<GpuTexture> create_texture(
-      uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels) = 0;
+  virtual std::unique_ptr<GpuTexture> create_texture(uint32_t width, uint32_t height,
+                                                     const std::vector<std::vector<uint8_t>>& levels) = 0;
 
   // The back buffer and its presentation.
   int clear_depth(float z);  // depth writes forced on for the clear
@@ -350,8 +349,8 @@ class Device {
 class RecordingDevice : public Device {
  public:
   RecordingDevice(uint32_t width = 800, uint32_t height = 600);
-  std::unique_ptr<GpuTexture> create_texture(
-      uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels) override;
+  std::unique_ptr<GpuTexture> create_texture(uint32_t width, uint32_t height,
+                                             const std::vector<std::vector<uint8_t>>& levels) override;
   int present() override;
   std::vector<uint8_t> read_back_buffer(int left, int top, int width, int height) override;
   void set_max_texture_width(uint32_t w) { caps_.max_texture_width = w; }

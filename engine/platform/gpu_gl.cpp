@@ -246,8 +246,8 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
-                 static_cast<GLsizei>(height_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
@@ -290,9 +290,8 @@ class GlDevice : public Device {
 
   uint32_t live_textures() const { return shared_->textures; }
 
-  std::unique_ptr<GpuTexture> create_texture(
-      uint32_t width, uint32_t height,
-      const std::vector<std::vector<uint8_t>>& levels) override {
+  std::unique_ptr<GpuTexture> create_texture(uint32_t width, uint32_t height,
+                                             const std::vector<std::vector<uint8_t>>& levels) override {
     if (width == 0 || height == 0 || levels.empty() || width > caps_.max_texture_width ||
         height > caps_.max_texture_height)
       return nullptr;
@@ -313,8 +312,8 @@ class GlDevice : public Device {
     for (size_t i = 0; i < levels.size(); ++i) {
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
                    static_cast<GLsizei>(std::max<uint32_t>(1, width >> i)),
-                   static_cast<GLsizei>(std::max<uint32_t>(1, height >> i)), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, levels[i].data());
+                   static_cast<GLsizei>(std::max<uint32_t>(1, height >> i)), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   levels[i].data());
     }
     return t;
   }
@@ -329,10 +328,8 @@ class GlDevice : public Device {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
       return GPU_OK;
     }
-    if (ramp_identity_)
-      blit_to_window(ww, wh);
-    else
-      draw_through_ramp(ww, wh);
+    if (ramp_identity_) blit_to_window(ww, wh);
+    else draw_through_ramp(ww, wh);
     if (keep_presented_) {
       glFinish();
       presented_w_ = ww;
@@ -354,8 +351,8 @@ class GlDevice : public Device {
   // be done here (not X11, no shared images, a hidden window): GL presents.
   bool present_on_cpu(int ww, int wh) {
     const uint32_t flags = SDL_GetWindowFlags(window_);
-    if (!software_ || !cpu_allowed_ || cpu_failed_ || ww <= 0 || wh <= 0 ||
-        !(flags & SDL_WINDOW_SHOWN) || (flags & SDL_WINDOW_HIDDEN))
+    if (!software_ || !cpu_allowed_ || cpu_failed_ || ww <= 0 || wh <= 0 || !(flags & SDL_WINDOW_SHOWN) ||
+        (flags & SDL_WINDOW_HIDDEN))
       return false;
     if (!window_image_) {
       window_image_ = WindowImage::open(window_);
@@ -366,10 +363,10 @@ class GlDevice : public Device {
     }
     frame_.resize(static_cast<size_t>(width_) * height_ * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
-                 GL_UNSIGNED_BYTE, frame_.data());
-    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_),
-                             ww, wh, ramp_identity_ ? nullptr : &tables_)) {
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
+                 frame_.data());
+    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh,
+                             ramp_identity_ ? nullptr : &tables_)) {
       window_image_.reset();
       cpu_failed_ = true;
       return false;
@@ -448,8 +445,7 @@ class GlDevice : public Device {
     int cw = x1 - x0, ch = y1 - y0;
     std::vector<uint8_t> rows(static_cast<size_t>(cw) * ch * 4);
     // GL's rows run bottom to top.
-    glReadPixels(x0, static_cast<GLint>(height_) - y1, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rows.data());
+    glReadPixels(x0, static_cast<GLint>(height_) - y1, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     for (int y = 0; y < ch; ++y) {
       const uint8_t* src = rows.data() + static_cast<size_t>(ch - 1 - y) * cw * 4;
       uint8_t* dst = out.data() + (static_cast<size_t>(y0 - top + y) * w + (x0 - left)) * 4;
@@ -523,13 +519,11 @@ class GlDevice : public Device {
     }
     push_material(colour_material);
 
-    GLenum mode = c.type == PT_LINELIST       ? GL_LINES
+    GLenum mode = c.type == PT_LINELIST        ? GL_LINES
                   : c.type == PT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
                                                : GL_TRIANGLES;
-    if (c.indices)
-      glDrawElements(mode, static_cast<GLsizei>(c.vertex_count), GL_UNSIGNED_SHORT, c.indices);
-    else
-      glDrawArrays(mode, 0, static_cast<GLsizei>(c.vertex_count));
+    if (c.indices) glDrawElements(mode, static_cast<GLsizei>(c.vertex_count), GL_UNSIGNED_SHORT, c.indices);
+    else glDrawArrays(mode, 0, static_cast<GLsizei>(c.vertex_count));
   }
 
  private:
@@ -544,8 +538,7 @@ class GlDevice : public Device {
         t[0] = t[1] = t[2] = v;
       }
     glBindTexture(GL_TEXTURE_2D, ramp_texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     ramp_seen_ = gamma_;
     ramp_dirty_ = false;
     ramp_identity_ = true;
@@ -637,8 +630,8 @@ class GlDevice : public Device {
     glShadeModel(r[RS_SHADEMODE] == SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     uint32_t cw = r[RS_COLORWRITEENABLE];
-    glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE,
-                cw & 4 ? GL_TRUE : GL_FALSE, cw & 8 ? GL_TRUE : GL_FALSE);
+    glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 4 ? GL_TRUE : GL_FALSE,
+                cw & 8 ? GL_TRUE : GL_FALSE);
     if (r[RS_DITHERENABLE]) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
     if (r[RS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE);
@@ -773,15 +766,14 @@ std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_
   return d;
 }
 
-std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
-                                                std::string* error) {
+std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height, std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* w = SDL_CreateWindow("gpu", 0, 0, static_cast<int>(width),
-                                   static_cast<int>(height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* w = SDL_CreateWindow("gpu", 0, 0, static_cast<int>(width), static_cast<int>(height),
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!w) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -836,7 +828,7 @@ uint32_t gl_live_textures(const Device& device) {
 PixelFormatResult set_gl_pixel_format(Window* window) {
   // What contexts made from now on ask for.
   const std::pair<SDL_GLattr, int> wanted[] = {
-      {SDL_GL_DOUBLEBUFFER, 1}, {SDL_GL_RED_SIZE, 8},   {SDL_GL_GREEN_SIZE, 8},
+      {SDL_GL_DOUBLEBUFFER, 1}, {SDL_GL_RED_SIZE, 8},     {SDL_GL_GREEN_SIZE, 8},
       {SDL_GL_BLUE_SIZE, 8},    {SDL_GL_BUFFER_SIZE, 32}, {SDL_GL_DEPTH_SIZE, 16},
   };
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return PixelFormatResult::choose_failed;

@@ -18,12 +18,10 @@ struct Window;
 
 // A device drawing for `window` (created with SDL_WINDOW_OPENGL). Null and an
 // error text when no context can be made.
-std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_t height,
-                                         std::string* error);
+std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_t height, std::string* error);
 
 // A device on a hidden window of its own (tests and tools).
-std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height,
-                                                std::string* error);
+std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height, std::string* error);
 
 // Keeps a copy of what each present puts in the window (tests), and
 // returns the last one as RGBA8 rows top to bottom.

@@ -43,113 +43,111 @@ constexpr int max_side = 16384;
 constexpr size_t max_pixels_per_byte = 128;
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bytes.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  bytes.clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
+  v.push_back(uint8_t(x));
+  v.push_back(uint8_t(x >> 8));
 }
 
 void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
+  put16(v, x & 0xFFFF);
+  put16(v, x >> 16);
 }
 
 }  // namespace
 
 ImageKind image_kind(const uint8_t* data, size_t size) {
-    if (!data || size < 2) return ImageKind::unknown;
-    if (data[0] == 'B' && data[1] == 'M') return ImageKind::bmp;
-    return ImageKind::tga;
+  if (!data || size < 2) return ImageKind::unknown;
+  if (data[0] == 'B' && data[1] == 'M') return ImageKind::bmp;
+  return ImageKind::tga;
 }
 
 bool decode_image(const uint8_t* data, size_t size, Image& out) {
-    out = Image{};
-    ImageKind kind = image_kind(data, size);
-    if (kind == ImageKind::unknown || size > size_t(INT_MAX)) return false;
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
-    if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;
-    if (size_t(w) * size_t(h) > size * max_pixels_per_byte) return false;
-    stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
-    if (!px) return false;
-    if (w <= 0 || h <= 0 || w > max_side || h > max_side) {
-        stbi_image_free(px);
-        return false;
-    }
-    out.width = w;
-    out.height = h;
-    out.rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+  out = Image{};
+  ImageKind kind = image_kind(data, size);
+  if (kind == ImageKind::unknown || size > size_t(INT_MAX)) return false;
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
+  if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;
+  if (size_t(w) * size_t(h) > size * max_pixels_per_byte) return false;
+  stbi_uc* px = stbi_load_from_memory(data, int(size), &w, &h, &comp, 4);
+  if (!px) return false;
+  if (w <= 0 || h <= 0 || w > max_side || h > max_side) {
     stbi_image_free(px);
-    if (kind == ImageKind::bmp) {
-        for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
-    }
-    return true;
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(px, px + size_t(w) * size_t(h) * 4);
+  stbi_image_free(px);
+  if (kind == ImageKind::bmp) {
+    for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  }
+  return true;
 }
 
 bool load_image(const std::string& name, Image& out) {
-    out = Image{};
-    std::vector<uint8_t> bytes;
-    if (!read_whole_file(host_path(name), bytes)) return false;
-    return decode_image(bytes.data(), bytes.size(), out);
+  out = Image{};
+  std::vector<uint8_t> bytes;
+  if (!read_whole_file(host_path(name), bytes)) return false;
+  return decode_image(bytes.data(), bytes.size(), out);
 }
 
-bool encode_bmp24(int width, int height, const uint8_t* rgba, size_t stride,
-                  std::vector<uint8_t>& out) {
-    out.clear();
-    if (width <= 0 || height <= 0 || width > max_side || height > max_side || !rgba) return false;
-    if (stride == 0) stride = size_t(width) * 4;
-    if (stride < size_t(width) * 4) return false;
-    const size_t row = (size_t(width) * 3 + 3) & ~size_t(3);
-    const size_t pixels = row * size_t(height);
-    const size_t header = 14 + 40;
-    out.reserve(header + pixels);
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, uint32_t(header + pixels));
-    put32(out, 0);
-    put32(out, uint32_t(header));
-    put32(out, 40);
-    put32(out, uint32_t(width));
-    put32(out, uint32_t(height));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, 0);  // no compression
-    put32(out, uint32_t(pixels));
-    put32(out, 2835);  // 72 dpi
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
-    for (int y = height - 1; y >= 0; --y) {
-        const uint8_t* src = rgba + size_t(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            out.push_back(src[x * 4 + 2]);
-            out.push_back(src[x * 4 + 1]);
-            out.push_back(src[x * 4 + 0]);
-        }
-        for (size_t pad = size_t(width) * 3; pad < row; ++pad) out.push_back(0);
+bool encode_bmp24(int width, int height, const uint8_t* rgba, size_t stride, std::vector<uint8_t>& out) {
+  out.clear();
+  if (width <= 0 || height <= 0 || width > max_side || height > max_side || !rgba) return false;
+  if (stride == 0) stride = size_t(width) * 4;
+  if (stride < size_t(width) * 4) return false;
+  const size_t row = (size_t(width) * 3 + 3) & ~size_t(3);
+  const size_t pixels = row * size_t(height);
+  const size_t header = 14 + 40;
+  out.reserve(header + pixels);
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, uint32_t(header + pixels));
+  put32(out, 0);
+  put32(out, uint32_t(header));
+  put32(out, 40);
+  put32(out, uint32_t(width));
+  put32(out, uint32_t(height));
+  put16(out, 1);
+  put16(out, 24);
+  put32(out, 0);  // no compression
+  put32(out, uint32_t(pixels));
+  put32(out, 2835);  // 72 dpi
+  put32(out, 2835);
+  put32(out, 0);
+  put32(out, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    const uint8_t* src = rgba + size_t(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      out.push_back(src[x * 4 + 2]);
+      out.push_back(src[x * 4 + 1]);
+      out.push_back(src[x * 4 + 0]);
     }
-    return true;
+    for (size_t pad = size_t(width) * 3; pad < row; ++pad) out.push_back(0);
+  }
+  return true;
 }
 
-bool save_bmp24(const std::string& name, int width, int height, const uint8_t* rgba,
-                size_t stride) {
-    std::vector<uint8_t> bytes;
-    if (!encode_bmp24(width, height, rgba, stride, bytes)) return false;
-    FILE* f = std::fopen(host_path(name).c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    return ok;
+bool save_bmp24(const std::string& name, int width, int height, const uint8_t* rgba, size_t stride) {
+  std::vector<uint8_t> bytes;
+  if (!encode_bmp24(width, height, rgba, stride, bytes)) return false;
+  FILE* f = std::fopen(host_path(name).c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
 }
 
 }  // namespace plt

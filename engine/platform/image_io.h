@@ -10,9 +10,9 @@ namespace plt {
 
 // Rows top to bottom, 4 bytes a pixel (R, G, B, A).
 struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
 };
 
 enum class ImageKind { unknown, bmp, tga };
@@ -31,11 +31,9 @@ bool load_image(const std::string& name, Image& out);
 
 // Encodes a 24-bit bottom-up BMP from RGBA8 rows (top to bottom; alpha is
 // dropped). `stride` is the byte distance between rows, 0 meaning width * 4.
-bool encode_bmp24(int width, int height, const uint8_t* rgba, size_t stride,
-                  std::vector<uint8_t>& out);
+bool encode_bmp24(int width, int height, const uint8_t* rgba, size_t stride, std::vector<uint8_t>& out);
 
 // Writes a 24-bit BMP file by its Windows-style name.
-bool save_bmp24(const std::string& name, int width, int height, const uint8_t* rgba,
-                size_t stride = 0);
+bool save_bmp24(const std::string& name, int width, int height, const uint8_t* rgba, size_t stride = 0);
 
 }  // namespace plt

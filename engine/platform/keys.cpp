@@ -100,7 +100,9 @@ class SdlKeyboard final : public KeyboardSource {
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
       Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
       int b = vk == VK_LBUTTON ? SDL_BUTTON_LEFT : vk == VK_RBUTTON ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
-      return (buttons & SDL_BUTTON(b)) != 0 || latched_buttons()[vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : 2];
+      return (buttons & SDL_BUTTON(b)) != 0 || latched_buttons()[vk == VK_LBUTTON   ? 0
+                                                                 : vk == VK_RBUTTON ? 1
+                                                                                    : 2];
     }
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
@@ -115,7 +117,8 @@ class SdlKeyboard final : public KeyboardSource {
 }  // namespace
 
 void note_key_down(int scancode) {
-  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES) latched_keys()[static_cast<std::size_t>(scancode)] = true;
+  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES)
+    latched_keys()[static_cast<std::size_t>(scancode)] = true;
 }
 
 void note_button_down(int button) {

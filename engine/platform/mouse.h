@@ -60,7 +60,7 @@ class FakeMouse final : public MouseSource {
     ++warps;
   }
 
-  MouseReading next;        // what the next read returns (motion then resets)
+  MouseReading next;  // what the next read returns (motion then resets)
   bool acquired = false;
   bool acquire_works = true;
   int acquire_calls = 0;

@@ -14,9 +14,9 @@ inline constexpr int PAD_BUTTON_COUNT = 128;
 inline constexpr std::uint32_t POV_CENTRED = 0xFFFFFFFFu;
 
 struct JoyState {
-  std::int32_t axes[PAD_AXIS_COUNT] = {};   // 0..65535, centre 32768
+  std::int32_t axes[PAD_AXIS_COUNT] = {};                                       // 0..65535, centre 32768
   std::uint32_t pov[4] = {POV_CENTRED, POV_CENTRED, POV_CENTRED, POV_CENTRED};  // hundredths of a degree
-  std::uint8_t buttons[PAD_BUTTON_COUNT] = {};  // 0x80 while down
+  std::uint8_t buttons[PAD_BUTTON_COUNT] = {};                                  // 0x80 while down
 };
 
 // An attached controller: its product GUID (vendor and product id in the
@@ -61,7 +61,7 @@ class FakePadSource final : public PadSource {
     PadInstance id;
     JoyState state;
     bool acquired = false;
-    bool poll_fails = false;     // poll fails until acquired again
+    bool poll_fails = false;  // poll fails until acquired again
     bool acquire_fails = false;
     bool read_fails = false;
     bool open_fails = false;

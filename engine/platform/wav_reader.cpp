@@ -17,7 +17,8 @@ constexpr int MAX_RATE = 200000;
 
 std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
 }
 
 float decode(const std::uint8_t* p, std::uint16_t format, int bits) {
@@ -32,7 +33,8 @@ float decode(const std::uint8_t* p, std::uint16_t format, int bits) {
     case 8: return (float(p[0]) - 128.0f) / 128.0f;
     case 16: return float(std::int16_t(u16(p))) / 32768.0f;
     case 24: {
-      std::int32_t v = std::int32_t((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 24));
+      std::int32_t v = std::int32_t((std::uint32_t(p[0]) << 8) | (std::uint32_t(p[1]) << 16) |
+                                    (std::uint32_t(p[2]) << 24));
       return float(v >> 8) / 8388608.0f;
     }
     default: return float(double(std::int32_t(u32(p))) / 2147483648.0);
@@ -89,7 +91,8 @@ bool parse_wav(const std::uint8_t* data, std::size_t size, PcmSound& out, std::s
       sound.samples.resize(frames * std::size_t(channels));
       std::size_t width = std::size_t(bits / 8);
       const std::uint8_t* s = data + body;
-      for (std::size_t i = 0; i < sound.samples.size(); ++i) sound.samples[i] = decode(s + i * width, format, bits);
+      for (std::size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] = decode(s + i * width, format, bits);
       out = std::move(sound);
       return true;
     }

@@ -10,8 +10,8 @@
 namespace plt {
 
 struct PcmSound {
-  int rate = 0;       // frames per second
-  int channels = 0;   // 1 or 2
+  int rate = 0;                // frames per second
+  int channels = 0;            // 1 or 2
   std::vector<float> samples;  // interleaved, -1..1
   std::size_t frames() const { return channels ? samples.size() / std::size_t(channels) : 0; }
 };

@@ -91,15 +91,15 @@ void blend_rows(const uint32_t* a, const uint32_t* b, int w, int count, uint32_t
     __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     __m128i lo = lerp(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
     __m128i hi = lerp(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                     _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
 #endif
   for (; i < count; ++i) {
     uint32_t c[3];
     for (int k = 0; k < 3; ++k)
       c[k] = (((a[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(256 - w) +
-              ((b[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(w) + 128) >> 8;
+              ((b[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(w) + 128) >>
+             8;
     out[i] = 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
   }
 }
@@ -288,8 +288,8 @@ std::unique_ptr<WindowImage> WindowImage::open(SDL_Window* window) {
   if (!XGetWindowAttributes(display, impl->window, &attributes) || trap.failed()) return nullptr;
   Visual* v = attributes.visual;
   // A direct-colour window maps GL's pixels through its colour map as well.
-  if (!v || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
-      v->blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32))
+  if (!v || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+      v->green_mask != 0xFF00 || v->blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32))
     return nullptr;
   impl->visual = v;
   impl->depth = attributes.depth;
@@ -300,8 +300,7 @@ std::unique_ptr<WindowImage> WindowImage::open(SDL_Window* window) {
   return std::unique_ptr<WindowImage>(new WindowImage(std::move(impl)));
 }
 
-bool WindowImage::show(const uint8_t* frame, int fw, int fh, int ww, int wh,
-                       const ChannelTables* tables) {
+bool WindowImage::show(const uint8_t* frame, int fw, int fh, int ww, int wh, const ChannelTables* tables) {
   Impl& m = *impl_;
   if (!m.display || ww <= 0 || wh <= 0) return false;
   ErrorTrap trap(m.display);
@@ -324,8 +323,8 @@ bool WindowImage::read_shown(int ww, int wh, std::vector<uint8_t>* out) {
   out->clear();
   if (!m.display || ww <= 0 || wh <= 0) return false;
   ErrorTrap trap(m.display);
-  XImage* got = XGetImage(m.display, m.window, 0, 0, static_cast<unsigned>(ww),
-                          static_cast<unsigned>(wh), AllPlanes, ZPixmap);
+  XImage* got = XGetImage(m.display, m.window, 0, 0, static_cast<unsigned>(ww), static_cast<unsigned>(wh),
+                          AllPlanes, ZPixmap);
   if (trap.failed() || !got) {
     if (got) XDestroyImage(got);
     return false;

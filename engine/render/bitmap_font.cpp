@@ -92,8 +92,8 @@ int BitmapFont::paint_alphabet(const plt::FontRaster& raster, bool measure_only)
     }
     if (y + cy > tex_height) return FONT_MOREDATA;
     if (!measure_only) {
-      raster.paint(code, static_cast<int>(x), static_cast<int>(y), alpha.data(),
-                   static_cast<int>(tex_width), static_cast<int>(tex_height));
+      raster.paint(code, static_cast<int>(x), static_cast<int>(y), alpha.data(), static_cast<int>(tex_width),
+                   static_cast<int>(tex_height));
       float* t = tex_coords[c - 32];
       t[0] = static_cast<float>(x - spacing) / tex_width;
       t[1] = static_cast<float>(y) / tex_height;
@@ -229,8 +229,7 @@ float BitmapFont::first_line_width(const char* text, float scale_x, float vh) co
   if (h <= 0) return 0;
   float k = scale_x * vh / h;
   float w = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && *p != '\n';
-       ++p) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && *p != '\n'; ++p) {
     if (!drawable(*p)) continue;
     const float* t = tex_coords[*p - 32];
     w += (t[2] - t[0]) * tex_width * k - 2.0f * spacing * k;
@@ -243,8 +242,8 @@ int BitmapFont::flush(uint32_t triangles) {
   return device->draw_primitive(plt::PT_TRIANGLELIST, 0, triangles);
 }
 
-int BitmapFont::draw_text_scaled(float x, float y, float z, float scale_x, float scale_y,
-                                 uint32_t colour, const char* text, uint32_t draw_flags) {
+int BitmapFont::draw_text_scaled(float x, float y, float z, float scale_x, float scale_y, uint32_t colour,
+                                 const char* text, uint32_t draw_flags) {
   // Without a glyph texture there is no line height to lay text out by.
   if (!device || !texture || !vertex_buffer || !draw_state || !text) return E_FAIL_;
   if (device->begin_scene() != plt::GPU_OK) return 0;
@@ -304,8 +303,7 @@ int BitmapFont::draw_text_scaled(float x, float y, float z, float scale_x, float
   return 0;
 }
 
-int BitmapFont::draw_text(float x, float y, uint32_t colour, const char* text,
-                          uint32_t draw_flags) {
+int BitmapFont::draw_text(float x, float y, uint32_t colour, const char* text, uint32_t draw_flags) {
   // Without a glyph texture there is no line height to lay text out by.
   if (!device || !texture || !vertex_buffer || !draw_state || !text) return E_FAIL_;
   if (device->begin_scene() != plt::GPU_OK) return 0;
@@ -321,8 +319,7 @@ int BitmapFont::draw_text(float x, float y, uint32_t colour, const char* text,
   float line_h = (tex_coords[0][3] - tex_coords[0][1]) * tex_height / text_scale;
   if (draw_flags & (FONT_CENTERED_X | FONT_CENTERED_Y)) {
     float lw = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-         *p && *p != '\n'; ++p) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && *p != '\n'; ++p) {
       if (!drawable(*p)) continue;
       const float* t = tex_coords[*p - 32];
       lw += (t[2] - t[0]) * tex_width / text_scale - 2.0f * spacing;
@@ -367,9 +364,8 @@ int BitmapFont::draw_text(float x, float y, uint32_t colour, const char* text,
   return 0;
 }
 
-int BitmapFont::draw_text_shadowed(float x, float y, float z, float scale_x, float scale_y,
-                                   uint32_t colour, const char* text, uint32_t draw_flags,
-                                   float dx, float dy) {
+int BitmapFont::draw_text_shadowed(float x, float y, float z, float scale_x, float scale_y, uint32_t colour,
+                                   const char* text, uint32_t draw_flags, float dx, float dy) {
   int hr = draw_text_scaled(x + dx, y + dy, z, scale_x, scale_y, 0xA0000000u, text, draw_flags);
   if (hr != 0) return hr;
   return draw_text_scaled(x, y, z, scale_x, scale_y, colour, text, draw_flags);

@@ -44,8 +44,8 @@ class BitmapFont {
   int draw_text(float x, float y, uint32_t colour, const char* text, uint32_t flags);
   int draw_text_scaled(float x, float y, float z, float scale_x, float scale_y, uint32_t colour,
                        const char* text, uint32_t flags);
-  int draw_text_shadowed(float x, float y, float z, float scale_x, float scale_y,
-                         uint32_t colour, const char* text, uint32_t flags, float dx, float dy);
+  int draw_text_shadowed(float x, float y, float z, float scale_x, float scale_y, uint32_t colour,
+                         const char* text, uint32_t flags, float dx, float dy);
   int render_3d_text(const char* text, uint32_t flags);
 
   // The width of the first line as draw_text_scaled measures it, in pixels,

@@ -30,8 +30,7 @@ Vector4 unit(Vector4 v) {
 
 // point + dir x length, x y z; w of `keep`.
 Vector4 along(const Vector4& point, const Vector4& dir, float length, float keep_w) {
-  return Vector4(point.x + dir.x * length, point.y + dir.y * length, point.z + dir.z * length,
-                 keep_w);
+  return Vector4(point.x + dir.x * length, point.y + dir.y * length, point.z + dir.z * length, keep_w);
 }
 
 Matrix3 rotation_of(const RenderObject* o) {
@@ -43,7 +42,13 @@ Matrix3 rotation_of(const RenderObject* o) {
 }  // namespace
 
 Camera::Camera()
-    : heading(0), pitch(0), roll(0), has_target(0), target(), distance(8.0f), position(0, 0, 0, 0),
+    : heading(0),
+      pitch(0),
+      roll(0),
+      has_target(0),
+      target(),
+      distance(8.0f),
+      position(0, 0, 0, 0),
       fov(60.0f) {}
 
 void Camera::add_heading(float d) {
@@ -182,8 +187,8 @@ void LookAtCamera::update(float, RenderObject* subject) {
   look_at(Vector4(-S.x, -S.y, -S.z - 1.0f, S.w));
 }
 
-ZoomLookAtCamera::ZoomLookAtCamera(const Vector4& p, float max_f, float min_f, float scale,
-                                   float rate, float offset)
+ZoomLookAtCamera::ZoomLookAtCamera(const Vector4& p, float max_f, float min_f, float scale, float rate,
+                                   float offset)
     : min_fov(min_f), max_fov(max_f), fov_scale(scale), fov_offset(offset), fov_rate(rate) {
   position = p;
 }

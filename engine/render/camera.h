@@ -42,8 +42,7 @@ class Camera {
   void set_target_point(const Vector4& point);
   void dolly(float amount);
   void orbit(float degrees);
-  void approach(const Vector4& goal, const Matrix3& orientation, const Vector3& offset,
-                float max_step);
+  void approach(const Vector4& goal, const Matrix3& orientation, const Vector3& offset, float max_step);
 
   float heading;
   float pitch;
@@ -85,8 +84,8 @@ class LookAtCamera : public Camera {
 
 class ZoomLookAtCamera : public Camera {
  public:
-  ZoomLookAtCamera(const Vector4& position, float max_fov, float min_fov, float fov_scale,
-                   float fov_rate, float fov_offset);
+  ZoomLookAtCamera(const Vector4& position, float max_fov, float min_fov, float fov_scale, float fov_rate,
+                   float fov_offset);
   void update(float dt, RenderObject* subject) override;
 
   float min_fov;

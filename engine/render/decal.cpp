@@ -94,8 +94,8 @@ DecalDescriptor* DecalManager::get_descriptor(int32_t index) {
   return &descriptors[index];
 }
 
-void DecalManager::add_decal(const Vector4& p, const Vector4* n, const Vector4* d, bool skip,
-                             uint32_t colour, float weight, int32_t kind) {
+void DecalManager::add_decal(const Vector4& p, const Vector4* n, const Vector4* d, bool skip, uint32_t colour,
+                             float weight, int32_t kind) {
   DecalDescriptor* k = get_descriptor(kind);
   if (!k) return;
   try_add_decal(p, n, d, skip, colour, weight, k);
@@ -167,9 +167,8 @@ bool DecalManager::probe_ground(Vector4& normal, Vector4& point) {
   return ground_test(a, b, point, normal);
 }
 
-void DecalManager::place_decal(Decal* d, const Vector4& p_in, const Vector4& n_in,
-                               const Vector4& dir, uint32_t colour, float weight,
-                               DecalDescriptor* kind) {
+void DecalManager::place_decal(Decal* d, const Vector4& p_in, const Vector4& n_in, const Vector4& dir,
+                               uint32_t colour, float weight, DecalDescriptor* kind) {
   const float s = kind->size + uniform_range(-kind->size_variation, kind->size_variation);
   Vector4 p = p_in, n = n_in;
   if (!probe_ground(n, p)) {

@@ -42,8 +42,7 @@ struct DecalDescriptor {
 };
 
 // (segment start, segment end, point in/out, normal in/out) -> found.
-using DecalGroundTest = bool (*)(const Vector4& start, const Vector4& end, Vector4& point,
-                                 Vector4& normal);
+using DecalGroundTest = bool (*)(const Vector4& start, const Vector4& end, Vector4& point, Vector4& normal);
 
 // Quad corners in a decal's own frame and their texture coordinates.
 extern const Vector3 DECAL_CORNERS[4];
@@ -62,8 +61,8 @@ class DecalManager {
   // Null normal or direction, skip set, or an index naming no kind: nothing.
   void add_decal(const Vector4& position, const Vector4* normal, const Vector4* direction, bool skip,
                  uint32_t colour, float weight, int32_t kind);
-  void try_add_decal(const Vector4& position, const Vector4* normal, const Vector4* direction,
-                     bool skip, uint32_t colour, float weight, DecalDescriptor* kind);
+  void try_add_decal(const Vector4& position, const Vector4* normal, const Vector4* direction, bool skip,
+                     uint32_t colour, float weight, DecalDescriptor* kind);
   void update(float dt);
   void render();
   void render_attached();
@@ -85,8 +84,8 @@ class DecalManager {
 
  private:
   Decal* allocate_decal(DecalDescriptor* kind);
-  void place_decal(Decal* decal, const Vector4& p, const Vector4& n, const Vector4& d,
-                   uint32_t colour, float weight, DecalDescriptor* kind);
+  void place_decal(Decal* decal, const Vector4& p, const Vector4& n, const Vector4& d, uint32_t colour,
+                   float weight, DecalDescriptor* kind);
   void free_decal(Decal* decal, DecalDescriptor* kind);
   void destroy_descriptors();
 };

@@ -17,9 +17,9 @@ uint8_t drawing_shadow = 0;
 
 namespace {
 
-constexpr uint32_t FVF_COLOURED = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;  // 24 bytes
+constexpr uint32_t FVF_COLOURED = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;          // 24 bytes
 constexpr uint32_t FVF_LIT = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;  // 36 bytes
-constexpr uint32_t FVF_LINE = FVF_XYZ | FVF_DIFFUSE;  // 16 bytes
+constexpr uint32_t FVF_LINE = FVF_XYZ | FVF_DIFFUSE;                         // 16 bytes
 
 PltRenderer* renderer() {
   auto* r = Engine::renderer;
@@ -54,8 +54,8 @@ bool depth_writes_off(const Material* m) {
 }
 
 // One draw of a vertex buffer in a scene of its own.
-void draw_in_scene(Device& d, const Matrix16& view, const GpuBuffer* vb, uint32_t stride,
-                   uint32_t fvf, Primitive type, uint32_t count) {
+void draw_in_scene(Device& d, const Matrix16& view, const GpuBuffer* vb, uint32_t stride, uint32_t fvf,
+                   Primitive type, uint32_t count) {
   if (d.begin_scene() != GPU_OK) return;
   d.set_transform(TS_VIEW, view);
   d.set_stream_source(vb, 0, stride);
@@ -65,8 +65,8 @@ void draw_in_scene(Device& d, const Matrix16& view, const GpuBuffer* vb, uint32_
 }
 
 // Draws a buffer made for this call and lets go of it.
-void draw_owned(Device& d, const Matrix16& view, std::unique_ptr<GpuBuffer> vb, uint32_t stride,
-                uint32_t fvf, Primitive type, uint32_t count) {
+void draw_owned(Device& d, const Matrix16& view, std::unique_ptr<GpuBuffer> vb, uint32_t stride, uint32_t fvf,
+                Primitive type, uint32_t count) {
   draw_in_scene(d, view, vb.get(), stride, fvf, type, count);
   d.set_stream_source(nullptr, 0, 0);
 }
@@ -262,8 +262,7 @@ void draw_circle(const Vector4& c, float radius, const Vector4* colour) {
 
 void draw_rectangle(const Vector4& a, const Vector4& b, const Vector4* colour) {
   const float m = (a.z + b.z) / 2.0f;
-  const Vector4 points[8] = {{a.x, a.y, a.z, 0}, {a.x, b.y, m, 0},   {a.x, b.y, m, 0},
-                             {b.x, b.y, b.z, 0}, {b.x, b.y, b.z, 0}, {b.x, a.y, m, 0},
-                             {b.x, a.y, m, 0},   {a.x, a.y, a.z, 0}};
+  const Vector4 points[8] = {{a.x, a.y, a.z, 0}, {a.x, b.y, m, 0}, {a.x, b.y, m, 0}, {b.x, b.y, b.z, 0},
+                             {b.x, b.y, b.z, 0}, {b.x, a.y, m, 0}, {b.x, a.y, m, 0}, {a.x, a.y, a.z, 0}};
   draw_lines(points, 4, colour);
 }

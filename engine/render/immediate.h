@@ -24,10 +24,8 @@ uint32_t pack_colour(float r, float g, float b, float a);
 // n triangles: 3n positions (Vector4), 3n colours (4 floats), 3n texture
 // pairs (2 floats), one array after the other. v is flipped to 1 - v.
 void draw_triangles(const void* triangles, const Material* material, uint32_t n);
-void draw_triangle_list_buffer(const plt::GpuBuffer* buffer, const Material* material,
-                               uint32_t n);
-void draw_triangle_strip_buffer(const plt::GpuBuffer* buffer, const Material* material,
-                                uint32_t n);
+void draw_triangle_list_buffer(const plt::GpuBuffer* buffer, const Material* material, uint32_t n);
+void draw_triangle_strip_buffer(const plt::GpuBuffer* buffer, const Material* material, uint32_t n);
 // n lines of two Vector4 points; colour x red, y green, z blue, w alpha
 // (0..255) or null for the default colour.
 void draw_lines(const Vector4* points, uint32_t n, const Vector4* colour);

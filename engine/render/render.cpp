@@ -83,8 +83,7 @@ Matrix4 draw_transform(const Matrix4& camera, const Matrix4& world) {
   return wt * camera.transposed() * axis_change().transposed();
 }
 
-void FadeTimer::start(float d, uint32_t p1, uint32_t p2, uint32_t p3, float level, uint32_t p4,
-                      uint32_t p5) {
+void FadeTimer::start(float d, uint32_t p1, uint32_t p2, uint32_t p3, float level, uint32_t p4, uint32_t p5) {
   duration = remaining = d;
   start_level = current_level = level;
   params[0] = p1;

@@ -62,8 +62,8 @@ void draw_marker(const Vector3& point, float size, const float colour[4]);
 
 class FadeTimer {
  public:
-  void start(float duration, uint32_t p1, uint32_t p2, uint32_t p3, float start_level,
-             uint32_t p4, uint32_t p5);
+  void start(float duration, uint32_t p1, uint32_t p2, uint32_t p3, float start_level, uint32_t p4,
+             uint32_t p5);
   void update(float dt);
   void apply();
   float level() const { return current_level; }
@@ -77,8 +77,14 @@ class FadeTimer {
 
 class RenderRect {
  public:
-  void set_first(float a, float b) { v[0] = a; v[1] = b; }
-  void set_second(float a, float b) { v[2] = a; v[3] = b; }
+  void set_first(float a, float b) {
+    v[0] = a;
+    v[1] = b;
+  }
+  void set_second(float a, float b) {
+    v[2] = a;
+    v[3] = b;
+  }
   void set_fifth(float a) { v[4] = a; }
   void set_sixth(float a) { v[5] = a; }
   float v[6] = {0, 0, 1, 1, 1, 1};

@@ -35,8 +35,7 @@ bool name_stays_inside(const std::string& name) {
 
 }  // namespace
 
-RenderObject::RenderObject()
-    : position(0, 0, 0, 0), scale(1, 1, 1, 1), matrix_valid(1), depth_test(1) {}
+RenderObject::RenderObject() : position(0, 0, 0, 0), scale(1, 1, 1, 1), matrix_valid(1), depth_test(1) {}
 
 RenderObject::~RenderObject() = default;
 
@@ -147,8 +146,7 @@ bool parse_material_list(const uint8_t* bytes, uint32_t size, std::vector<std::s
   for (uint32_t i = 0; i < count; ++i, record += MATERIAL_RECORD_SIZE) {
     const void* end = std::memchr(record, 0, MATERIAL_RECORD_SIZE);
     if (!end) return false;
-    names->emplace_back(reinterpret_cast<const char*>(record),
-                        static_cast<const uint8_t*>(end) - record);
+    names->emplace_back(reinterpret_cast<const char*>(record), static_cast<const uint8_t*>(end) - record);
     // The name becomes a texture path: it may not lead out of the folder.
     if (!name_stays_inside(names->back())) return false;
   }

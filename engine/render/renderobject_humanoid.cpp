@@ -42,8 +42,7 @@ void put_vec4(uint8_t* p, float x, float y, float z, float w) {
 
 // A submesh's faces when its range lies inside the mesh; none otherwise.
 int32_t valid_face_count(const Mesh& m, const SubmeshRange& s) {
-  if (s.first < 0 || s.count < 0 || s.first > m.num_faces || s.count > m.num_faces - s.first)
-    return 0;
+  if (s.first < 0 || s.count < 0 || s.first > m.num_faces || s.count > m.num_faces - s.first) return 0;
   return s.count;
 }
 
@@ -57,8 +56,7 @@ const GpuTexture* device_texture(const Material* m) {
 Matrix4 humanoid_shadow_matrix(const Matrix4& world, float height) {
   const float h = world.m[2][3];
   float d = 1.0f / (0.5f * h);
-  if (d > 1.0f || d < 0.0f)
-    d = 1.0f;
+  if (d > 1.0f || d < 0.0f) d = 1.0f;
   Matrix4 s;
   s.m[0][0] = d;
   s.m[1][1] = d;
@@ -118,16 +116,17 @@ void RenderObjectHumanoid::free_buffers() {
 void RenderObjectHumanoid::build(AnimationPlayer& player) {
   const Mesh* m = player.mesh;
   const Vector4* sv = player.get_skinned_vertices();
-  if (!m || !m->submeshes || !batch || !submeshes || !sv || player.capacity < m->num_vertices)
-    return;
+  if (!m || !m->submeshes || !batch || !submeshes || !sv || player.capacity < m->num_vertices) return;
   const int32_t n = std::min(num_submeshes, m->num_submeshes);
   size_t faces_left = static_cast<size_t>(num_triangles);
   uint8_t* block = batch;
   for (int32_t i = 0; i < n; ++i) {
     const SubmeshRange& range = m->submeshes[i];
-    const auto k = static_cast<size_t>(std::min<size_t>(static_cast<size_t>(valid_face_count(*m, range)), faces_left));
+    const auto k =
+        static_cast<size_t>(std::min<size_t>(static_cast<size_t>(valid_face_count(*m, range)), faces_left));
     faces_left -= k;
-    submeshes[i] = {static_cast<int32_t>(k), range.material, static_cast<int32_t>(k * HUMANOID_TRIANGLE_BATCH_SIZE), 0};
+    submeshes[i] = {static_cast<int32_t>(k), range.material,
+                    static_cast<int32_t>(k * HUMANOID_TRIANGLE_BATCH_SIZE), 0};
     const size_t corners = 3 * k;
     uint8_t* positions = block;
     uint8_t* normals = positions + corners * 16;
@@ -146,10 +145,8 @@ void RenderObjectHumanoid::build(AnimationPlayer& player) {
 }
 
 void RenderObjectHumanoid::render() {
-  if (Engine::renderer)
-    Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
-  if (!batch || !submeshes)
-    return;
+  if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
+  if (!batch || !submeshes) return;
   const uint8_t* block = batch;
   for (int32_t i = 0; i < num_submeshes; ++i) {
     const HumanoidSubmesh& s = submeshes[i];
@@ -161,11 +158,9 @@ void RenderObjectHumanoid::render() {
 void RenderObjectHumanoid::render_with_shadow(bool) { render(); }
 
 void RenderObjectHumanoid::render_shadow() {
-  if (!batch || !submeshes)
-    return;
+  if (!batch || !submeshes) return;
   const Matrix4 s = humanoid_shadow_matrix(world_matrix, 0.05f + shadow_lift);
-  if (Engine::renderer)
-    Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix * s);
+  if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix * s);
   const uint8_t* block = batch;
   for (int32_t i = 0; i < num_submeshes; ++i) {
     const HumanoidSubmesh& sub = submeshes[i];
@@ -176,8 +171,7 @@ void RenderObjectHumanoid::render_shadow() {
 
 void RenderObjectHumanoid::load_object(const char* name) {
   File* f = Engine::file_system ? Engine::file_system->open(name, "rb") : nullptr;
-  if (!f)
-    fatal_error("render/renderobject_humanoid", 71, "Unable to open object");
+  if (!f) fatal_error("render/renderobject_humanoid", 71, "Unable to open object");
   free_object();
   object_size = f->size();
   object_data = new uint8_t[object_size + 1]();
@@ -193,8 +187,7 @@ void RenderObjectHumanoid::free_object() {
 
 void RenderObjectHumanoid::build_adjacency(AnimationPlayer& player) {
   const Mesh* m = player.mesh;
-  if (!m)
-    return;
+  if (!m) return;
   plt::console_write("Creating adjacency table\n");
   delete[] adjacency;
   adjacency_count = m->num_faces;
@@ -206,8 +199,7 @@ void RenderObjectHumanoid::build_adjacency(AnimationPlayer& player) {
     for (int k = 0; k < 3; ++k) {
       const uint16_t a = fv[f * 3 + k], b = fv[f * 3 + (k + 1) % 3];
       for (int32_t g = 0; g < adjacency_count; ++g) {
-        if (g == f)
-          continue;
+        if (g == f) continue;
         for (int j = 0; j < 3; ++j) {
           const uint16_t c = fv[g * 3 + j], d = fv[g * 3 + (j + 1) % 3];
           if ((a == c && b == d) || (a == d && b == c)) {
@@ -224,8 +216,7 @@ void RenderObjectHumanoid::build_adjacency(AnimationPlayer& player) {
 void RenderObjectHumanoid::find_silhouette(AnimationPlayer& player) {
   const Mesh* m = player.mesh;
   const Vector4* sv = player.get_skinned_vertices();
-  if (!m || !adjacency || adjacency_count != m->num_faces || !sv || !Engine::renderer)
-    return;
+  if (!m || !adjacency || adjacency_count != m->num_faces || !sv || !Engine::renderer) return;
   const Matrix4& camera = Engine::renderer->get_matrix(RENDER_MATRIX_CAMERA);
   const Matrix4 rt = camera.transposed_3x3();
   const Matrix4 w_inv = world_matrix.inverse(1e-6f);
@@ -250,12 +241,10 @@ void RenderObjectHumanoid::find_silhouette(AnimationPlayer& player) {
   uint32_t count = 0;
   uint8_t* out = edges + 16;
   for (int32_t f = 0; f < adjacency_count; ++f) {
-    if (!adjacency[f].facing)
-      continue;
+    if (!adjacency[f].facing) continue;
     for (int k = 0; k < 3; ++k) {
       const int32_t g = adjacency[f].neighbours[k];
-      if (g < 0 || adjacency[g].facing || count >= edge_capacity)
-        continue;
+      if (g < 0 || adjacency[g].facing || count >= edge_capacity) continue;
       const Vector4& p = sv[m->face_vertices[f * 3 + k]];
       const Vector4& q = sv[m->face_vertices[f * 3 + (k + 1) % 3]];
       put_vec4(out, p.x, p.y, p.z, 1.0f);
@@ -269,8 +258,7 @@ void RenderObjectHumanoid::find_silhouette(AnimationPlayer& player) {
 }
 
 uint32_t RenderObjectHumanoid::silhouette_edge_count() const {
-  if (!edges)
-    return 0;
+  if (!edges) return 0;
   uint32_t n;
   std::memcpy(&n, edges, 4);
   return n;
@@ -288,8 +276,7 @@ int PltRenderObjectHumanoid::allocate(int32_t triangles, int32_t submesh_count) 
   num_submeshes = std::max(submesh_count, 0);
   submeshes = new HumanoidSubmesh[static_cast<size_t>(num_submeshes) + 1]();
   PltRenderer* r = plt_renderer();
-  if (!r)
-    return GPU_FAIL;
+  if (!r) return GPU_FAIL;
   vertex_buffer = r->device->create_buffer(static_cast<size_t>(num_triangles) * 3 * HUMANOID_VERTEX_SIZE);
   return vertex_buffer ? GPU_OK : GPU_FAIL;
 }
@@ -305,24 +292,20 @@ void PltRenderObjectHumanoid::free_buffers() {
 }
 
 int32_t PltRenderObjectHumanoid::drawn_submeshes() const {
-  if (!mesh || !submeshes || !index_ranges)
-    return 0;
+  if (!mesh || !submeshes || !index_ranges) return 0;
   return std::min(num_submeshes, mesh->num_submeshes);
 }
 
 void PltRenderObjectHumanoid::build(AnimationPlayer& player) {
   Mesh* m = player.mesh;
   PltRenderer* r = plt_renderer();
-  if (!m || !m->submeshes || !r || !submeshes)
-    return;
+  if (!m || !m->submeshes || !r || !submeshes) return;
   Device& d = *r->device;
   // The vertex buffer holds every mesh vertex, however many per triangle.
   const size_t vertex_bytes = static_cast<size_t>(std::max(m->num_vertices, 0)) * HUMANOID_VERTEX_SIZE;
-  if (!vertex_buffer || vertex_buffer->size() < vertex_bytes)
-    vertex_buffer = d.create_buffer(vertex_bytes);
+  if (!vertex_buffer || vertex_buffer->size() < vertex_bytes) vertex_buffer = d.create_buffer(vertex_bytes);
   uint8_t* v = vertex_buffer ? vertex_buffer->lock(0, vertex_bytes) : nullptr;
-  if (!v)
-    return;
+  if (!v) return;
 
   if (!index_buffer) {
     const int32_t n = std::min(num_submeshes, m->num_submeshes);
@@ -350,11 +333,11 @@ void PltRenderObjectHumanoid::build(AnimationPlayer& player) {
         }
       }
       // A submesh without faces draws nothing.
-      index_ranges[i] = count > 0 ? IndexRange{static_cast<uint16_t>(lowest), static_cast<uint16_t>(highest + 1 - lowest)}
-                                  : IndexRange{0, 0};
+      index_ranges[i] =
+          count > 0 ? IndexRange{static_cast<uint16_t>(lowest), static_cast<uint16_t>(highest + 1 - lowest)}
+                    : IndexRange{0, 0};
     }
-    if (index_buffer)
-      index_buffer->unlock();
+    if (index_buffer) index_buffer->unlock();
   }
 
   const Vector4* sv = player.get_skinned_vertices();
@@ -378,13 +361,11 @@ void PltRenderObjectHumanoid::build(AnimationPlayer& player) {
 void PltRenderObjectHumanoid::main_pass() {
   PltRenderer* r = plt_renderer();
   const int32_t n = drawn_submeshes();
-  if (!r || !vertex_buffer || n == 0)
-    return;
+  if (!r || !vertex_buffer || n == 0) return;
   Device& d = *r->device;
   r->enable_light(0);
   r->apply_lit_states();
-  if (d.begin_scene() != GPU_OK)
-    return;
+  if (d.begin_scene() != GPU_OK) return;
   r->load_draw_transform(world_matrix);
   d.set_stream_source(vertex_buffer.get(), 0, HUMANOID_VERTEX_SIZE);
   d.set_fvf(HUMANOID_FVF);
@@ -393,8 +374,7 @@ void PltRenderObjectHumanoid::main_pass() {
   d.set_indices(index_buffer.get());
   for (int32_t i = 0; i < n; ++i) {
     const Material* mat = material_at(submeshes[i].material);
-    if (mat && !mat->get_visible())
-      continue;
+    if (mat && !mat->get_visible()) continue;
     if (mat) {
       d.set_texture_stage_state(0, TSS_COLOROP, TOP_MODULATE2X);
       d.set_texture(0, device_texture(mat));
@@ -413,8 +393,7 @@ void PltRenderObjectHumanoid::main_pass() {
 void PltRenderObjectHumanoid::shadow_pass() {
   PltRenderer* r = plt_renderer();
   const int32_t n = drawn_submeshes();
-  if (!r || !vertex_buffer || n == 0)
-    return;
+  if (!r || !vertex_buffer || n == 0) return;
   Device& d = *r->device;
   shadow_lift = 0.01f;
   const Matrix4 f = world_matrix * humanoid_shadow_matrix(world_matrix, shadow_lift);
@@ -436,8 +415,7 @@ void PltRenderObjectHumanoid::shadow_pass() {
     d.set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG2);
     for (int32_t i = 0; i < n; ++i) {
       const Material* mat = material_at(submeshes[i].material);
-      if ((mat && !mat->get_visible()) || submeshes[i].face_count <= 0)
-        continue;
+      if ((mat && !mat->get_visible()) || submeshes[i].face_count <= 0) continue;
       d.draw_indexed_primitive(PT_TRIANGLELIST, 0, index_ranges[i].lowest, index_ranges[i].count,
                                static_cast<uint32_t>(mesh->submeshes[i].first) * 3,
                                static_cast<uint32_t>(submeshes[i].face_count));
@@ -448,8 +426,7 @@ void PltRenderObjectHumanoid::shadow_pass() {
 }
 
 void PltRenderObjectHumanoid::render() {
-  if (Engine::renderer)
-    Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
+  if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
   main_pass();
   drawing_shadow = 1;
   shadow_pass();
@@ -457,8 +434,7 @@ void PltRenderObjectHumanoid::render() {
 }
 
 void PltRenderObjectHumanoid::render_with_shadow(bool shadow) {
-  if (Engine::renderer)
-    Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
+  if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);
   main_pass();
   if (shadow) {
     drawing_shadow = 1;

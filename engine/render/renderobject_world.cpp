@@ -29,15 +29,16 @@ bool check_display_list(const uint8_t* bytes, uint32_t size, std::string* error)
     if (is_end_chunk(c)) return true;
     if (size - at < WORLD_CHUNK_HEADER_SIZE) return plt::refuse(error, "the file ends inside a chunk header");
     c = read_world_chunk(bytes + at);
-    if (c.size < static_cast<int32_t>(WORLD_CHUNK_HEADER_SIZE) ||
-        static_cast<uint64_t>(c.size) > size - at)
+    if (c.size < static_cast<int32_t>(WORLD_CHUNK_HEADER_SIZE) || static_cast<uint64_t>(c.size) > size - at)
       return plt::refuse(error, "a chunk's size is too small or runs past the end");
     const uint64_t payload = static_cast<uint64_t>(c.size) - WORLD_CHUNK_HEADER_SIZE;
     const uint32_t cmd = static_cast<uint32_t>(c.command);
     if (c.command >= 0) {
-      if (uint64_t{cmd} * DISPLAY_TRIANGLE_SIZE > payload) return plt::refuse(error, "a chunk holds fewer triangles than it names");
+      if (uint64_t{cmd} * DISPLAY_TRIANGLE_SIZE > payload)
+        return plt::refuse(error, "a chunk holds fewer triangles than it names");
     } else if (cmd != WORLD_SKIP_COMMAND) {
-      if (uint64_t{cmd & 0xFFFFFF} * DISPLAY_LINE_SIZE > payload) return plt::refuse(error, "a chunk holds fewer lines than it names");
+      if (uint64_t{cmd & 0xFFFFFF} * DISPLAY_LINE_SIZE > payload)
+        return plt::refuse(error, "a chunk holds fewer lines than it names");
     }
     at += static_cast<uint64_t>(c.size);
   }
@@ -166,9 +167,9 @@ bool RenderObjectWorld::load_file(const char* name, bool indexed, std::string* e
   const uint8_t* list = buffer.get() + start;
   const uint32_t left = size >= start ? size - start : 0;
   std::string why = !buffer ? "out of memory" : !read ? "the file cannot be read" : "";
-  const bool whole = read && size >= start &&
-                     (indexed ? check_indexed_world(list, left, nullptr, &why)
-                              : check_display_list(list, left, &why));
+  const bool whole =
+      read && size >= start &&
+      (indexed ? check_indexed_world(list, left, nullptr, &why) : check_display_list(list, left, &why));
   if (!whole) {
     // A damaged file is treated as one that cannot be opened.
     plt::console_write("Unable to open world");

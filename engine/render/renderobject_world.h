@@ -35,10 +35,10 @@ bool check_display_list(const uint8_t* bytes, uint32_t size, std::string* error 
 
 // One chunk of the indexed form as the platform object draws it.
 struct WorldBatch {
-  WorldChunk header;      // command = triangle count
-  uint16_t lowest = 0;    // lowest vertex index the draw may touch
-  uint16_t range = 0;     // vertices from the lowest index on
-  uint16_t first = 0;     // position of the first index in the index buffer
+  WorldChunk header;    // command = triangle count
+  uint16_t lowest = 0;  // lowest vertex index the draw may touch
+  uint16_t range = 0;   // vertices from the lowest index on
+  uint16_t first = 0;   // position of the first index in the index buffer
 };
 
 // The indexed form: per chunk its triangles' 16-bit vertex indices, after the

@@ -18,8 +18,7 @@ constexpr float EDGE_EPSILON = 0.000001f;
 
 void for_each_strip(TrailKind& k, void (*fn)(TrailStrip*, void*), void* user) {
   if (!k.strip_pool) return;
-  for (void* b = k.strip_pool->first(); b; b = k.strip_pool->next(b))
-    fn(static_cast<TrailStrip*>(b), user);
+  for (void* b = k.strip_pool->first(); b; b = k.strip_pool->next(b)) fn(static_cast<TrailStrip*>(b), user);
 }
 
 void destroy_strips(BlockPool* pool) {
@@ -133,10 +132,10 @@ void TrailStrip::subdivide(int32_t s, int32_t e) {
     p.colour = (base & 0x00FFFFFFu) | a << 24;
   }
   if (kind && kind->system && kind->system->xor_colours()) {
-    points[m].colour = (points[m].colour & 0xFF000000u) |
-                       ((points[s].colour ^ points[e].colour) & 0x00FFFFFFu);
-    points[m + 1].colour = (points[m + 1].colour & 0xFF000000u) |
-                           ((points[s + 1].colour ^ points[e + 1].colour) & 0x00FFFFFFu);
+    points[m].colour =
+        (points[m].colour & 0xFF000000u) | ((points[s].colour ^ points[e].colour) & 0x00FFFFFFu);
+    points[m + 1].colour =
+        (points[m + 1].colour & 0xFF000000u) | ((points[s + 1].colour ^ points[e + 1].colour) & 0x00FFFFFFu);
   }
   if (e - s > 4) {
     subdivide(s, m);
@@ -217,15 +216,19 @@ void TrailSystem::update(float dt) {
       float dt;
       int32_t* count;
     } ctx{dt, &live_count};
-    for_each_strip(kinds[i], [](TrailStrip* s, void* u) {
-      auto* c = static_cast<Ctx*>(u);
-      s->fade(c->dt);
-      ++*c->count;
-    }, &ctx);
+    for_each_strip(
+        kinds[i],
+        [](TrailStrip* s, void* u) {
+          auto* c = static_cast<Ctx*>(u);
+          s->fade(c->dt);
+          ++*c->count;
+        },
+        &ctx);
   }
 }
 
 void TrailSystem::draw() {
   for (int32_t i = 0; i < kind_count; ++i)
-    for_each_strip(kinds[i], [](TrailStrip* s, void*) { s->draw(); }, nullptr);
+    for_each_strip(
+        kinds[i], [](TrailStrip* s, void*) { s->draw(); }, nullptr);
 }

@@ -48,8 +48,6 @@ void read_config(const char* path) {
   const bool read_error = std::ferror(f) != 0;
   std::fclose(f);
   const char* mode = RESOLUTION_TABLE[EngineConfig::resolution_index].token;
-  if (read_error)
-    plt::console_printf("\"%s\" cannot be read; display mode %s\n", path, mode);
-  else if (!matched)
-    plt::console_printf("\"%s\" names no known display mode; display mode %s\n", path, mode);
+  if (read_error) plt::console_printf("\"%s\" cannot be read; display mode %s\n", path, mode);
+  else if (!matched) plt::console_printf("\"%s\" names no known display mode; display mode %s\n", path, mode);
 }

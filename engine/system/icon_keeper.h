@@ -7,10 +7,10 @@
 #include <vector>
 
 struct IconRecord {
-    std::string text;         // the icon's name on the desktop (up to 259 characters)
-    std::int32_t x = 0;       // list-view coordinates
-    std::int32_t y = 0;
-    std::int32_t index = -1;  // item index in the desktop's list view; read icons only
+  std::string text;    // the icon's name on the desktop (up to 259 characters)
+  std::int32_t x = 0;  // list-view coordinates
+  std::int32_t y = 0;
+  std::int32_t index = -1;  // item index in the desktop's list view; read icons only
 };
 
 using IconList = std::vector<IconRecord>;
@@ -20,7 +20,7 @@ extern const char* const DESKTOP_ICONS_KEY;
 
 // Each of these throws IconKeeperError when a step fails.
 struct IconKeeperError {
-    unsigned long code;
+  unsigned long code;
 };
 
 // True when the desktop's list view is there; found once and kept.

@@ -30,13 +30,12 @@ void select_caption_font(const char* face, plt::Bitmap& bitmap, int height);
 // Where the picture lands on the page, in device pixels: half an inch from
 // the left and top, the page height less one inch tall, aspect kept.
 struct PrintPlacement {
-    int x, y, width, height;
+  int x, y, width, height;
 };
-PrintPlacement print_placement(int page_height, int dpi_x, int dpi_y, int picture_width,
-                               int picture_height);
+PrintPlacement print_placement(int page_height, int dpi_x, int dpi_y, int picture_width, int picture_height);
 
 // Prints the picture on one page: 0 on success, 1 on failure. A null text
 // leaves its line out; coordinates and heights are in the picture's pixels.
-int print_picture(plt::Window* owner, const char* bitmap_file, bool landscape, const char* line1,
-                  int line1_x, int line1_y, int line1_height, const char* line2, int line2_x,
-                  int line2_y, int line2_height, const char* face);
+int print_picture(plt::Window* owner, const char* bitmap_file, bool landscape, const char* line1, int line1_x,
+                  int line1_y, int line1_height, const char* line2, int line2_x, int line2_y,
+                  int line2_height, const char* face);

@@ -40,25 +40,16 @@ bool pump_messages() {
 void wnd_proc(plt::Window* window, const plt::Message& message) {
   if (quit_requested) plt::post_quit_message();
   switch (message.kind) {
-    case plt::MessageKind::destroy:
-      plt::post_quit_message();
-      break;
+    case plt::MessageKind::destroy: plt::post_quit_message(); break;
     case plt::MessageKind::size:
       window_resized(message.width, message.height);
       EngineConfig::client_width = message.width;
       EngineConfig::client_height = message.height;
       break;
-    case plt::MessageKind::focus_gained:
-      EngineConfig::has_focus = 1;
-      break;
-    case plt::MessageKind::focus_lost:
-      EngineConfig::has_focus = 0;
-      break;
-    case plt::MessageKind::close:
-      plt::close_window(window);
-      break;
-    default:
-      break;
+    case plt::MessageKind::focus_gained: EngineConfig::has_focus = 1; break;
+    case plt::MessageKind::focus_lost: EngineConfig::has_focus = 0; break;
+    case plt::MessageKind::close: plt::close_window(window); break;
+    default: break;
   }
 }
 
@@ -111,7 +102,8 @@ int program_main(int, char**) {
     return 0;
   }
   read_config();
-  main_window = plt::create_window("Hoofbeat!", EngineConfig::window_width, EngineConfig::window_height, wnd_proc);
+  main_window =
+      plt::create_window("Hoofbeat!", EngineConfig::window_width, EngineConfig::window_height, wnd_proc);
   if (!main_window) {
     plt::shutdown_video();
     return 0;

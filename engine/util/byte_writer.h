@@ -11,7 +11,7 @@ enum class ByteOrder { little, big };
 
 template <ByteOrder Order>
 class ByteWriter {
-public:
+ public:
   explicit ByteWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
   void u8(std::uint8_t v) { out_.push_back(v); }
@@ -34,12 +34,11 @@ public:
   }
   // A field of size bytes: the string cut to size, the rest zero.
   void name(const std::string& s, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-      out_.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+    for (std::size_t i = 0; i < size; ++i) out_.push_back(i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
   }
   void pad(std::size_t n, std::uint8_t value = 0) { out_.resize(out_.size() + n, value); }
 
-private:
+ private:
   void put(std::uint32_t v, int n) {
     for (int i = 0; i < n; ++i) {
       const int shift = Order == ByteOrder::little ? 8 * i : 8 * (n - 1 - i);

@@ -42,9 +42,7 @@ void put_box(unsigned char* p, const Vector4& c, const Vector4& h) {
   const float v[6] = {c.x, c.y, c.z, h.x, h.y, h.z};
   for (int k = 0; k < 6; ++k) put_f32(p + 4 * k, v[k]);
 }
-bool put_bytes(MemStream& s, const unsigned char* p, std::uint32_t n) {
-  return s.write(p, 1, n) == 1;
-}
+bool put_bytes(MemStream& s, const unsigned char* p, std::uint32_t n) { return s.write(p, 1, n) == 1; }
 
 float param_of(const Vector4& p, const Vector4& o, const Vector4& d) {
   const float dd = d.dot(d);
@@ -367,8 +365,8 @@ void KDTree::free() {
   clear();
 }
 
-void KDTree::set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment,
-                           KDTreeFaceCallback box, KDTreeObbCallback obb) {
+void KDTree::set_callbacks(KDTreeFaceCallback ray, KDTreeFaceCallback segment, KDTreeFaceCallback box,
+                           KDTreeObbCallback obb) {
   ray_callback_ = ray;
   segment_callback_ = segment;
   box_callback_ = box;
@@ -432,8 +430,8 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   centre_.set(get_f32(h + 20), get_f32(h + 24), get_f32(h + 28), 0.0f);
   half_extent_.set(get_f32(h + 32), get_f32(h + 36), get_f32(h + 40), 0.0f);
 
-  const std::uint64_t needed = std::uint64_t{face_count} * KDTREE_FACE_STRIDE +
-                               std::uint64_t{node_count} * KDTREE_NODE_SIZE + 1;
+  const std::uint64_t needed =
+      std::uint64_t{face_count} * KDTREE_FACE_STRIDE + std::uint64_t{node_count} * KDTREE_NODE_SIZE + 1;
   // The stream must hold every record and face the header announces, which
   // also bounds the allocation by the input.
   const std::uint64_t announced =
@@ -472,7 +470,7 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   };
   std::vector<Rec> recs;
   recs.reserve(node_count < 4096 ? node_count : 4096);
-  std::vector<std::uint32_t> table;  // distinct faces by hash, index + 1
+  std::vector<std::uint32_t> table;       // distinct faces by hash, index + 1
   std::vector<std::uint32_t> first_copy;  // per distinct face, its first stored copy
   std::size_t table_size = 16;
   while (table_size < 2 * std::size_t{face_count}) table_size *= 2;
@@ -483,7 +481,10 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
   for (std::uint32_t i = 0; ok && i < queued; ++i) {
     const std::uint32_t depth = i == 0 ? 0 : recs[i].depth;
     const unsigned char* r = stream.take(KDTREE_RECORD_SIZE);
-    if (r == nullptr) { ok = false; break; }
+    if (r == nullptr) {
+      ok = false;
+      break;
+    }
     if (i == 0) recs.push_back(Rec{});
     recs[i].depth = depth;
     recs[i].leaf = r[0] != 0;
@@ -493,11 +494,20 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
     float* b = boxes + std::size_t{i} * 6;
     for (int k = 0; k < 6; ++k) b[k] = get_f32(r + 8 + 4 * k);
     if (!rec.leaf) {
-      if (rec.axis > Z_AXIS) { ok = false; break; }
+      if (rec.axis > Z_AXIS) {
+        ok = false;
+        break;
+      }
       const bool has_pos = r[32] != 0, has_neg = r[33] != 0;
-      if ((has_pos || has_neg) && depth + 1 > KDTREE_MAX_DEPTH) { ok = false; break; }
+      if ((has_pos || has_neg) && depth + 1 > KDTREE_MAX_DEPTH) {
+        ok = false;
+        break;
+      }
       const std::uint32_t children = std::uint32_t{has_pos} + std::uint32_t{has_neg};
-      if (queued + children > node_count) { ok = false; break; }
+      if (queued + children > node_count) {
+        ok = false;
+        break;
+      }
       for (int c = 0; c < 2; ++c) {
         if (!(c == 0 ? has_pos : has_neg)) continue;
         (c == 0 ? recs[i].pos : recs[i].neg) = queued + 1;
@@ -508,16 +518,25 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
       continue;
     }
     const unsigned char* c = stream.take(4);
-    if (c == nullptr) { ok = false; break; }
+    if (c == nullptr) {
+      ok = false;
+      break;
+    }
     const std::uint32_t count = get_u32(c);
-    if (count == 0 || count > face_count - stored) { ok = false; break; }
+    if (count == 0 || count > face_count - stored) {
+      ok = false;
+      break;
+    }
     recs[i].first = stored;
     recs[i].count = count;
     for (std::uint32_t f = 0; ok && f < count; ++f) {
       const std::size_t at_face = read_faces.size();
       read_faces.resize(at_face + KDTREE_FACE_STRIDE, 0);
       unsigned char* slot = read_faces.data() + at_face;
-      if (reader(slot, stream) != face_size) { ok = false; break; }
+      if (reader(slot, stream) != face_size) {
+        ok = false;
+        break;
+      }
       std::size_t at = hash_face(slot) & (table_size - 1);
       for (; table[at] != 0; at = (at + 1) & (table_size - 1)) {
         const unsigned char* other =
@@ -601,8 +620,7 @@ void KDTree::count_nodes(const KDTreeNode* node, std::uint32_t& nodes, std::uint
   }
 }
 
-void KDTree::count_nodes(std::uint32_t& nodes, std::uint32_t& leaves,
-                         std::uint32_t& faces) const {
+void KDTree::count_nodes(std::uint32_t& nodes, std::uint32_t& leaves, std::uint32_t& faces) const {
   if (root_ != nullptr) {
     count_nodes(root_, nodes, leaves, faces);
     return;
@@ -660,14 +678,13 @@ bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFa
 
 }  // namespace
 
-std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size,
-                           KDTreeFaceWriter writer) const {
+std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size, KDTreeFaceWriter writer) const {
   if (!has_root()) return 0;
   std::uint32_t nodes = 0, leaves = 0, face_total = 0;
   count_nodes(nodes, leaves, face_total);
   const std::uint64_t size64 = std::uint64_t{face_total} * face_size +
-                               std::uint64_t{nodes} * KDTREE_RECORD_SIZE +
-                               std::uint64_t{leaves} * 4 + KDTREE_HEADER_SIZE + 1;
+                               std::uint64_t{nodes} * KDTREE_RECORD_SIZE + std::uint64_t{leaves} * 4 +
+                               KDTREE_HEADER_SIZE + 1;
   if (size64 > UINT32_MAX) return 0;
   const std::uint32_t size = static_cast<std::uint32_t>(size64);
   if (stream == nullptr) return size;
@@ -709,14 +726,13 @@ bool KDTree::query_aabb(const Vector4& centre, const Vector4& half, void* user_d
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.aabb(centre, half);
 }
 
-bool KDTree::query_obb(const Vector4& centre, const Vector4& half, const Vector4* axes,
-                       void* user_data, KDTreeObbCallback callback) {
+bool KDTree::query_obb(const Vector4& centre, const Vector4& half, const Vector4* axes, void* user_data,
+                       KDTreeObbCallback callback) {
   obb_query_callback_ = callback != nullptr ? callback : obb_callback_;
   if (!has_root() || obb_query_callback_ == nullptr) return false;
   if (!isect_aabb_obb(centre, half, axes, centre_, half_extent_)) return false;
   user_data_ = user_data;
-  if (root_ != nullptr)
-    return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.obb(centre, half, axes);
+  if (root_ != nullptr) return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.obb(centre, half, axes);
   next_stamp();
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.obb(centre, half, axes);
 }
@@ -744,8 +760,7 @@ bool KDTree::prepare_ray_hierarchy(KDTreeFaceBounds bounds, float margin) {
         it.lo[k] = b[k] - (margin + 1e-5f * std::fabs(b[k]));
         it.hi[k] = b[3 + k] + (margin + 1e-5f * std::fabs(b[3 + k]));
         it.c[k] = 0.5f * b[k] + 0.5f * b[3 + k];
-        finite = finite && std::isfinite(it.lo[k]) && std::isfinite(it.hi[k]) &&
-                 it.lo[k] <= it.hi[k];
+        finite = finite && std::isfinite(it.lo[k]) && std::isfinite(it.hi[k]) && it.lo[k] <= it.hi[k];
       }
       // A face without finite bounds is met by every line.
       if (!finite)
@@ -926,8 +941,7 @@ bool KDTree::walk_wide(bool ray, const Vector4& o, const Vector4& d, const float
       tn = _mm_max_ps(tn, _mm_setzero_ps());
       tf = _mm_min_ps(tf, _mm_set1_ps(std::min(upper, best())));
       const __m128 child = _mm_loadu_ps(reinterpret_cast<const float*>(w.child));
-      const __m128 empty = _mm_castsi128_ps(
-          _mm_cmpeq_epi32(_mm_castps_si128(child), _mm_castps_si128(none)));
+      const __m128 empty = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(child), _mm_castps_si128(none)));
       int mask = _mm_movemask_ps(_mm_andnot_ps(empty, _mm_cmple_ps(tn, tf)));
       if (mask == 0) {
         code = WIDE_NONE;
@@ -959,8 +973,7 @@ bool KDTree::walk_wide(bool ray, const Vector4& o, const Vector4& d, const float
     }
     if (code == WIDE_NONE) continue;
     const std::uint32_t v = ~static_cast<std::uint32_t>(code);
-    const std::int32_t r = leaf_callback_(o, d, wide_faces_.data() + std::size_t{v >> 3} *
-                                                                       KDTREE_FACE_STRIDE,
+    const std::int32_t r = leaf_callback_(o, d, wide_faces_.data() + std::size_t{v >> 3} * KDTREE_FACE_STRIDE,
                                           v & 7u, user_data_);
     if (r == -1) return true;
     if (r != 0) {
@@ -977,8 +990,7 @@ bool KDTree::walk_linear(bool ray, const Vector4& o, const Vector4& d, const flo
                            : clip_seg_aabb(centre_, half_extent_, o, d, &entry, &exit);
   if (!overlap) return false;
   const float t0 = param_of(entry, o, d), t1 = param_of(exit, o, d);
-  if (root_ != nullptr)
-    return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
+  if (root_ != nullptr) return KDTreeWalk<KDTreeNodeView>{*this, {*this, {}}}.linear(o, d, t0, t1, nearest_t);
   return KDTreeWalk<KDTreeBlockView>{*this, {*this}}.linear(o, d, t0, t1, nearest_t);
 }
 
@@ -987,8 +999,7 @@ bool KDTree::query_leaves(bool ray, const Vector4& o, const Vector4& d, void* us
   if (!has_root() || callback == nullptr) return false;
   user_data_ = user_data;
   leaf_callback_ = callback;
-  const bool hit =
-      has_ray_hierarchy() ? walk_wide(ray, o, d, nearest_t) : walk_linear(ray, o, d, nearest_t);
+  const bool hit = has_ray_hierarchy() ? walk_wide(ray, o, d, nearest_t) : walk_linear(ray, o, d, nearest_t);
   leaf_callback_ = nullptr;
   return hit;
 }

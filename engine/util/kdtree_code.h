@@ -34,16 +34,14 @@ enum : std::uint8_t { X_AXIS = 0, Y_AXIS = 1, Z_AXIS = 2 };
 // Box: (centre, half extent); segment: (start, delta); ray: (origin, direction).
 using KDTreeFaceCallback = std::int32_t (*)(const Vector4& a, const Vector4& b, const void* face,
                                             void* user_data);
-using KDTreeObbCallback = std::int32_t (*)(const Vector4& centre, const Vector4& half,
-                                           const Vector4* axes, const void* face,
-                                           void* user_data);
+using KDTreeObbCallback = std::int32_t (*)(const Vector4& centre, const Vector4& half, const Vector4* axes,
+                                           const void* face, void* user_data);
 // Bytes of the stream consumed or produced.
 using KDTreeFaceReader = std::uint32_t (*)(void* face, MemStream& stream);
 using KDTreeFaceWriter = std::uint32_t (*)(const void* face, MemStream& stream);
 // A whole leaf for a segment or ray: its count faces at a stride of 52
 // bytes. 1: a hit in the leaf; 0: none; -1: stop the query.
-using KDTreeLeafCallback = std::int32_t (*)(const Vector4& a, const Vector4& b,
-                                            const unsigned char* faces,
+using KDTreeLeafCallback = std::int32_t (*)(const Vector4& a, const Vector4& b, const unsigned char* faces,
                                             std::uint32_t count, void* user_data);
 
 // A face's bounds for the ray hierarchy: low x, y, z, then high x, y, z.

@@ -4,10 +4,8 @@ LinkedList::~LinkedList() { clear(nullptr); }
 
 ListNode* LinkedList::push_back(void* data) {
   auto* node = new ListNode{nullptr, tail_, data};
-  if (tail_)
-    tail_->next = node;
-  else
-    head_ = node;
+  if (tail_) tail_->next = node;
+  else head_ = node;
   tail_ = node;
   ++count_;
   return node;
@@ -15,10 +13,8 @@ ListNode* LinkedList::push_back(void* data) {
 
 ListNode* LinkedList::push_front(void* data) {
   auto* node = new ListNode{head_, nullptr, data};
-  if (head_)
-    head_->prev = node;
-  else
-    tail_ = node;
+  if (head_) head_->prev = node;
+  else tail_ = node;
   head_ = node;
   ++count_;
   return node;
@@ -122,14 +118,10 @@ void LinkedList::clear(void (*callback)(void*)) {
 
 void list_unlink_node(LinkedList* list, ListNode* node) {
   if (!list || !node) return;
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    list->head_ = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    list->tail_ = node->prev;
+  if (node->prev) node->prev->next = node->next;
+  else list->head_ = node->next;
+  if (node->next) node->next->prev = node->prev;
+  else list->tail_ = node->prev;
   --list->count_;
   delete node;
 }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-
 MemStream::MemStream(void* base, std::uint32_t size, bool owns) { attach(base, size, owns); }
 
 MemStream::~MemStream() { release(); }

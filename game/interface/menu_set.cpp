@@ -26,18 +26,26 @@ constexpr MenuRow END{nullptr, 0.0f, 0.0f, N, nullptr, nullptr};
 }  // namespace
 
 const MenuRow MAIN_MENU_ROWS[] = {
-    {"newGame", 0.5f, 0.2205f, S, &R_WIDE, nullptr},  {"loadGame", 0.501f, 0.329f, N, &R_WIDE, nullptr},
-    {"scrapbook", 0.5f, 0.427f, N, &R_WIDE, nullptr}, {"options", 0.5f, 0.53f, N, &R_WIDE, nullptr},
-    {"replay", 0.501f, 0.633f, N, &R_WIDE, nullptr},  {"quit", 0.501f, 0.7375f, N, &R_WIDE, nullptr},
+    {"newGame", 0.5f, 0.2205f, S, &R_WIDE, nullptr},
+    {"loadGame", 0.501f, 0.329f, N, &R_WIDE, nullptr},
+    {"scrapbook", 0.5f, 0.427f, N, &R_WIDE, nullptr},
+    {"options", 0.5f, 0.53f, N, &R_WIDE, nullptr},
+    {"replay", 0.501f, 0.633f, N, &R_WIDE, nullptr},
+    {"quit", 0.501f, 0.7375f, N, &R_WIDE, nullptr},
     END,
 };
 
 const MenuRow PAUSE_MENU_ROWS[] = {
-    {"hoofbeat", 0.5f, 0.1135f, S, &R_PAUSE_A, nullptr},    {"stables", 0.5008f, 0.2f, N, &R_PAUSE_A, nullptr},
-    {"replay", 0.5015f, 0.2958f, N, &R_PAUSE_A, nullptr},   {"options", 0.4985f, 0.3875f, N, &R_PAUSE_B, nullptr},
-    {"save", 0.5009f, 0.4785f, N, &R_PAUSE_B, nullptr},     {"load", 0.4992f, 0.5731f, N, &R_PAUSE_B, nullptr},
-    {"delete", 0.5008f, 0.667f, N, &R_PAUSE_B, nullptr},    {"scrapbook", 0.5009f, 0.7608f, N, &R_PAUSE_B, nullptr},
-    {"main", 0.5009f, 0.8565f, N, &R_PAUSE_A, nullptr},     END,
+    {"hoofbeat", 0.5f, 0.1135f, S, &R_PAUSE_A, nullptr},
+    {"stables", 0.5008f, 0.2f, N, &R_PAUSE_A, nullptr},
+    {"replay", 0.5015f, 0.2958f, N, &R_PAUSE_A, nullptr},
+    {"options", 0.4985f, 0.3875f, N, &R_PAUSE_B, nullptr},
+    {"save", 0.5009f, 0.4785f, N, &R_PAUSE_B, nullptr},
+    {"load", 0.4992f, 0.5731f, N, &R_PAUSE_B, nullptr},
+    {"delete", 0.5008f, 0.667f, N, &R_PAUSE_B, nullptr},
+    {"scrapbook", 0.5009f, 0.7608f, N, &R_PAUSE_B, nullptr},
+    {"main", 0.5009f, 0.8565f, N, &R_PAUSE_A, nullptr},
+    END,
 };
 
 const MenuRow NEW_GAME_ROWS[] = {
@@ -48,18 +56,27 @@ const MenuRow NEW_GAME_ROWS[] = {
 };
 
 const MenuRow CHOOSE_RIDER_ROWS[] = {
-    {"hat", 0.2f, 0.1115f, S, &R_WIDE, nullptr},      {"hair", 0.2f, 0.212f, N, &R_WIDE, nullptr},
-    {"shirt", 0.2f, 0.3165f, N, &R_WIDE, nullptr},    {"pants", 0.2008f, 0.419f, N, &R_WIDE, nullptr},
-    {"boots", 0.2f, 0.5215f, N, &R_WIDE, nullptr},    {"name", 0.2f, 0.624f, N, &R_WIDE, nullptr},
-    {"stable", 0.2f, 0.7316f, N, &R_WIDE, nullptr},   {"hoofbeat", 0.2009f, 0.8321f, N, &R_WIDE, nullptr},
-    {"back", 0.1953f, 0.9345f, N, &R_STALL_BACK, nullptr}, END,
+    {"hat", 0.2f, 0.1115f, S, &R_WIDE, nullptr},
+    {"hair", 0.2f, 0.212f, N, &R_WIDE, nullptr},
+    {"shirt", 0.2f, 0.3165f, N, &R_WIDE, nullptr},
+    {"pants", 0.2008f, 0.419f, N, &R_WIDE, nullptr},
+    {"boots", 0.2f, 0.5215f, N, &R_WIDE, nullptr},
+    {"name", 0.2f, 0.624f, N, &R_WIDE, nullptr},
+    {"stable", 0.2f, 0.7316f, N, &R_WIDE, nullptr},
+    {"hoofbeat", 0.2009f, 0.8321f, N, &R_WIDE, nullptr},
+    {"back", 0.1953f, 0.9345f, N, &R_STALL_BACK, nullptr},
+    END,
 };
 
 const MenuRow CHOOSE_HORSE_ROWS[] = {
-    {"coat", 0.8008f, 0.1495f, S, &R_WIDE, nullptr},  {"mane", 0.8f, 0.255f, N, &R_WIDE, nullptr},
-    {"saddle", 0.8008f, 0.3575f, N, &R_WIDE, nullptr}, {"pad", 0.8f, 0.459f, N, &R_WIDE, nullptr},
-    {"name", 0.8001f, 0.5625f, N, &R_WIDE, nullptr},  {"groom", 0.8f, 0.665f, N, &R_WIDE, nullptr},
-    {"hoofbeat", 0.8f, 0.7725f, N, &R_WIDE, nullptr}, {"back", 0.7953f, 0.8975f, N, &R_STALL_BACK, nullptr},
+    {"coat", 0.8008f, 0.1495f, S, &R_WIDE, nullptr},
+    {"mane", 0.8f, 0.255f, N, &R_WIDE, nullptr},
+    {"saddle", 0.8008f, 0.3575f, N, &R_WIDE, nullptr},
+    {"pad", 0.8f, 0.459f, N, &R_WIDE, nullptr},
+    {"name", 0.8001f, 0.5625f, N, &R_WIDE, nullptr},
+    {"groom", 0.8f, 0.665f, N, &R_WIDE, nullptr},
+    {"hoofbeat", 0.8f, 0.7725f, N, &R_WIDE, nullptr},
+    {"back", 0.7953f, 0.8975f, N, &R_STALL_BACK, nullptr},
     END,
 };
 
@@ -119,13 +136,13 @@ const MenuRow HUD_NEXT_EVENT_ROWS[] = {
 };
 
 // The slot menus' tables hold the same rows; every caption starts as "Empty".
-#define SLOT_ROWS                                                          \
-  {"icon", 0.138f, 0.225f, S, &R_SLOT, EMPTY_SLOT_TEXT},                   \
-      {"icon", 0.138f, 0.357f, N, &R_SLOT, EMPTY_SLOT_TEXT},               \
-      {"icon", 0.138f, 0.487f, N, &R_SLOT, EMPTY_SLOT_TEXT},               \
-      {"icon", 0.138f, 0.612f, N, &R_SLOT, EMPTY_SLOT_TEXT},               \
-      {"icon", 0.138f, 0.737f, N, &R_SLOT, EMPTY_SLOT_TEXT},               \
-      {"icon", 0.138f, 0.87f, N, &R_SLOT, EMPTY_SLOT_TEXT},                \
+#define SLOT_ROWS                                            \
+  {"icon", 0.138f, 0.225f, S, &R_SLOT, EMPTY_SLOT_TEXT},     \
+      {"icon", 0.138f, 0.357f, N, &R_SLOT, EMPTY_SLOT_TEXT}, \
+      {"icon", 0.138f, 0.487f, N, &R_SLOT, EMPTY_SLOT_TEXT}, \
+      {"icon", 0.138f, 0.612f, N, &R_SLOT, EMPTY_SLOT_TEXT}, \
+      {"icon", 0.138f, 0.737f, N, &R_SLOT, EMPTY_SLOT_TEXT}, \
+      {"icon", 0.138f, 0.87f, N, &R_SLOT, EMPTY_SLOT_TEXT},  \
       {"back", 0.402f, 0.962f, N, &R_SLOT_BACK, EMPTY_SLOT_TEXT}, END
 
 const MenuRow LOAD_GAME_ROWS[] = {SLOT_ROWS};

@@ -40,13 +40,13 @@ struct MenuDefinition {
   const char* name;  // the folder "interface\<name>\" and the background picture
   MenuKind kind;
   float x, y;
-  const MenuRow* rows;        // button and slot menus
-  const SliderRow* sliders;   // the slider menu
+  const MenuRow* rows;       // button and slot menus
+  const SliderRow* sliders;  // the slider menu
   bool arrows;
-  int align;                  // the button sprites' horizontal alignment
+  int align;  // the button sprites' horizontal alignment
   bool horizontal;
   std::uint32_t arrows_shown;  // items 0 to arrows_shown - 1 show their arrows
-  bool unscaled;              // panels drawn at their pictures' own size
+  bool unscaled;               // panels drawn at their pictures' own size
 };
 
 // In build order; Blank, made before the others, last.

@@ -112,8 +112,8 @@ void warp_to(const Sprite* s, float x, float y) {
 // The next item from `from` one step forward or back, wrapping; with
 // skip_disabled the steps go on over disabled items until back at the start.
 template <typename Item>
-std::uint32_t step_selection(const std::vector<std::unique_ptr<Item>>& items, std::uint32_t from, bool forward,
-                             bool skip_disabled) {
+std::uint32_t step_selection(const std::vector<std::unique_ptr<Item>>& items, std::uint32_t from,
+                             bool forward, bool skip_disabled) {
   auto n = static_cast<std::uint32_t>(items.size());
   std::uint32_t i = from;
   do {
@@ -161,7 +161,8 @@ int navigate(Menu& menu, PadBits pressed, std::uint32_t mouse_pressed, bool hori
   PadBits back_key = horizontal ? PAD_LEFT : PAD_UP;
   PadBits forward_key = horizontal ? PAD_RIGHT : PAD_DOWN;
   if (pressed & (back_key | forward_key)) {
-    std::uint32_t from = std::min<std::uint32_t>(menu.selected, static_cast<std::uint32_t>(menu.items.size()) - 1);
+    std::uint32_t from =
+        std::min<std::uint32_t>(menu.selected, static_cast<std::uint32_t>(menu.items.size()) - 1);
     std::uint32_t to = step_selection(menu.items, from, (pressed & back_key) == 0, true);
     select(menu.items, menu.selected, to);
     menu.warp_cursor();
@@ -176,7 +177,8 @@ int navigate(Menu& menu, PadBits pressed, std::uint32_t mouse_pressed, bool hori
 // probed unless `quiet_background` is false), then one item per row, the
 // row in state 1 becoming the selection.
 template <typename Menu, typename Row, typename Make>
-void build_menu(Menu& menu, const char* name, float x, float y, const Row* rows, bool quiet_background, Make make) {
+void build_menu(Menu& menu, const char* name, float x, float y, const Row* rows, bool quiet_background,
+                Make make) {
   float scale[2];
   viewport_scale(scale);
   MenuFolder folder(name);
@@ -219,7 +221,8 @@ void copy_text(char (&out)[SLOT_TEXT_SIZE], const char* text) { std::snprintf(ou
 }  // namespace
 
 void play_selection_sound() {
-  if (game_context.sound) game_context.sound->play(SELECTION_SOUND_SLOT, volume_to_level(settings.effects_volume));
+  if (game_context.sound)
+    game_context.sound->play(SELECTION_SOUND_SLOT, volume_to_level(settings.effects_volume));
 }
 
 // --- MenuButton ---
@@ -417,7 +420,9 @@ int SliderMenu::handle_input(PadBits pressed, PadBits held) {
   return 0;
 }
 
-float SliderMenu::get_value(std::uint32_t index) const { return index < items.size() ? items[index]->value : 0.0f; }
+float SliderMenu::get_value(std::uint32_t index) const {
+  return index < items.size() ? items[index]->value : 0.0f;
+}
 
 void SliderMenu::set_value(std::uint32_t index, float value) {
   if (index < items.size()) items[index]->value = value;
@@ -431,7 +436,8 @@ void SliderMenu::warp_cursor() { warp_to_selected(*this); }
 
 // --- Slots ---
 
-MenuSlot::MenuSlot(const MenuRow& row, const float s[2]) : state(row.state), rect(row.rect), x(row.x), y(row.y) {
+MenuSlot::MenuSlot(const MenuRow& row, const float s[2])
+    : state(row.state), rect(row.rect), x(row.x), y(row.y) {
   scale[0] = s[0];
   scale[1] = s[1];
   on = sprite(std::string(row.name) + "On", row.x, row.y, s, SPRITE_ALIGN_START);
@@ -478,9 +484,8 @@ bool MenuSlot::load_thumbnail(const char* picture) {
 }
 
 SlotMenu::SlotMenu(const char* name, float x, float y, const MenuRow* rows) {
-  build_menu(*this, name, x, y, rows, false, [](const MenuRow& row, const float scale[2]) {
-    return std::make_unique<MenuSlot>(row, scale);
-  });
+  build_menu(*this, name, x, y, rows, false,
+             [](const MenuRow& row, const float scale[2]) { return std::make_unique<MenuSlot>(row, scale); });
 }
 
 SlotMenu::~SlotMenu() { release(); }
@@ -529,7 +534,8 @@ void SlotMenu::draw() {
     } else {
       float base = (77.5f * fi + 120.0f - 300.0f) / 300.0f - 0.058f;
       font->draw_text_shadowed(-0.4f, base, 0.0f, 0.05f, 0.05f, colour, slot.text1, 0, 0.004f, 0.004f);
-      font->draw_text_shadowed(-0.4f, base + 0.06f, 0.0f, 0.05f, 0.05f, colour, slot.text2, 0, 0.004f, 0.004f);
+      font->draw_text_shadowed(-0.4f, base + 0.06f, 0.0f, 0.05f, 0.05f, colour, slot.text2, 0, 0.004f,
+                               0.004f);
     }
   }
   if (!items.empty()) {
@@ -606,7 +612,8 @@ void format_clock_time(std::uint32_t hour, std::uint32_t minute, char out[16]) {
 void format_file_time(std::uint64_t file_time, char out[16]) {
   constexpr std::uint64_t TICKS_PER_SECOND = 10000000;
   constexpr std::int64_t EPOCH_DIFFERENCE = 11644473600;  // 1601 to 1970, in seconds
-  std::time_t t = static_cast<std::time_t>(static_cast<std::int64_t>(file_time / TICKS_PER_SECOND) - EPOCH_DIFFERENCE);
+  std::time_t t =
+      static_cast<std::time_t>(static_cast<std::int64_t>(file_time / TICKS_PER_SECOND) - EPOCH_DIFFERENCE);
   std::tm local{};
   if (!localtime_r(&t, &local)) {
     format_clock_time(0, 0, out);

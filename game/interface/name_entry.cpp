@@ -32,9 +32,7 @@ void draw_edit_text() {
 
 }  // namespace
 
-bool name_character_allowed(char c) {
-  return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool name_character_allowed(char c) { return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool edit_name(char* name, bool accept) {
   if (!name) return true;

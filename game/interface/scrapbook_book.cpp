@@ -11,9 +11,10 @@
 #include "game/interface/interface_files.h"
 #include "game/season/season_record.h"
 
-const ActorAssets SCRAPBOOK_ASSETS = {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials",
-                                      "scrap_anim.anim_def"};
-const ActorAssets PAGE_TURN_ASSETS = {"page\\", "page\\page.ABM", "page\\page.materials", "page_anim.anim_def"};
+const ActorAssets SCRAPBOOK_ASSETS = {"scrapbook\\", "scrapbook\\scrapbook.ABM",
+                                      "scrapbook\\scrapbook.materials", "scrap_anim.anim_def"};
+const ActorAssets PAGE_TURN_ASSETS = {"page\\", "page\\page.ABM", "page\\page.materials",
+                                      "page_anim.anim_def"};
 
 Texture* certificates[CERTIFICATE_COUNT] = {nullptr, nullptr, nullptr};
 
@@ -47,8 +48,8 @@ void lights_off() {
 
 }  // namespace
 
-ScrapbookFigure::ScrapbookFigure(const ActorAssets* table, const char* first_animation, const char* first_material,
-                                 const char* second_material) {
+ScrapbookFigure::ScrapbookFigure(const ActorAssets* table, const char* first_animation,
+                                 const char* first_material, const char* second_material) {
   material_names[0] = first_material;
   material_names[1] = second_material;
   load(table);
@@ -71,7 +72,8 @@ ScrapbookFigure::~ScrapbookFigure() {
 }
 
 void ScrapbookFigure::release_page_texture(Texture* texture) {
-  if (!texture || texture == default_textures[0] || texture == default_textures[1] || is_certificate(texture)) return;
+  if (!texture || texture == default_textures[0] || texture == default_textures[1] || is_certificate(texture))
+    return;
   delete texture;
 }
 
@@ -104,7 +106,8 @@ Texture* ScrapbookFigure::load_picture(const char* name, bool quiet) {
 }
 
 Texture* ScrapbookFigure::certificate_or_default(std::uint32_t placing) const {
-  if (placing >= 1 && placing <= CERTIFICATE_COUNT && certificates[placing - 1]) return certificates[placing - 1];
+  if (placing >= 1 && placing <= CERTIFICATE_COUNT && certificates[placing - 1])
+    return certificates[placing - 1];
   return default_textures[1];
 }
 

@@ -19,8 +19,8 @@ bool AnimatedActor::load(const ActorAssets* table) {
   assets = table;
   current = target = queued = nullptr;
   speed_scale = 1.0f;
-  if (table == nullptr || table->folder == nullptr || table->mesh == nullptr ||
-      table->materials == nullptr || table->animation_set == nullptr || Engine::renderer == nullptr)
+  if (table == nullptr || table->folder == nullptr || table->mesh == nullptr || table->materials == nullptr ||
+      table->animation_set == nullptr || Engine::renderer == nullptr)
     return false;
   RenderObject* object = Engine::renderer->create_render_object(RENDER_OBJECT_HUMANOID);
   render_object.reset(static_cast<RenderObjectHumanoid*>(object));
@@ -29,8 +29,8 @@ bool AnimatedActor::load(const ActorAssets* table) {
   skeleton = std::make_unique<Mesh>();
   const bool mesh_loaded = load_mesh(table->mesh, *skeleton);
   if (!mesh_loaded || animation_set == nullptr) {
-    const std::string reason = std::string("Unable to load actor: ") +
-                               (mesh_loaded ? table->animation_set : table->mesh) + "\n";
+    const std::string reason =
+        std::string("Unable to load actor: ") + (mesh_loaded ? table->animation_set : table->mesh) + "\n";
     plt::console_write(reason.c_str());
     release();
     return false;
@@ -111,10 +111,8 @@ void AnimatedActor::advance(float speed_factor) {
   if (queued != nullptr && target != nullptr && player->channels[0].animation == target->animation) {
     current = target;
     target = nullptr;
-    if (queued == current)
-      queued = nullptr;
-    else
-      start_animation(queued, false);
+    if (queued == current) queued = nullptr;
+    else start_animation(queued, false);
   }
 }
 

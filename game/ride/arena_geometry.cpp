@@ -61,8 +61,8 @@ bool point_near_segment(const Vector4& a, const Vector4& b, const Vector4& p, fl
   return signed_distance_to_line(a, b, p) < dist;
 }
 
-bool point_near_fence_segment(const Vector4& a, const Vector4& b, const Vector4& p,
-                              const Vector4& q, float dist) {
+bool point_near_fence_segment(const Vector4& a, const Vector4& b, const Vector4& p, const Vector4& q,
+                              float dist) {
   const int k = end_point_and_box(a, b, p, dist);
   if (k >= 0) return k == 1;
   const float s = signed_distance_to_line(a, b, p);

@@ -17,13 +17,12 @@ enum SegmentsResult : std::uint32_t {
 // Positive when p lies left of the direction a to b; the segment length is
 // approximated as |dx| + |dy| - min(|dx|, |dy|) / 2.
 float signed_distance_to_line(const Vector4& a, const Vector4& b, const Vector4& p);
-SegmentsResult segments_intersect(const Vector4& p1, const Vector4& p2, const Vector4& p3,
-                                  const Vector4& p4);
+SegmentsResult segments_intersect(const Vector4& p1, const Vector4& p2, const Vector4& p3, const Vector4& p4);
 // The fence-zone test (one-sided: the outer side inside the grown box is near).
 bool point_near_segment(const Vector4& a, const Vector4& b, const Vector4& p, float dist);
 // The fence-slide test: p the wanted position, q the current one.
-bool point_near_fence_segment(const Vector4& a, const Vector4& b, const Vector4& p,
-                              const Vector4& q, float dist);
+bool point_near_fence_segment(const Vector4& a, const Vector4& b, const Vector4& p, const Vector4& q,
+                              float dist);
 // In [0, 2 pi).
 float heading_to(const Vector4& from, const Vector4& to);
 // Turns the object about z toward the target by at most max_turn (0: no limit).

@@ -18,9 +18,8 @@ BarrelSet* barrel_set = nullptr;
 BarrelSoundHook barrel_sound_hook = nullptr;
 
 const std::uint32_t BARREL_COLOURS[BARREL_COLOUR_COUNT] = {9, 1, 6, 3, 4, 5, 8, 2, 7, 0};
-const char* const BARREL_COLOUR_VARIANTS[] = {"barrel01", "barrel02", "barrel03", "barrel04",
-                                              "barrel06", "barrel07", "barrel08", "barrel09",
-                                              "barrel10", nullptr};
+const char* const BARREL_COLOUR_VARIANTS[] = {"barrel01", "barrel02", "barrel03", "barrel04", "barrel06",
+                                              "barrel07", "barrel08", "barrel09", "barrel10", nullptr};
 const std::uint32_t BARREL_COUNTS[8] = {3, 5, 8, 7, 5, 6, 8, 28};
 
 namespace {
@@ -33,33 +32,32 @@ constexpr float BARREL_SPIN_DECAY = 26.0f;   // a 26th of the rate per update
 constexpr float BARREL_SPIN_START = DEG_TO_RAD * 90.0f;
 constexpr float BARREL_NORMAL_TOLERANCE = 0.000001f;
 
-const Vector4 LAYOUT_0[] = {{-12.139f, 13.227f, 0, 0}, {-12.211f, -14.242f, 0, 0},
-                            {-41.603f, -0.351f, 0, 0}};
-const Vector4 LAYOUT_1[] = {{-12.139f, 13.227f, 0, 0}, {-12.211f, -14.242f, 0, 0},
-                            {-41.603f, -0.351f, 0, 0}, {-3, -5, 0, 0},
+const Vector4 LAYOUT_0[] = {{-12.139f, 13.227f, 0, 0}, {-12.211f, -14.242f, 0, 0}, {-41.603f, -0.351f, 0, 0}};
+const Vector4 LAYOUT_1[] = {{-12.139f, 13.227f, 0, 0},
+                            {-12.211f, -14.242f, 0, 0},
+                            {-41.603f, -0.351f, 0, 0},
+                            {-3, -5, 0, 0},
                             {-3, 5, 0, 0}};
 const Vector4 LAYOUT_2[] = {{-10, 0, 0, 0}, {-20, 0, 0, 0}, {-30, 0, 0, 0}, {-40, 0, 0, 0},
                             {-50, 0, 0, 0}, {-60, 0, 0, 0}, {0, -5, 0, 0},  {0, 5, 0, 0}};
-const Vector4 LAYOUT_3[] = {{-10, 0, 0, 0},  {-20, 0, 0, 0}, {-30, 0, 0, 0}, {-40, -7, 0, 0},
-                            {-40, 7, 0, 0},  {0, -5, 0, 0},  {0, 5, 0, 0}};
-const Vector4 LAYOUT_4[] = {{-10, 0, 0, 0}, {-20, 0, 0, 0}, {-30, 0, 0, 0}, {0, -5, 0, 0},
-                            {0, 5, 0, 0}};
-const Vector4 LAYOUT_5[] = {{0, -5, 0, 0},  {0, 5, 0, 0},    {12, -9, 0, 0},
-                            {12, 9, 0, 0},  {-12, -9, 0, 0}, {-12, 9, 0, 0}};
-const Vector4 LAYOUT_7[] = {
-    {0, -5, 0, 0},     {0, 5, 0, 0},     {-15, -5, 0, 0},   {-15, 10, 0, 0},  {-20, 65, 0, 0},
-    {-20, 75, 0, 0},   {-25, -35, 0, 0}, {-30, 10, 0, 0},   {-30, 25, 0, 0},  {-30, 35, 0, 0},
-    {-30, 45, 0, 0},   {-30, 55, 0, 0},  {-30, 65, 0, 0},   {-40, -40, 0, 0}, {-55, 55, 0, 0},
-    {-65, 35, 0, 0},   {-70, -35, 0, 0}, {-70, -5, 0, 0},   {-90, -20, 0, 0}, {-90, 10, 0, 0},
-    {-90, 20, 0, 0},   {-90, 30, 0, 0},  {-105, -45, 0, 0}, {-105, 25, 0, 0}, {-110, -10, 0, 0},
-    {-110, 60, 0, 0},  {-103, 25, 0, 0}, {-112, -10, 0, 0}};
+const Vector4 LAYOUT_3[] = {{-10, 0, 0, 0}, {-20, 0, 0, 0}, {-30, 0, 0, 0}, {-40, -7, 0, 0},
+                            {-40, 7, 0, 0}, {0, -5, 0, 0},  {0, 5, 0, 0}};
+const Vector4 LAYOUT_4[] = {{-10, 0, 0, 0}, {-20, 0, 0, 0}, {-30, 0, 0, 0}, {0, -5, 0, 0}, {0, 5, 0, 0}};
+const Vector4 LAYOUT_5[] = {{0, -5, 0, 0}, {0, 5, 0, 0},    {12, -9, 0, 0},
+                            {12, 9, 0, 0}, {-12, -9, 0, 0}, {-12, 9, 0, 0}};
+const Vector4 LAYOUT_7[] = {{0, -5, 0, 0},     {0, 5, 0, 0},     {-15, -5, 0, 0},   {-15, 10, 0, 0},
+                            {-20, 65, 0, 0},   {-20, 75, 0, 0},  {-25, -35, 0, 0},  {-30, 10, 0, 0},
+                            {-30, 25, 0, 0},   {-30, 35, 0, 0},  {-30, 45, 0, 0},   {-30, 55, 0, 0},
+                            {-30, 65, 0, 0},   {-40, -40, 0, 0}, {-55, 55, 0, 0},   {-65, 35, 0, 0},
+                            {-70, -35, 0, 0},  {-70, -5, 0, 0},  {-90, -20, 0, 0},  {-90, 10, 0, 0},
+                            {-90, 20, 0, 0},   {-90, 30, 0, 0},  {-105, -45, 0, 0}, {-105, 25, 0, 0},
+                            {-110, -10, 0, 0}, {-110, 60, 0, 0}, {-103, 25, 0, 0},  {-112, -10, 0, 0}};
 static_assert(std::size(LAYOUT_0) == 3 && std::size(LAYOUT_1) == 5 && std::size(LAYOUT_2) == 8 &&
               std::size(LAYOUT_3) == 7 && std::size(LAYOUT_4) == 5 && std::size(LAYOUT_5) == 6 &&
               std::size(LAYOUT_7) == 28);
 
 RenderObject* new_world_object() {
-  return Engine::renderer != nullptr ? Engine::renderer->create_render_object(RENDER_OBJECT_WORLD)
-                                     : nullptr;
+  return Engine::renderer != nullptr ? Engine::renderer->create_render_object(RENDER_OBJECT_WORLD) : nullptr;
 }
 
 Quaternion upright() {
@@ -144,8 +142,7 @@ void BarrelSet::release() {
 void BarrelSet::set_layout(std::uint32_t course, std::uint32_t colour) {
   if (course >= 8) return;
   if (colours && colour < BARREL_COLOUR_COUNT) colours->select(BARREL_COLOURS[colour]);
-  active_count = std::min<std::uint32_t>(BARREL_COUNTS[course],
-                                         static_cast<std::uint32_t>(barrels.size()));
+  active_count = std::min<std::uint32_t>(BARREL_COUNTS[course], static_cast<std::uint32_t>(barrels.size()));
   for (std::uint32_t i = 0; i < active_count; ++i) barrels[i]->reset(BARREL_LAYOUTS[course][i]);
 }
 
@@ -171,8 +168,7 @@ std::uint32_t BarrelSet::collide_horse(const Horse& horse) {
   return collide(o->position, o->orientation, horse.speed);
 }
 
-std::uint32_t BarrelSet::collide(const Vector4& position, const Quaternion& orientation,
-                                 float speed) {
+std::uint32_t BarrelSet::collide(const Vector4& position, const Quaternion& orientation, float speed) {
   std::uint32_t result = 0;
   const Matrix3 r = orientation.to_matrix3();
   const Vector4 body[3] = {position + r * Vector4(0.0f, 0.0f, 0.0f, 0.0f),

@@ -77,21 +77,19 @@ void create_game_cameras() {
   delete_game_cameras();
   chase_camera = new ChaseCamera(Vector3(CHASE_OFFSET_X, 0.0f, CHASE_OFFSET_Z), CHASE_SPEED);
   chase_camera->set_position(Vector4(-CHASE_OFFSET_X, 0.0f, CHASE_OFFSET_Z - 1.0f, 0.0f));
-  menu_camera = new FixedCamera(Vector4(-CHASE_OFFSET_X, 0.0f, CHASE_OFFSET_Z - 1.0f, 0.0f),
-                                Vector3(0.0f, 0.0f, 0.0f));
+  menu_camera =
+      new FixedCamera(Vector4(-CHASE_OFFSET_X, 0.0f, CHASE_OFFSET_Z - 1.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f));
   stall_camera = new FixedCamera(Vector4(-0.041f, -2.2f, -1.0f, 0.0f), Vector3(0.0f, 0.0f, 105.0f));
-  stall2_camera =
-      new FixedCamera(Vector4(-2.041f, -2.4f, -2.0f, 0.0f), Vector3(0.0f, -16.0f, 40.0f));
+  stall2_camera = new FixedCamera(Vector4(-2.041f, -2.4f, -2.0f, 0.0f), Vector3(0.0f, -16.0f, 40.0f));
   replay_start_camera = zoom_camera(Vector4(-3.74f, -33.538f, -5.0f, 0.0f), 4.0f);
   gate9_camera = zoom_camera(Vector4(30.0f, -33.5f, -2.25f, 0.0f), 15.0f);
   gate6_camera = new LookAtCamera(Vector4(17.45f, 26.62f, -3.58f, 0.0f));
   gate6_camera->fov = GATE6_FOV;
   gate10_camera = zoom_camera(Vector4(71.9f, -8.0f, -2.5f, 0.0f), 8.0f);
   gate13_camera = zoom_camera(Vector4(30.0f, 25.0f, -3.25f, 0.0f), 15.0f);
-  scrapbook_camera =
-      new FixedCamera(Vector4(-7.0f, -0.45f, -6.0f, 0.0f), Vector3(0.0f, -28.0f, 0.0f));
-  photo_camera = new ZoomLookAtCamera(Vector4(30.0f, 0.0f, -0.55f, 0.0f), 50.0f, 12.0f, 352.0f,
-                                      100.0f, -1.0f);
+  scrapbook_camera = new FixedCamera(Vector4(-7.0f, -0.45f, -6.0f, 0.0f), Vector3(0.0f, -28.0f, 0.0f));
+  photo_camera =
+      new ZoomLookAtCamera(Vector4(30.0f, 0.0f, -0.55f, 0.0f), 50.0f, 12.0f, 352.0f, 100.0f, -1.0f);
   photo_camera->look_offset = Vector3(0.0f, 0.0f, 2.5f);
   active_camera = chase_camera;
   free_camera_mode = 0;
@@ -134,13 +132,11 @@ void use_menu_view(GameContext& context) {
 }
 
 void use_groom_view(GameContext&) {
-  set_interface_view(HALF_PI, HALF_PI, Vector3(0.0f, 0.0f, -2.0f),
-                     Vector3(0.005f, 0.005f, 0.01f));
+  set_interface_view(HALF_PI, HALF_PI, Vector3(0.0f, 0.0f, -2.0f), Vector3(0.005f, 0.005f, 0.01f));
 }
 
 void use_spinning_view(GameContext&) {
-  set_interface_view(70.0f * DEG_TO_RAD, 0.0f, Vector3(-1.0f, -1.0f, -2.5f),
-                     Vector3(2.31f, 2.31f, 0.01f));
+  set_interface_view(70.0f * DEG_TO_RAD, 0.0f, Vector3(-1.0f, -1.0f, -2.5f), Vector3(2.31f, 2.31f, 0.01f));
 }
 
 void activate_camera(GameContext& context) {
@@ -164,10 +160,8 @@ void update_race_camera(float dt, float horse_speed, RenderObject* horse_model) 
     p.x += FREE_CAMERA_MOVE_RATE * s1y;
     p.y -= FREE_CAMERA_MOVE_RATE * s1x;
     const PadBits held = input ? input->pad_bits(0) : 0;
-    if ((held & PAD_AUX3) != 0)
-      p.z -= FREE_CAMERA_MOVE_RATE * dt;
-    else if ((held & PAD_AUX1) != 0)
-      p.z += FREE_CAMERA_MOVE_RATE * dt;
+    if ((held & PAD_AUX3) != 0) p.z -= FREE_CAMERA_MOVE_RATE * dt;
+    else if ((held & PAD_AUX1) != 0) p.z += FREE_CAMERA_MOVE_RATE * dt;
     c.set_position(p);
     return;
   }

@@ -14,7 +14,7 @@
 #include "game/season/settings.h"
 
 const float HOOF_PHASES[HOOF_GAIT_COUNT][HOOF_COUNT] = {
-    {0.78f, 0.26f, 0.48f, 0.0f},  {0.78f, 0.26f, 0.48f, 0.0f}, {0.72f, 0.27f, 0.27f, 0.83f},
+    {0.78f, 0.26f, 0.48f, 0.0f},  {0.78f, 0.26f, 0.48f, 0.0f},  {0.72f, 0.27f, 0.27f, 0.83f},
     {0.68f, 0.83f, 0.32f, 0.38f}, {0.27f, 0.34f, 0.83f, 0.87f}, {0.0f, 0.15f, 0.69f, 0.91f},
     {0.7f, 0.14f, 0.02f, 0.65f}};
 
@@ -26,13 +26,13 @@ const Vector3 HOOF_OFFSETS[HOOF_STANCE_COUNT][HOOF_COUNT] = {
     {{-0.997f, 0.182f, 0.0f}, {-0.91f, -0.093f, 0.0f}, {0.148f, 0.188f, 0.0f}, {0.255f, -0.151f, 0.0f}}};
 
 const HorseSound HORSE_SOUND_BANK[HORSE_SOUND_COUNT] = {
-    {"GallopDirt1a", 2},    {"GallopDirt1b", 3}, {"GallopDirt1c", 4},   {"GallopDirt1d", 5}, {"TrotDirt6", 6},
-    {"TrotDirt7", 7},       {"TrotDirt6", 8},    {"TrotDirt7", 9},      {"WalkDirt3", 10},   {"WalkDirt3", 11},
-    {"WalkDirt3", 12},      {"WalkDirt3", 13},   {"Whinney1", 23},      {"Whinney2", 24},    {"Whinney3", 25},
-    {"Whinney4", 26},       {"Whinney7", 27},    {"Exhale1", 14},       {"Exhale2", 15},     {"Exhale3", 16},
-    {"Exhale4", 17},        {"Snuffle1", 18},    {"Snuffle2", 19},      {"Snuffle3", 20},    {"Snuffle4", 21},
-    {"Snuffle5", 22},       {"Beautiful1", 44},  {"Beautiful2", 45},    {"Allright", 46},    {"VeryGood", 47},
-    {"VeryImpressive", 51}, {"WooHoo1", 48},     {"Yeeha1", 49},        {"Yeeha2", 50}};
+    {"GallopDirt1a", 2},    {"GallopDirt1b", 3}, {"GallopDirt1c", 4}, {"GallopDirt1d", 5}, {"TrotDirt6", 6},
+    {"TrotDirt7", 7},       {"TrotDirt6", 8},    {"TrotDirt7", 9},    {"WalkDirt3", 10},   {"WalkDirt3", 11},
+    {"WalkDirt3", 12},      {"WalkDirt3", 13},   {"Whinney1", 23},    {"Whinney2", 24},    {"Whinney3", 25},
+    {"Whinney4", 26},       {"Whinney7", 27},    {"Exhale1", 14},     {"Exhale2", 15},     {"Exhale3", 16},
+    {"Exhale4", 17},        {"Snuffle1", 18},    {"Snuffle2", 19},    {"Snuffle3", 20},    {"Snuffle4", 21},
+    {"Snuffle5", 22},       {"Beautiful1", 44},  {"Beautiful2", 45},  {"Allright", 46},    {"VeryGood", 47},
+    {"VeryImpressive", 51}, {"WooHoo1", 48},     {"Yeeha1", 49},      {"Yeeha2", 50}};
 
 namespace {
 
@@ -63,17 +63,12 @@ std::uint32_t fired_hooves(std::uint32_t gait, float q, float p) {
 
 std::uint32_t hoof_stance(std::uint32_t gait) {
   switch (gait) {
-    case GAIT_GALLOP:
-      return 1;
-    case GAIT_BACKUP:
-      return 2;
+    case GAIT_GALLOP: return 1;
+    case GAIT_BACKUP: return 2;
     case GAIT_TROT:
-    case GAIT_TURN_RIGHT:
-      return 3;
-    case GAIT_TURN_LEFT:
-      return 4;
-    default:
-      return 0;
+    case GAIT_TURN_RIGHT: return 3;
+    case GAIT_TURN_LEFT: return 4;
+    default: return 0;
   }
 }
 
@@ -81,12 +76,9 @@ int hoof_sound_slot(std::uint32_t gait, std::uint32_t hoof) {
   switch (gait) {
     case GAIT_TROT:
     case GAIT_TURN_LEFT:
-    case GAIT_TURN_RIGHT:
-      return 6 + static_cast<int>(hoof);
-    case GAIT_GALLOP:
-      return 2 + static_cast<int>(hoof);
-    default:
-      return 10 + static_cast<int>(hoof);
+    case GAIT_TURN_RIGHT: return 6 + static_cast<int>(hoof);
+    case GAIT_GALLOP: return 2 + static_cast<int>(hoof);
+    default: return 10 + static_cast<int>(hoof);
   }
 }
 
@@ -106,10 +98,8 @@ void load_horse_sounds() {
     case SCREEN_MAIN_MENU:
     case SCREEN_PAUSE_MENU:
     case SCREEN_EVENT_START:
-    case SCREEN_PASTURE_CHALLENGE:
-      break;
-    default:
-      return;
+    case SCREEN_PASTURE_CHALLENGE: break;
+    default: return;
   }
   if (game_context.sound == nullptr) return;
   for (const HorseSound& s : HORSE_SOUND_BANK) game_context.sound->load_if_changed(s.name, s.slot);
@@ -138,7 +128,8 @@ void Horse::emit_hoof_effects(std::uint32_t hoof, EventMode mode) {
 
   play_horse_sound(hoof_sound_slot(gait, hoof));
   if (Engine::particles != nullptr)
-    Engine::particles->spawn_emitter(&EFFECT_PRESET_EMITTERS[hoof_dust_preset(gait, mode == MODE_PASTURE)], p);
+    Engine::particles->spawn_emitter(&EFFECT_PRESET_EMITTERS[hoof_dust_preset(gait, mode == MODE_PASTURE)],
+                                     p);
 
   if (Engine::decals != nullptr) {
     Matrix3 r;

@@ -14,12 +14,15 @@
 
 Horse* player_horse = nullptr;
 
-const float GAIT_TARGET_SPEEDS[HORSE_GAIT_COUNT] = {0.0f, 1.1f, 4.0f, 4.0f, 4.0f, 10.0f, -1.25f, 0.0f, 0.0f, 0.0f};
+const float GAIT_TARGET_SPEEDS[HORSE_GAIT_COUNT] = {0.0f,  1.1f,   4.0f, 4.0f, 4.0f,
+                                                    10.0f, -1.25f, 0.0f, 0.0f, 0.0f};
 
-const char* const HORSE_GAIT_ANIMATIONS[HORSE_GAIT_COUNT] = {
-    "idle", "walk", "trot", "turn_left", "turn_right", "gallop", "backup", "st_idle01", "st_idle02", "st_idle03"};
+const char* const HORSE_GAIT_ANIMATIONS[HORSE_GAIT_COUNT] = {"idle",       "walk",     "trot",   "turn_left",
+                                                             "turn_right", "gallop",   "backup", "st_idle01",
+                                                             "st_idle02",  "st_idle03"};
 
-const ActorAssets HORSE_ASSETS = {"horse\\", "horse\\horse.ABM", "horse\\horse.materials", "horse_anim.anim_def"};
+const ActorAssets HORSE_ASSETS = {"horse\\", "horse\\horse.ABM", "horse\\horse.materials",
+                                  "horse_anim.anim_def"};
 
 namespace {
 
@@ -43,20 +46,14 @@ HorseGait next_gait(std::uint32_t gait, PadBits pressed) {
   const bool faster = (pressed & PAD_UP) != 0;
   const bool slower = (pressed & PAD_DOWN) != 0;
   switch (gait) {
-    case GAIT_IDLE:
-      return faster ? GAIT_WALK : slower ? GAIT_BACKUP : GAIT_IDLE;
-    case GAIT_WALK:
-      return faster ? GAIT_TROT : slower ? GAIT_IDLE : GAIT_WALK;
+    case GAIT_IDLE: return faster ? GAIT_WALK : slower ? GAIT_BACKUP : GAIT_IDLE;
+    case GAIT_WALK: return faster ? GAIT_TROT : slower ? GAIT_IDLE : GAIT_WALK;
     case GAIT_TROT:
     case GAIT_TURN_LEFT:
-    case GAIT_TURN_RIGHT:
-      return faster ? GAIT_GALLOP : slower ? GAIT_WALK : static_cast<HorseGait>(gait);
-    case GAIT_GALLOP:
-      return faster ? GAIT_GALLOP : slower ? GAIT_TROT : GAIT_GALLOP;
-    case GAIT_BACKUP:
-      return faster ? GAIT_IDLE : GAIT_BACKUP;
-    default:
-      return static_cast<HorseGait>(gait);
+    case GAIT_TURN_RIGHT: return faster ? GAIT_GALLOP : slower ? GAIT_WALK : static_cast<HorseGait>(gait);
+    case GAIT_GALLOP: return faster ? GAIT_GALLOP : slower ? GAIT_TROT : GAIT_GALLOP;
+    case GAIT_BACKUP: return faster ? GAIT_IDLE : GAIT_BACKUP;
+    default: return static_cast<HorseGait>(gait);
   }
 }
 
@@ -137,7 +134,9 @@ Vector4 Horse::get_position() const {
   return render_object ? render_object->position : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
-Quaternion Horse::get_orientation() const { return render_object ? render_object->orientation : Quaternion(); }
+Quaternion Horse::get_orientation() const {
+  return render_object ? render_object->orientation : Quaternion();
+}
 
 void Horse::set_position(const Vector4& p) {
   if (render_object) render_object->position = p;
@@ -193,7 +192,8 @@ void Horse::update(float time, float dt, PadBits held, PadBits pressed, const Sc
   arena.slide_along_fence(p, step);
   set_position(p);
 
-  if (changed || steer != last_steer_bits || zone != fence_zone || time - last_frame_time >= REPLAY_FRAME_INTERVAL) {
+  if (changed || steer != last_steer_bits || zone != fence_zone ||
+      time - last_frame_time >= REPLAY_FRAME_INTERVAL) {
     record_frame(time, dt, steer, pressed);
     last_frame_time = time;
     last_steer_bits = steer;
@@ -206,14 +206,10 @@ void Horse::play_gait_animation() {
   if (gait == previous_gait && turn == previous_turn) return;
   const char* name = nullptr;
   switch (gait) {
-    case GAIT_IDLE:
-      name = turn == TURN_NONE ? "idle" : "walk";
-      break;
+    case GAIT_IDLE: name = turn == TURN_NONE ? "idle" : "walk"; break;
     case GAIT_TROT:
     case GAIT_TURN_LEFT:
-    case GAIT_TURN_RIGHT:
-      name = HORSE_GAIT_ANIMATIONS[gait];
-      break;
+    case GAIT_TURN_RIGHT: name = HORSE_GAIT_ANIMATIONS[gait]; break;
     case GAIT_WALK:
     case GAIT_GALLOP:
     case GAIT_BACKUP:
@@ -222,8 +218,7 @@ void Horse::play_gait_animation() {
     case GAIT_STAND_IDLE_3:
       if (previous_gait != gait) name = HORSE_GAIT_ANIMATIONS[gait];
       break;
-    default:
-      break;
+    default: break;
   }
   if (name != nullptr) play(name, false);
   previous_gait = gait;
@@ -277,7 +272,8 @@ bool Horse::step_along_path(float step_speed, float dt, const SceneSet& arena) {
 }
 
 void Horse::draw() {
-  if (Engine::renderer != nullptr) Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
+  if (Engine::renderer != nullptr)
+    Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
   AnimatedActor::draw(true);
 }
 

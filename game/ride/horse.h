@@ -76,8 +76,7 @@ class Horse : public AnimatedActor {
 
   // One movement step under the pad bits; dt 0 does nothing. The screens
   // advance the animation apart, with update (dt).
-  void update(float time, float dt, PadBits held, PadBits pressed, const SceneSet& arena,
-              EventMode mode);
+  void update(float time, float dt, PadBits held, PadBits pressed, const SceneSet& arena, EventMode mode);
   using AnimatedActor::update;
   void play_gait_animation();
   void play_random_idle();

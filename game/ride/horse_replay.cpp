@@ -162,7 +162,8 @@ std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uin
   total += file.write(rival_bytes + 4 * REPLAY_RIVAL_COUNT, 4 * REPLAY_RIVAL_COUNT);
   const std::uint32_t n = last + 1;
   std::vector<unsigned char> block(std::size_t(n) * REPLAY_FRAME_SIZE);
-  for (std::uint32_t i = 0; i < n; ++i) encode_replay_frame(frames[i], &block[std::size_t(i) * REPLAY_FRAME_SIZE]);
+  for (std::uint32_t i = 0; i < n; ++i)
+    encode_replay_frame(frames[i], &block[std::size_t(i) * REPLAY_FRAME_SIZE]);
   total += file.write(block.data(), static_cast<std::uint32_t>(block.size()));
   return total;
 }
@@ -202,7 +203,6 @@ bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_
   if (bytes_read) *bytes_read = total;
   return ok;
 }
-
 
 void Horse::start_recording(float start_time) {
   replay_header.position = get_position();

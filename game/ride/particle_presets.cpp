@@ -42,8 +42,8 @@ void set_gait(ParticleEmitterDescriptor& d, const Gait& g) {
   d.max_particles = g.max_particles;
 }
 
-void set_colours(ParticleEmitterDescriptor& d, float mid_fraction, const Vector4& start,
-                 const Vector4& mid, const Vector4& end) {
+void set_colours(ParticleEmitterDescriptor& d, float mid_fraction, const Vector4& start, const Vector4& mid,
+                 const Vector4& end) {
   d.colour_ramp.mid_fraction = mid_fraction;
   d.colour_ramp.start = start;
   d.colour_ramp.mid = mid;
@@ -123,8 +123,7 @@ bool create_effect_presets() {
   for (std::uint32_t i = 0; i < EFFECT_PRESET_COUNT; ++i) {
     ParticleEmitterDescriptor& d = EFFECT_PRESET_EMITTERS[i];
     d.texture = Engine::renderer->create_texture();
-    d.emitter_pool =
-        new BlockPool(block, PRESET_POOL_ALIGNMENT, PRESET_POOL_BLOCKS_PER_CHUNK, nullptr);
+    d.emitter_pool = new BlockPool(block, PRESET_POOL_ALIGNMENT, PRESET_POOL_BLOCKS_PER_CHUNK, nullptr);
     d.manager = manager;
     d.prepare();
     manager->add_emitter(&d);

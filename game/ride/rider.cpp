@@ -13,15 +13,17 @@
 
 Rider* player_rider = nullptr;
 
-const ActorAssets RIDER_ASSETS = {"rider\\", "rider\\rider.ABM", "rider\\rider.materials", "rider_anim.anim_def"};
+const ActorAssets RIDER_ASSETS = {"rider\\", "rider\\rider.ABM", "rider\\rider.materials",
+                                  "rider_anim.anim_def"};
 
 namespace {
 
 const char* const HAT_VARIANTS[] = {"hat02", "hat03", "hat04", "hat05", "hat06", "hat07", nullptr};
 const char* const HAIR_VARIANTS[] = {"hair02", "hair03", "hair04", "hair05", "hair06", nullptr};
-const char* const SHIRT_VARIANTS[] = {"shirt01", "shirt02", "shirt03", "shirt04", "shirt05", "shirt06", "shirt07",
-                                      "shirt08", "shirt09", "shirt10", "shirt11", "shirt12", "shirt13", "shirt14",
-                                      "shirt15", "shirt16", "shirt17", "shirt18", "shirt19", "shirt20", nullptr};
+const char* const SHIRT_VARIANTS[] = {"shirt01", "shirt02", "shirt03", "shirt04", "shirt05", "shirt06",
+                                      "shirt07", "shirt08", "shirt09", "shirt10", "shirt11", "shirt12",
+                                      "shirt13", "shirt14", "shirt15", "shirt16", "shirt17", "shirt18",
+                                      "shirt19", "shirt20", nullptr};
 const char* const PANTS_VARIANTS[] = {"jeans02", "jeans03", "jeans04", "jeans05", "jeans06", "jeans07",
                                       "jeans08", "jeans09", "jeans10", "jeans11", "jeans12", nullptr};
 const char* const BOOT_VARIANTS[] = {"boot01", "boot02", "boot03", "boot05", "boot06", "boot07",
@@ -32,28 +34,21 @@ constexpr float STANDING_HEADING = 1.57f;
 
 }  // namespace
 
-const char* const RIDER_PART_MATERIALS[RIDER_PART_COUNT] = {"hat01", "hair01", "shirtBlue", "jeans01", "boot04"};
+const char* const RIDER_PART_MATERIALS[RIDER_PART_COUNT] = {"hat01", "hair01", "shirtBlue", "jeans01",
+                                                            "boot04"};
 const char* const* const RIDER_PART_VARIANTS[RIDER_PART_COUNT] = {HAT_VARIANTS, HAIR_VARIANTS, SHIRT_VARIANTS,
-                                                                   PANTS_VARIANTS, BOOT_VARIANTS};
+                                                                  PANTS_VARIANTS, BOOT_VARIANTS};
 
 const char* rider_animation(std::uint32_t gait, std::uint32_t turn) {
   switch (gait) {
-    case GAIT_IDLE:
-      return turn == TURN_NONE ? "r_idle" : "r_walk";
-    case GAIT_WALK:
-      return "r_walk";
-    case GAIT_TROT:
-      return "r_trot";
-    case GAIT_TURN_LEFT:
-      return "r_turn_left";
-    case GAIT_TURN_RIGHT:
-      return "r_turn_right";
-    case GAIT_GALLOP:
-      return "r_gallop";
-    case GAIT_BACKUP:
-      return "r_backup01";
-    default:
-      return nullptr;
+    case GAIT_IDLE: return turn == TURN_NONE ? "r_idle" : "r_walk";
+    case GAIT_WALK: return "r_walk";
+    case GAIT_TROT: return "r_trot";
+    case GAIT_TURN_LEFT: return "r_turn_left";
+    case GAIT_TURN_RIGHT: return "r_turn_right";
+    case GAIT_GALLOP: return "r_gallop";
+    case GAIT_BACKUP: return "r_backup01";
+    default: return nullptr;
   }
 }
 
@@ -68,8 +63,8 @@ Rider::Rider() {
     object->set_orientation(q);
     object->position = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     for (std::uint32_t i = 0; i < RIDER_PART_COUNT; ++i)
-      parts[i] = new TextureVariantSet(RIDER_PART_MATERIALS[i], RIDER_TEXTURE_FOLDER, object, RIDER_PART_VARIANTS[i],
-                                       false);
+      parts[i] = new TextureVariantSet(RIDER_PART_MATERIALS[i], RIDER_TEXTURE_FOLDER, object,
+                                       RIDER_PART_VARIANTS[i], false);
     object->set_material_visible("trnasparent", 0);
   }
 }
@@ -127,7 +122,8 @@ void Rider::update(float dt) {
 }
 
 void Rider::draw() {
-  if (Engine::renderer != nullptr) Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
+  if (Engine::renderer != nullptr)
+    Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
   AnimatedActor::draw(true);
 }
 

@@ -9,7 +9,13 @@
 
 class TextureVariantSet;
 
-enum RiderPart : std::uint32_t { PART_HAT = 0, PART_HAIR = 1, PART_SHIRT = 2, PART_PANTS = 3, PART_BOOTS = 4 };
+enum RiderPart : std::uint32_t {
+  PART_HAT = 0,
+  PART_HAIR = 1,
+  PART_SHIRT = 2,
+  PART_PANTS = 3,
+  PART_BOOTS = 4
+};
 inline constexpr std::uint32_t RIDER_PART_COUNT = 5;
 inline constexpr std::uint32_t RIDER_NAME_SIZE = 16;
 // No gait: the next update chooses the animation afresh.

@@ -100,8 +100,7 @@ class SceneSet {
   // Moves the position by the step corrected against the fence; true when a
   // fence segment was met. Only x and y change.
   bool slide_along_fence(Vector4& position, const Vector4& step) const;
-  bool crossed_gate(const Vector4& p0, const Vector4& p1, std::uint32_t gate,
-                    std::uint32_t course) const;
+  bool crossed_gate(const Vector4& p0, const Vector4& p1, std::uint32_t gate, std::uint32_t course) const;
   // Only when heading toward +x.
   bool crossed_finish(const Vector4& p0, const Vector4& p1, std::uint32_t course) const;
   // The developer's overlay; F2 on pad 0 toggles it.

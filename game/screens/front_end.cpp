@@ -113,7 +113,8 @@ void enter_second_stall() {
 void mount_and_choose_event() {
   if (player_horse) player_horse->reset(true);
   turn_half(player_horse);
-  if (player_horse && player_horse->render_object) player_horse->render_object->set_material_visible("Rein01", 1);
+  if (player_horse && player_horse->render_object)
+    player_horse->render_object->set_material_visible("Rein01", 1);
   set_state(SCREEN_CHOOSE_EVENT);
   event_menu_choice = 0;
   if (player_rider) player_rider->pose_mounted_in_stall();
@@ -199,8 +200,8 @@ void draw_legal_lines() {
   BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
   if (!font) return;
   for (int i = 0; i < LEGAL_LINE_COUNT; ++i)
-    font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR, LEGAL_LINES[i],
-                    FONT_CENTERED_X);
+    font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR,
+                    LEGAL_LINES[i], FONT_CENTERED_X);
 }
 
 }  // namespace
@@ -264,8 +265,8 @@ void screen_loading() {
   if (blank_menu) blank_menu->draw();
   BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
   if (font)
-    font->draw_text_shadowed(0.0f, -0.333333f, 0.0f, 0.085f, 0.085f, WHITE, "Loading...", FONT_CENTERED_X, 0.006f,
-                             0.006f);
+    font->draw_text_shadowed(0.0f, -0.333333f, 0.0f, 0.085f, 0.085f, WHITE, "Loading...", FONT_CENTERED_X,
+                             0.006f, 0.006f);
   if (load_step()) {
     set_state(SCREEN_MAIN_MENU);
     force_cursor_shown();

@@ -240,7 +240,8 @@ void apply_won_season_rule() { set_item_available(choose_event_menu, COMPETITION
 
 void set_stall_tack_visible(bool visible) {
   const std::uint8_t shown = visible ? 1 : 0;
-  if (player_horse && player_horse->render_object) player_horse->render_object->set_material_visible("Rein01", shown);
+  if (player_horse && player_horse->render_object)
+    player_horse->render_object->set_material_visible("Rein01", shown);
   if (player_rider && player_rider->render_object) {
     player_rider->render_object->set_material_visible("stirrup01", shown);
     player_rider->render_object->set_material_visible("saddle01", shown);

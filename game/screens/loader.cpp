@@ -68,23 +68,51 @@ plt::Viewport screen_viewport;
 Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
 
 const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT] = {
-    {"NegResp2", 30},  {"Select4", 31},   {"Posresp2c", 32},   {"Select1", 33},
+    {"NegResp2", 30},  {"Select4", 31},     {"Posresp2c", 32},    {"Select1", 33},
     {"Posresp5c", 34}, {"Crowd-Appl3", 36}, {"Crowd-Cheer1", 35}, {"1stPlace", 39},
-    {"2ndPlace", 40},  {"3rdPlace", 41},  {"NotinTop3", 42},   {"bell", 37},
-    {"ticktock", 53},  {"alarm1", 52},    {"posresp3c", 54},   {"barrel", 38},
+    {"2ndPlace", 40},  {"3rdPlace", 41},    {"NotinTop3", 42},    {"bell", 37},
+    {"ticktock", 53},  {"alarm1", 52},      {"posresp3c", 54},    {"barrel", 38},
 };
 
 namespace {
 
 // What each step makes, for the report of a failed allocation.
 constexpr const char* STEP_NAMES[LOADER_STEP_COUNT] = {
-    "scrapbook book", "turning page", "barrels", "course arrows", "particle manager",
-    "decal manager", "OptionsMenu", "MainMenu", "PauseMenu", "NewGame",
-    "ChooseRider", "ChooseHorse", "ChooseEvent", "ChangeName", "SaveGame",
-    "DeleteGame", "Confirm", "ConfirmSave", "Overwrite", "Scrapbook",
-    "LoadGame", "apple sprite", "brush sprite", "carrot sprite", "HudLong sprite",
-    "HudShort sprite", "LeaderSmall", "LeaderLarge", "SeasonSummary", "Groom",
-    "Back and Next buttons", "glow and start line models", "interface sounds", "rider", "horse",
+    "scrapbook book",
+    "turning page",
+    "barrels",
+    "course arrows",
+    "particle manager",
+    "decal manager",
+    "OptionsMenu",
+    "MainMenu",
+    "PauseMenu",
+    "NewGame",
+    "ChooseRider",
+    "ChooseHorse",
+    "ChooseEvent",
+    "ChangeName",
+    "SaveGame",
+    "DeleteGame",
+    "Confirm",
+    "ConfirmSave",
+    "Overwrite",
+    "Scrapbook",
+    "LoadGame",
+    "apple sprite",
+    "brush sprite",
+    "carrot sprite",
+    "HudLong sprite",
+    "HudShort sprite",
+    "LeaderSmall",
+    "LeaderLarge",
+    "SeasonSummary",
+    "Groom",
+    "Back and Next buttons",
+    "glow and start line models",
+    "interface sounds",
+    "rider",
+    "horse",
 };
 
 [[noreturn]] void report_failed(const char* what) {
@@ -171,10 +199,13 @@ void perform_step(std::uint32_t step) {
     case 18: overwrite_menu = button_menu(MENU_OVERWRITE); break;
     case 19: scrapbook_menu = button_menu(MENU_SCRAPBOOK); break;
     case 20:
-      if (Engine::renderer && Engine::renderer->device) screen_viewport = Engine::renderer->device->get_viewport();
+      if (Engine::renderer && Engine::renderer->device)
+        screen_viewport = Engine::renderer->device->get_viewport();
       load_game_menu = slot_menu(MENU_LOAD_GAME);
       break;
-    case 21: apple_sprite = interface_sprite("interface\\Groom\\", "apple", 0.2f, 0.5f, 0.225f, 0.225f); break;
+    case 21:
+      apple_sprite = interface_sprite("interface\\Groom\\", "apple", 0.2f, 0.5f, 0.225f, 0.225f);
+      break;
     case 22: brush_sprite = interface_sprite("interface\\Groom\\", "brush", 0.8f, 0.5f, 0.25f, 0.25f); break;
     case 23: carrot_sprite = interface_sprite("interface\\Groom\\", "carrot", 0.5f, 0.5f, 0.4f, 0.4f); break;
     case 24: hud_sprites(hud_long_sprite, "HudLong", 0.379f, 0.91f); break;

@@ -40,29 +40,29 @@ extern RenderObject* glow_model;
 extern RenderObject* start_line_model;
 
 // The menus and panels of the menu set, by their names.
-extern ButtonMenu* blank_menu;           // "Blank": the panel behind one-line notices
-extern SliderMenu* options_menu;         // "OptionsMenu"
-extern ButtonMenu* main_menu;            // "MainMenu"
-extern ButtonMenu* pause_menu;           // "PauseMenu"
-extern ButtonMenu* new_game_menu;        // "NewGame"
-extern ButtonMenu* choose_rider_menu;    // "ChooseRider"
-extern ButtonMenu* choose_horse_menu;    // "ChooseHorse"
-extern ButtonMenu* choose_event_menu;    // "ChooseEvent"
-extern ButtonMenu* change_name_menu;     // "ChangeName"
-extern SlotMenu* save_game_menu;         // "SaveGame"
-extern SlotMenu* delete_game_menu;       // "DeleteGame"
-extern ButtonMenu* confirm_menu;         // "Confirm"
-extern ButtonMenu* confirm_save_menu;    // "ConfirmSave"
-extern ButtonMenu* overwrite_menu;       // "Overwrite"
-extern ButtonMenu* scrapbook_menu;       // "Scrapbook"
-extern SlotMenu* load_game_menu;         // "LoadGame"
-extern ImagePanel* leader_small_panel;   // "LeaderSmall"
-extern ImagePanel* leader_large_panel;   // "LeaderLarge"
-extern ImagePanel* season_summary_panel; // "SeasonSummary"
-extern ButtonMenu* groom_menu;           // the grooming screen's props
-extern ButtonMenu* back_button_menu;     // "Groom" folder, item "back"
-extern ButtonMenu* next_button_menu;     // "Hud" folder, item "next"
-extern ButtonMenu* next_challenge_menu;  // "Hud" folder, item "nextEvent"
+extern ButtonMenu* blank_menu;            // "Blank": the panel behind one-line notices
+extern SliderMenu* options_menu;          // "OptionsMenu"
+extern ButtonMenu* main_menu;             // "MainMenu"
+extern ButtonMenu* pause_menu;            // "PauseMenu"
+extern ButtonMenu* new_game_menu;         // "NewGame"
+extern ButtonMenu* choose_rider_menu;     // "ChooseRider"
+extern ButtonMenu* choose_horse_menu;     // "ChooseHorse"
+extern ButtonMenu* choose_event_menu;     // "ChooseEvent"
+extern ButtonMenu* change_name_menu;      // "ChangeName"
+extern SlotMenu* save_game_menu;          // "SaveGame"
+extern SlotMenu* delete_game_menu;        // "DeleteGame"
+extern ButtonMenu* confirm_menu;          // "Confirm"
+extern ButtonMenu* confirm_save_menu;     // "ConfirmSave"
+extern ButtonMenu* overwrite_menu;        // "Overwrite"
+extern ButtonMenu* scrapbook_menu;        // "Scrapbook"
+extern SlotMenu* load_game_menu;          // "LoadGame"
+extern ImagePanel* leader_small_panel;    // "LeaderSmall"
+extern ImagePanel* leader_large_panel;    // "LeaderLarge"
+extern ImagePanel* season_summary_panel;  // "SeasonSummary"
+extern ButtonMenu* groom_menu;            // the grooming screen's props
+extern ButtonMenu* back_button_menu;      // "Groom" folder, item "back"
+extern ButtonMenu* next_button_menu;      // "Hud" folder, item "next"
+extern ButtonMenu* next_challenge_menu;   // "Hud" folder, item "nextEvent"
 
 // The interface sprites.
 extern Sprite* hud_long_sprite;

@@ -130,8 +130,8 @@ void course_finished() {
     hud_time = run_end_time - run_start_time;
     hud_line = "Disqualified.";
     char text[96];
-    std::snprintf(text, sizeof text, "Time to beat: %.2f   Your time: %.2f", static_cast<double>(time_to_beat()),
-                  static_cast<double>(hud_time));
+    std::snprintf(text, sizeof text, "Time to beat: %.2f   Your time: %.2f",
+                  static_cast<double>(time_to_beat()), static_cast<double>(hud_time));
     hud_line2 = text;
   }
 }
@@ -142,7 +142,8 @@ void test_gates() {
       position.z == previous_horse_position.z)
     return;
   // The start line counts only when crossed from the horse's side, toward -x.
-  if (arena_scene && arena_scene->crossed_gate(previous_horse_position, position, current_gate, current_course) &&
+  if (arena_scene &&
+      arena_scene->crossed_gate(previous_horse_position, position, current_gate, current_course) &&
       (current_gate > 0 || previous_horse_position.x > position.x)) {
     if (challenge_phase == CHALLENGE_READY && current_gate == 0) {
       run_start_time = frame_now;
@@ -283,7 +284,8 @@ void screen_pasture_challenge() {
   test_gates();
   test_barrels();
   bool restart = run_phase(pressed);
-  if ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, NEXT_CHALLENGE_RECT) && next_challenge_open()) {
+  if ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, NEXT_CHALLENGE_RECT) &&
+      next_challenge_open()) {
     save_data.challenge_course = next_challenge_course(save_data.challenge_course);
     restart = true;
   }

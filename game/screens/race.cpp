@@ -112,7 +112,8 @@ bool same_position(const Vector4& a, const Vector4& b) { return a.x == b.x && a.
 
 std::int32_t music_level() { return volume_to_level(settings.music_volume); }
 
-void select_figure_variants(const std::uint32_t horse[VARIANT_PARTS], const std::uint32_t rider[VARIANT_PARTS]) {
+void select_figure_variants(const std::uint32_t horse[VARIANT_PARTS],
+                            const std::uint32_t rider[VARIANT_PARTS]) {
   if (player_horse)
     for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) player_horse->set_tack_variant(i, horse[i]);
   if (player_rider)
@@ -279,7 +280,6 @@ void update_horse() {
   }
 }
 
-
 void draw_practice_help() {
   static constexpr struct {
     const char* text;
@@ -308,8 +308,7 @@ bool start_panel() {
   if (leader_small_panel) leader_small_panel->draw();
   if (current_mode == MODE_COMPETITION)
     draw_top_times(EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0]);
-  else
-    draw_practice_help();
+  else draw_practice_help();
   return false;
 }
 
@@ -382,7 +381,7 @@ FinishOutcome decide_finish(const FinishInput& in) {
     out.record = true;
   } else {
     out.placing = in.recorded_placing >= 1 && in.recorded_placing <= MAX_PLACING ? in.recorded_placing
-                                                                                  : player_placing(in.elapsed);
+                                                                                 : player_placing(in.elapsed);
   }
   // A replay is judged by the event it shows and moves the season nowhere.
   const std::uint32_t event = in.live ? in.season_event : in.running_event;
@@ -412,7 +411,8 @@ FinishOutcome decide_finish(const FinishInput& in) {
   return out;
 }
 
-void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text, std::uint32_t flags) {
+void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
+                     std::uint32_t flags) {
   PltRenderer* r = Engine::renderer;
   if (r && r->small_font) r->small_font->draw_text_scaled(x, y, 0.0f, scale, scale, colour, text, flags);
 }
@@ -528,7 +528,8 @@ void screen_event_start() {
   if (active_camera) active_camera->update(1.0f, horse_model());
   std::uint32_t colour = running_event;
   if (current_mode == MODE_PASTURE) {
-    current_course = static_cast<CourseId>(save_data.challenge_course < COURSE_COUNT ? save_data.challenge_course : 0);
+    current_course =
+        static_cast<CourseId>(save_data.challenge_course < COURSE_COUNT ? save_data.challenge_course : 0);
     colour = current_course;
     if (start_line_model) {
       const Vector4& start = CHALLENGE_START_POSES[current_course];
@@ -567,7 +568,8 @@ bool arrows_key_and_back(PadBits pressed, const CursorPoint& cursor) {
     arrows_shown_by_mode[current_mode] = arrows_shown_by_mode[current_mode] ? 0 : 1;
     if (arena_scene) arena_scene->set_show_arrows(arrows_shown_by_mode[current_mode]);
   }
-  return (pressed & PAD_BACK) || ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, BACK_BUTTON_RECT));
+  return (pressed & PAD_BACK) ||
+         ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, BACK_BUTTON_RECT));
 }
 
 void screen_race() {
@@ -658,7 +660,8 @@ bool start_replay() {
     return false;
   }
   select_figure_variants(save_data.replay_horse_variants, save_data.replay_rider_variants);
-  running_event = player_horse->replay_header.event_index < EVENT_COUNT ? player_horse->replay_header.event_index : 0;
+  running_event =
+      player_horse->replay_header.event_index < EVENT_COUNT ? player_horse->replay_header.event_index : 0;
   // Only the race records runs: a replay of event 0 is a practice run,
   // whatever mode the season last gave that event.
   current_mode = running_event == 0 ? MODE_PRACTICE : MODE_COMPETITION;

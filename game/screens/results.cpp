@@ -51,7 +51,8 @@ constexpr std::uint32_t SUMMARY_COLOUR = 0xFFF5F5F5u;
 constexpr float SUMMARY_SHADOW = 0.004f;
 
 constexpr const char* const BIG_RIBBONS[4] = {nullptr, "bigRibbonBlue", "bigRibbonRed", "bigRibbonWhite"};
-constexpr const char* const SMALL_RIBBONS[4] = {nullptr, "smallRibbonBlue", "smallRibbonRed", "smallRibbonWhite"};
+constexpr const char* const SMALL_RIBBONS[4] = {nullptr, "smallRibbonBlue", "smallRibbonRed",
+                                                "smallRibbonWhite"};
 
 const char* event_name(std::uint32_t event) { return EVENT_NAMES[event < EVENT_COUNT ? event : 0]; }
 
@@ -129,8 +130,8 @@ void launch_firework() {
   restart_clock();
   const std::uint32_t k = random_next() & 3;
   const Vector4 camera = photo_camera ? photo_camera->position : Vector4(0, 0, 0, 0);
-  const Vector4 rider =
-      player_rider && player_rider->render_object ? player_rider->render_object->position : Vector4(0, 0, 0, 0);
+  const Vector4 rider = player_rider && player_rider->render_object ? player_rider->render_object->position
+                                                                    : Vector4(0, 0, 0, 0);
   const Vector4 at = firework_launch_point(camera, rider);
   if (Engine::particles) Engine::particles->spawn_emitter(&EFFECT_PRESET_EMITTERS[FIRST_GLOW_PRESET + k], at);
   PltSoundManager* sound = game_context.sound;
@@ -191,10 +192,8 @@ void draw_results(std::uint32_t placing, std::uint32_t event, float time, std::u
   draw_small_text_shadowed(-0.7f, -0.716667f, 0.067f, SUMMARY_COLOUR, EVENT_NAMES[event], 0, SUMMARY_SHADOW);
   char text[96];
   const std::string place = place_text(placing);
-  if (disqualified_run)
-    std::snprintf(text, sizeof text, "%s place              Disqualified", place.c_str());
-  else
-    std::snprintf(text, sizeof text, "%s place              Time: %.2f", place.c_str(), time);
+  if (disqualified_run) std::snprintf(text, sizeof text, "%s place              Disqualified", place.c_str());
+  else std::snprintf(text, sizeof text, "%s place              Time: %.2f", place.c_str(), time);
   draw_small_text_shadowed(-0.7f, -0.583333f, 0.067f, SUMMARY_COLOUR, text, 0, SUMMARY_SHADOW);
   for (std::uint32_t i = event; i-- > 1;) {
     const float y = (static_cast<float>(event - i) * 49.0f - 170.0f) / 300.0f;
@@ -209,7 +208,8 @@ void draw_results(std::uint32_t placing, std::uint32_t event, float time, std::u
 void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   release_summary_ribbons();
   if (event >= EVENT_COUNT || !Engine::renderer) return;
-  const plt::Viewport view = Engine::renderer->device ? Engine::renderer->device->get_viewport() : plt::Viewport{};
+  const plt::Viewport view =
+      Engine::renderer->device ? Engine::renderer->device->get_viewport() : plt::Viewport{};
   const float scale[2] = {static_cast<float>(view.width) / INTERFACE_WIDTH,
                           static_cast<float>(view.height) / INTERFACE_HEIGHT};
   auto make = [&](const char* name, float x, float y) -> Sprite* {
@@ -225,7 +225,8 @@ void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   std::uint32_t k = 0;
   for (std::uint32_t i = event; i-- > 1; ++k) {
     const std::uint32_t p = save_data.events[i].placing;
-    if (p >= 1 && p <= 3) summary_ribbons[i] = make(SMALL_RIBBONS[p], 0.808f, 0.327f + 0.0805f * static_cast<float>(k));
+    if (p >= 1 && p <= 3)
+      summary_ribbons[i] = make(SMALL_RIBBONS[p], 0.808f, 0.327f + 0.0805f * static_cast<float>(k));
   }
 }
 
@@ -272,7 +273,8 @@ void screen_results() {
     set_gait(GAIT_TROT);
   }
   if (frame_now > trot_until) set_gait(GAIT_IDLE);
-  const ResultLines lines = result_lines(running_event, not_qualified, disqualified, run_message, qualified_event());
+  const ResultLines lines =
+      result_lines(running_event, not_qualified, disqualified, run_message, qualified_event());
   const std::uint32_t colour = lines.red ? TEXT_RED : TEXT_WHITE;
   draw_small_text_shadowed(0.0f, -0.975f, 0.07f, colour, lines.first.c_str(), FONT_CENTERED_X, 0.004f);
   draw_small_text_shadowed(0.0f, -0.855f, 0.07f, colour, lines.second.c_str(), FONT_CENTERED_X, 0.004f);
@@ -302,7 +304,8 @@ void screen_award_photo() {
   if (player_horse) player_horse->speed = LAP_SPEED;
   if (game_context.clock && game_context.clock->total > firework_delay) launch_firework();
   if (arena_scene) arena_scene->update();
-  const bool done = player_horse && arena_scene ? player_horse->step_along_path(LAP_SPEED, frame_step, *arena_scene) : true;
+  const bool done =
+      player_horse && arena_scene ? player_horse->step_along_path(LAP_SPEED, frame_step, *arena_scene) : true;
   if (player_horse) player_horse->AnimatedActor::update(frame_step);
   if (player_rider) player_rider->update(frame_step);
   if (glow_model) glow_model->update_matrix();

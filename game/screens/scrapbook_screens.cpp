@@ -73,10 +73,8 @@ struct ModeSquares {
   CaptureRect centred, left_aligned;
 };
 constexpr ModeSquares CAPTURE_SQUARES[DISPLAY_MODE_COUNT] = {
-    {{64, -16, 576, 496}, {0, -16, 512, 496}},
-    {{144, 44, 656, 556}, {0, 44, 512, 556}},
-    {{256, 128, 768, 640}, {0, 128, 512, 640}},
-    {{88, 0, 1112, 1024}, {0, 0, 1024, 1024}},
+    {{64, -16, 576, 496}, {0, -16, 512, 496}},    {{144, 44, 656, 556}, {0, 44, 512, 556}},
+    {{256, 128, 768, 640}, {0, 128, 512, 640}},   {{88, 0, 1112, 1024}, {0, 0, 1024, 1024}},
     {{288, 88, 1312, 1112}, {0, 88, 1024, 1112}},
 };
 
@@ -136,7 +134,8 @@ void set_item_disabled(std::uint32_t item, bool disabled) {
 void update_item_states() {
   if (!scrapbook_menu) return;
   set_item_disabled(ITEM_PREVIOUS, scrapbook_page == 0);
-  const bool next = scrapbook_page < LAST_SCRAPBOOK_PAGE && save_data.events[scrapbook_page + 1].picture_name[0];
+  const bool next =
+      scrapbook_page < LAST_SCRAPBOOK_PAGE && save_data.events[scrapbook_page + 1].picture_name[0];
   set_item_disabled(ITEM_NEXT, !next);
   set_item_disabled(ITEM_PRINT, save_data.portrait_name[0] == 0);
 }
@@ -154,8 +153,7 @@ void draw_page_texts() {
   if (scrapbook_page == 0) {
     if (save_data.rider_name[0])
       std::snprintf(line1, sizeof line1, "%s and %s", save_data.rider_name, save_data.horse_name);
-    else
-      std::snprintf(line1, sizeof line1, "Your scrapbook is empty");
+    else std::snprintf(line1, sizeof line1, "Your scrapbook is empty");
   } else if (scrapbook_page <= LAST_SCRAPBOOK_PAGE) {
     const EventRecord& event = save_data.events[scrapbook_page];
     std::snprintf(line1, sizeof line1, "%s", EVENT_NAMES[scrapbook_page]);
@@ -353,11 +351,10 @@ std::vector<PrintJob> scrapbook_print_jobs(std::uint32_t page) {
 std::int32_t print_scrapbook_page(std::uint32_t page) {
   print_result = -1;
   for (const PrintJob& job : scrapbook_print_jobs(page)) {
-    const int result = print_picture(main_window, job.file.c_str(), job.landscape,
-                                     job.line1.empty() ? nullptr : job.line1.c_str(), job.line1_x, job.line1_y,
-                                     job.line1_height, job.line2.empty() ? nullptr : job.line2.c_str(), job.line2_x,
-                                     job.line2_y, job.line2_height,
-                                     job.face.empty() ? nullptr : job.face.c_str());
+    const int result = print_picture(
+        main_window, job.file.c_str(), job.landscape, job.line1.empty() ? nullptr : job.line1.c_str(),
+        job.line1_x, job.line1_y, job.line1_height, job.line2.empty() ? nullptr : job.line2.c_str(),
+        job.line2_x, job.line2_y, job.line2_height, job.face.empty() ? nullptr : job.face.c_str());
     // One failed picture fails the print, whatever prints after it.
     if (print_result != 1) print_result = result;
   }
@@ -367,7 +364,8 @@ std::int32_t print_scrapbook_page(std::uint32_t page) {
 void screen_scrapbook() {
   if (backdrop_scene) backdrop_scene->update();
   if (scrapbook_book) scrapbook_book->update(frame_step);
-  const bool arrived = update_scrapbook_camera(frame_step, scrapbook_book ? scrapbook_book->render_object.get() : nullptr);
+  const bool arrived =
+      update_scrapbook_camera(frame_step, scrapbook_book ? scrapbook_book->render_object.get() : nullptr);
   apply_camera_view(active_camera);
   if (backdrop_scene) backdrop_scene->draw();
   if (scrapbook_book) scrapbook_book->draw(false);
@@ -382,7 +380,8 @@ void screen_scrapbook() {
   }
 
   const bool opened =
-      book_opened && (!scrapbook_book || scrapbook_book->channel_progress(PROGRESS_MIN_DURATION) >= OPENED_PROGRESS);
+      book_opened &&
+      (!scrapbook_book || scrapbook_book->channel_progress(PROGRESS_MIN_DURATION) >= OPENED_PROGRESS);
   if (!opened) {
     // The book may be slow to open (or never open): back still leaves.
     if (pad_pressed() & PAD_BACK) leave_scrapbook();

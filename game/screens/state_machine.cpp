@@ -55,7 +55,8 @@ void run_screen(std::uint32_t state) {
 }
 
 void play_ui_sound(std::uint32_t slot) {
-  if (game_context.sound) game_context.sound->play(static_cast<int>(slot), volume_to_level(settings.effects_volume));
+  if (game_context.sound)
+    game_context.sound->play(static_cast<int>(slot), volume_to_level(settings.effects_volume));
 }
 
 void menu_backdrop() {

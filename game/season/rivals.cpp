@@ -12,10 +12,10 @@
 
 RivalField rival_field;
 
-const char* const RIVAL_RIDER_NAMES[RIVAL_COUNT] = {"Katie",   "Rebecca", "Nicole", "Erin",   "Tricia", "Heather",
-                                                    "Jessica", "Megan",   "Brooke", "Sue",    "Cindy"};
-const char* const RIVAL_HORSE_NAMES[RIVAL_COUNT] = {"Star",  "Dawn",   "Cody",     "Raja", "Alladin", "Duchess",
-                                                    "Belle", "Casper", "Cheyenne", "Coco", "Copper"};
+const char* const RIVAL_RIDER_NAMES[RIVAL_COUNT] = {
+    "Katie", "Rebecca", "Nicole", "Erin", "Tricia", "Heather", "Jessica", "Megan", "Brooke", "Sue", "Cindy"};
+const char* const RIVAL_HORSE_NAMES[RIVAL_COUNT] = {
+    "Star", "Dawn", "Cody", "Raja", "Alladin", "Duchess", "Belle", "Casper", "Cheyenne", "Coco", "Copper"};
 const float RIVAL_TIME_STEPS[NUM_EVENTS] = {1.5f, 1.23f, 1.0f, 0.8f, 0.72f, 0.65f, 0.58f, 0.5f, 0.45f, 0.4f};
 
 namespace {
@@ -23,7 +23,8 @@ namespace {
 struct OffsetRange {
   float low, high;
 };
-constexpr OffsetRange RIVAL_OFFSET_RANGES[] = {{-1.0f, -0.5f}, {-0.75f, 0.15f}, {-0.25f, 0.75f}, {0.5f, 3.0f}};
+constexpr OffsetRange RIVAL_OFFSET_RANGES[] = {
+    {-1.0f, -0.5f}, {-0.75f, 0.15f}, {-0.25f, 0.75f}, {0.5f, 3.0f}};
 constexpr std::uint32_t MAX_DIFFICULTY = 3;
 constexpr std::uint32_t LAST_EVENT = NUM_EVENTS - 1;
 constexpr OffsetRange LAST_EVENT_RANGE = {-0.05f, 0.2f};
@@ -68,8 +69,8 @@ void draw_texts(const std::vector<TableText>& texts) {
   BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
   if (!font) return;
   for (const TableText& t : texts)
-    font->draw_text_shadowed(t.x, t.y, 0.0f, TEXT_SCALE, TEXT_SCALE, t.colour, t.text.c_str(), 0, SHADOW_OFFSET,
-                             SHADOW_OFFSET);
+    font->draw_text_shadowed(t.x, t.y, 0.0f, TEXT_SCALE, TEXT_SCALE, t.colour, t.text.c_str(), 0,
+                             SHADOW_OFFSET, SHADOW_OFFSET);
 }
 
 }  // namespace
@@ -121,10 +122,11 @@ std::vector<TableText> top_times_texts(const char* title) {
   out.push_back({"Top 4 times", -0.175f, -0.8333333f, WHITE});
   for (std::uint32_t k = 1; k <= TOP_TIMES_ROWS; ++k) {
     const float y = (30.0f * static_cast<float>(k) + 20.0f - 300.0f) / 300.0f + 1.0f / 6.0f;
-    out.push_back({format("   %d   %s & %s", static_cast<int>(k), rival_rider(k - 1), rival_horse(k - 1)), TABLE_X, y,
-                   WHITE});
-    out.push_back({format("                                  %5.2f sec", static_cast<double>(rival_field.times[k - 1])),
+    out.push_back({format("   %d   %s & %s", static_cast<int>(k), rival_rider(k - 1), rival_horse(k - 1)),
                    TABLE_X, y, WHITE});
+    out.push_back(
+        {format("                                  %5.2f sec", static_cast<double>(rival_field.times[k - 1])),
+         TABLE_X, y, WHITE});
   }
   return out;
 }
@@ -137,8 +139,8 @@ std::vector<TableText> standings_texts(std::uint32_t placing, float time, const 
   auto player_row = [&](bool dq) {
     const float y = STANDINGS_FIRST_Y + ROW_STEP * static_cast<float>(row);
     const std::uint32_t colour = dq ? DISQUALIFIED_COLOUR : PLAYER_COLOUR;
-    out.push_back({format("%2d %s & %s", static_cast<int>(row), player_rider_name(), player_horse_name()), TABLE_X, y,
-                   colour});
+    out.push_back({format("%2d %s & %s", static_cast<int>(row), player_rider_name(), player_horse_name()),
+                   TABLE_X, y, colour});
     out.push_back({dq ? std::string("                                        DQ")
                       : format("                                      %5.2f sec", static_cast<double>(time)),
                    TABLE_X, y, colour});
@@ -147,9 +149,11 @@ std::vector<TableText> standings_texts(std::uint32_t placing, float time, const 
   for (std::uint32_t k = 0; k < RIVAL_COUNT; ++k) {
     if (placing >= 1 && placing - 1 == k) player_row(false);
     const float y = STANDINGS_FIRST_Y + ROW_STEP * static_cast<float>(row);
-    out.push_back({format("%2d %s & %s", static_cast<int>(row), rival_rider(k), rival_horse(k)), TABLE_X, y, WHITE});
-    out.push_back({format("                                      %5.2f sec", static_cast<double>(rival_field.times[k])),
-                   TABLE_X, y, WHITE});
+    out.push_back(
+        {format("%2d %s & %s", static_cast<int>(row), rival_rider(k), rival_horse(k)), TABLE_X, y, WHITE});
+    out.push_back(
+        {format("                                      %5.2f sec", static_cast<double>(rival_field.times[k])),
+         TABLE_X, y, WHITE});
     ++row;
   }
   if (placing == MAX_PLACING) player_row(disqualified != 0);

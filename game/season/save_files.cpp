@@ -54,15 +54,18 @@ void copy_bounded(char* out, std::size_t size, const char* from, std::size_t len
 }
 
 // The text of a fixed field, up to its NUL or its end.
-std::string field_text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string field_text(const char* field, std::size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 }  // namespace
 
-void build_stamped_name(const char* first, const char* second, char out[STAMPED_NAME_SIZE], const char* suffix) {
+void build_stamped_name(const char* first, const char* second, char out[STAMPED_NAME_SIZE],
+                        const char* suffix) {
   const plt::LocalTime t = plt::local_time();
-  std::snprintf(out, STAMPED_NAME_SIZE, "%s_%s_%2.2u%2.2u%4.4u%2.2u%2.2u%2.2u%s", filtered_name(first).c_str(),
-                filtered_name(second).c_str(), t.month, t.day, t.year, t.hour, t.minute, t.second,
-                suffix ? suffix : "");
+  std::snprintf(out, STAMPED_NAME_SIZE, "%s_%s_%2.2u%2.2u%4.4u%2.2u%2.2u%2.2u%s",
+                filtered_name(first).c_str(), filtered_name(second).c_str(), t.month, t.day, t.year, t.hour,
+                t.minute, t.second, suffix ? suffix : "");
 }
 
 bool is_stamped_name(const char* name, const char* suffix) {
@@ -143,7 +146,8 @@ void clean_orphan_files() {
   for (const FileEntry& f : saves) {
     File* file = fs->open(f.name.c_str(), "rb");
     std::uint8_t bytes[SAVE_DATA_SIZE];
-    const bool whole = file && file->size() == SAVE_DATA_SIZE && file->read(bytes, SAVE_DATA_SIZE) == SAVE_DATA_SIZE;
+    const bool whole =
+        file && file->size() == SAVE_DATA_SIZE && file->read(bytes, SAVE_DATA_SIZE) == SAVE_DATA_SIZE;
     fs->close(file);
     SaveGameData record;
     if (whole) decode_save_data(bytes, record);

@@ -23,15 +23,18 @@ void copy_figure_name(char* out, std::size_t size, const char* name) {
 
 void take_over_figure_variants(SaveGameData& data) {
   if (player_horse)
-    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) data.horse_variants[i] = player_horse->get_tack_variant(i);
+    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i)
+      data.horse_variants[i] = player_horse->get_tack_variant(i);
   if (player_rider)
-    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) data.rider_variants[i] = player_rider->get_part_variant(i);
+    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i)
+      data.rider_variants[i] = player_rider->get_part_variant(i);
 }
 
 void apply_season_to_figures(const SaveGameData& data) {
   game_context.replay_mode = 0;
   if (player_rider) {
-    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) player_rider->set_part_variant(i, data.rider_variants[i]);
+    for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i)
+      player_rider->set_part_variant(i, data.rider_variants[i]);
     copy_figure_name(player_rider->name, sizeof player_rider->name, data.rider_name);
   }
   if (!player_horse) return;

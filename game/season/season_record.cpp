@@ -14,7 +14,8 @@
 #include "game/season/save_files.h"
 #include "game/season/season_figures.h"
 
-const float EVENT_PAR_TIMES[NUM_EVENTS] = {20.0f, 21.0f, 20.0f, 19.25f, 18.7f, 18.15f, 17.75f, 17.25f, 17.0f, 15.75f};
+const float EVENT_PAR_TIMES[NUM_EVENTS] = {20.0f,  21.0f,  20.0f,  19.25f, 18.7f,
+                                           18.15f, 17.75f, 17.25f, 17.0f,  15.75f};
 const float CHALLENGE_DEFAULT_TIMES[NUM_CHALLENGE_COURSES] = {100.0f, 22.0f, 18.0f, 18.0f,
                                                               12.0f,  20.0f, 32.0f, 140.0f};
 

@@ -93,7 +93,8 @@ bool write_settings(std::string* why) {
   std::uint8_t bytes[SETTINGS_SIZE];
   encode_settings(settings, bytes);
   std::string reason = "no file system";
-  if (Engine::file_system && Engine::file_system->replace_file(SETTINGS_FILE_NAME, bytes, &reason)) return true;
+  if (Engine::file_system && Engine::file_system->replace_file(SETTINGS_FILE_NAME, bytes, &reason))
+    return true;
   plt::console_printf("Settings not saved: %s\n", reason.c_str());
   if (why) *why = reason;
   return false;
@@ -106,8 +107,8 @@ void compute_gamma_ramp(float gamma, std::uint16_t ramp[3][GAMMA_RAMP_SIZE]) {
   if (scale > GAMMA_FULL_SCALE) scale = GAMMA_FULL_SCALE;
   for (std::uint32_t i = 0; i < GAMMA_RAMP_SIZE; ++i) {
     const double entry = static_cast<double>(i * GAMMA_ENTRY_STEP);
-    const auto value = static_cast<std::uint16_t>(std::trunc(entry * static_cast<double>(scale) *
-                                                             static_cast<double>(GAMMA_UNIT)));
+    const auto value = static_cast<std::uint16_t>(
+        std::trunc(entry * static_cast<double>(scale) * static_cast<double>(GAMMA_UNIT)));
     for (int c = 0; c < 3; ++c) ramp[c][i] = value;
   }
 }
@@ -115,7 +116,8 @@ void compute_gamma_ramp(float gamma, std::uint16_t ramp[3][GAMMA_RAMP_SIZE]) {
 void apply_gamma(float gamma) {
   std::uint16_t ramp[3][GAMMA_RAMP_SIZE];
   compute_gamma_ramp(gamma, ramp);
-  if (Engine::renderer && Engine::renderer->device) Engine::renderer->device->set_gamma_ramp(ramp[0], ramp[1], ramp[2]);
+  if (Engine::renderer && Engine::renderer->device)
+    Engine::renderer->device->set_gamma_ramp(ramp[0], ramp[1], ramp[2]);
 }
 
 std::uint32_t next_competition_event() {

@@ -52,8 +52,8 @@ inline assetkit::Ab3Node node(const std::string& name, const std::string& parent
   return n;
 }
 
-inline std::unique_ptr<SkeletalAnimation> make_animation(const std::vector<assetkit::Ab3Node>& nodes, int fps = 30,
-                                                         std::uint16_t flags = 0) {
+inline std::unique_ptr<SkeletalAnimation> make_animation(const std::vector<assetkit::Ab3Node>& nodes,
+                                                         int fps = 30, std::uint16_t flags = 0) {
   assetkit::AnimFileHeader h;
   h.fps = fps;
   ByteStream s(assetkit::write_ab3(h, nodes));

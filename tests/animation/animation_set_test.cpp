@@ -27,7 +27,7 @@ AnimDefFile three_records() {
   f.cells.assign(16, 0);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) f.cells[r * 4 + c] = r ? ids[r] : ids[c];
-  f.cells[0] = 0xDEADBEEF;                  // cell (0, 0) is never used
+  f.cells[0] = 0xDEADBEEF;                    // cell (0, 0) is never used
   f.cells[2 * 4 + 1] = anim_name_id("trot");  // to walk (row 2) from idle (column 1)
   return f;
 }
@@ -120,7 +120,8 @@ TEST(AnimDefFile, BrokenContentIsRefused) {
   };
   const Case cases[] = {
       {"wrong magic", [](AnimDefFile& f) { f.magic = 0x45504551; }},
-      {"no records", [](AnimDefFile& f) {
+      {"no records",
+       [](AnimDefFile& f) {
          f.records.clear();
          f.cells = {0};
        }},
@@ -221,7 +222,8 @@ TEST(AnimDefLoad, ReloadKeepsLoadedRecordsAndRefusesAnotherCount) {
   AnimDefFile f = three_records();
   folder.write("set.anim_def", write_anim_def(f));
   for (const char* n : {"idle", "walk", "trot"})
-    folder.write(std::string(n) + ".AB3", write_ab3(AnimFileHeader{}, {animtest::node("root", "", {{0, 0, 0}}, 2)}));
+    folder.write(std::string(n) + ".AB3",
+                 write_ab3(AnimFileHeader{}, {animtest::node("root", "", {{0, 0, 0}}, 2)}));
   AnimationSet* set = load_animation_set("set.anim_def");
   ASSERT_NE(set, nullptr);
   SkeletalAnimation* walk_anim = set->find_by_name("walk")->animation;
@@ -229,7 +231,8 @@ TEST(AnimDefLoad, ReloadKeepsLoadedRecordsAndRefusesAnotherCount) {
   EXPECT_EQ(reload_animation_set(set, "absent.anim_def"), nullptr);  // set untouched
   ASSERT_EQ(reload_animation_set(set, "set.anim_def"), set);
   EXPECT_EQ(set->find_by_name("walk")->animation, walk_anim);
-  EXPECT_EQ(set->get_transition(set->find_by_name("idle"), set->find_by_name("walk")), set->find_by_name("trot"));
+  EXPECT_EQ(set->get_transition(set->find_by_name("idle"), set->find_by_name("walk")),
+            set->find_by_name("trot"));
 
   AnimDefFile bigger = three_records();
   bigger.records.push_back(record("gallop", 4));

@@ -114,8 +114,8 @@ TEST_F(AnimEventDispatch, PlayerPostsEventsItsChannelsPass) {
   AnimEventDispatcher* saved = Engine::anim_events;
   Engine::anim_events = &d;
   d.register_handler(&a, 40, record_delivery, "step");
-  auto anim = animtest::make_animation({animtest::node("root", "", {{0, 0, 0}}, 3)}, 1,
-                                       ANIM_FLAG_NO_FOOT_SYNC);
+  auto anim =
+      animtest::make_animation({animtest::node("root", "", {{0, 0, 0}}, 3)}, 1, ANIM_FLAG_NO_FOOT_SYNC);
   AnimEventRecord records[3] = {};
   records[0] = {7, 0.5f, 40, {1, 2, 3, 4, 5}, nullptr, {6, 7, 8}};
   records[1] = {7, 1.5f, 41, {}, nullptr, {}};  // nobody handles 41

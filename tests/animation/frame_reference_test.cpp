@@ -43,7 +43,8 @@ struct Rig {
 void build(Rig& rig, std::mt19937& rng) {
   std::vector<assetkit::Ab3Node> nodes;
   for (int i = 0; i < JOINTS; ++i)
-    nodes.push_back(animtest::node("n" + std::to_string(i), i ? "n" + std::to_string(i - 1) : "", {{0, 0, 0}}, 1));
+    nodes.push_back(
+        animtest::node("n" + std::to_string(i), i ? "n" + std::to_string(i - 1) : "", {{0, 0, 0}}, 1));
   rig.animation = animtest::make_animation(nodes);
 
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -78,7 +79,8 @@ void build(Rig& rig, std::mt19937& rng) {
     q.normalize();
     player.model_poses[b].rotation = q;
     player.model_poses[b].position = Vector3(50.0f * unit(rng), 50.0f * unit(rng), 50.0f * unit(rng));
-    player.node_scales[b] = Vector3(1.0f + 0.5f * unit(rng), 1.0f + 0.5f * unit(rng), 1.0f + 0.5f * unit(rng));
+    player.node_scales[b] =
+        Vector3(1.0f + 0.5f * unit(rng), 1.0f + 0.5f * unit(rng), 1.0f + 0.5f * unit(rng));
   }
   std::uniform_int_distribution<int> node(-1, player.node_count);
   for (int j = 0; j < JOINTS; ++j) player.node_remap[j] = node(rng);
@@ -109,23 +111,22 @@ TEST(PlayerSkin, MatchesThePlainDefinitionWithinFloatRounding) {
       double magnitude = 1.0;  // the size of the terms, for the rounding bound
       for (int k = std::min(inf.count, MESH_MAX_INFLUENCES) - 1; k >= 0; --k) {
         const int joint = inf.bone[k];
-        if (joint < 0 || joint >= player.node_count)
-          continue;
+        if (joint < 0 || joint >= player.node_count) continue;
         const int b = player.node_remap[joint];
-        if (b < 0 || b >= player.node_count)
-          continue;
+        if (b < 0 || b >= player.node_count) continue;
         const NodePose& pose = player.model_poses[b];
         const Vector3& s = player.node_scales[b];
         const Vector3& o = inf.offset[k];
-        const Vec3d v = rotate(pose.rotation, {double(o.x) * s.x + pose.position.x, double(o.y) * s.y + pose.position.y,
-                                               double(o.z) * s.z + pose.position.z});
+        const Vec3d v =
+            rotate(pose.rotation, {double(o.x) * s.x + pose.position.x, double(o.y) * s.y + pose.position.y,
+                                   double(o.z) * s.z + pose.position.z});
         const double w = inf.weight[k];
         sum.x += w * v.x;
         sum.y += w * v.y;
         sum.z += w * v.z;
-        magnitude += std::fabs(w) * (std::fabs(o.x * s.x) + std::fabs(o.y * s.y) + std::fabs(o.z * s.z) +
-                                     std::fabs(pose.position.x) + std::fabs(pose.position.y) +
-                                     std::fabs(pose.position.z));
+        magnitude += std::fabs(w) *
+                     (std::fabs(o.x * s.x) + std::fabs(o.y * s.y) + std::fabs(o.z * s.z) +
+                      std::fabs(pose.position.x) + std::fabs(pose.position.y) + std::fabs(pose.position.z));
       }
       expected[i] = sum;
       const double tolerance = 16 * 1.2e-7 * magnitude;
@@ -161,8 +162,7 @@ TEST(SkeletalSample, MatchesThePerNodeDefinitionExactly) {
       if (i % 4 == 1 && k > 0)
         q = anim.tracks[i].rotation(k - 1) + Quaternion(0.01f * unit(rng), 0.01f * unit(rng), 0, 0);
       q.normalize();
-      if (i % 5 == 2)
-        q = -q;
+      if (i % 5 == 2) q = -q;
       t.rotations[k] = {static_cast<std::int16_t>(q.x * 32767.0f), static_cast<std::int16_t>(q.y * 32767.0f),
                         static_cast<std::int16_t>(q.z * 32767.0f), static_cast<std::int16_t>(q.w * 32767.0f)};
     }

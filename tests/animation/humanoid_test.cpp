@@ -164,7 +164,8 @@ TEST(HumanoidShadow, SizeFollowsTheFigureHeight) {
     float height;
     float scale;
   };
-  for (const Case c : {Case{1.0f, 1.0f}, Case{4.0f, 0.5f}, Case{0.0f, 1.0f}, Case{-2.0f, 1.0f}, Case{2.0f, 1.0f}}) {
+  for (const Case c :
+       {Case{1.0f, 1.0f}, Case{4.0f, 0.5f}, Case{0.0f, 1.0f}, Case{-2.0f, 1.0f}, Case{2.0f, 1.0f}}) {
     Matrix4 world;
     world.set_translation(3, 5, c.height);
     const Matrix4 s = humanoid_shadow_matrix(world, 0.01f);
@@ -197,12 +198,12 @@ TEST_F(Humanoid, BaseObjectBatchesEachSubmeshsCorners) {
     return f;
   };
   const std::size_t corners = 9;
-  EXPECT_FLOAT_EQ(f32(4 * 16), 14.0f);                        // position x
-  EXPECT_FLOAT_EQ(f32(4 * 16 + 12), 1.0f);                    // position w
-  EXPECT_FLOAT_EQ(f32(corners * 16 + 4 * 16 + 8), 1.0f);      // normal z
-  EXPECT_FLOAT_EQ(f32(corners * 16 + 4 * 16 + 12), 0.0f);     // normal w
-  EXPECT_FLOAT_EQ(f32(corners * 32 + 4 * 16), 128.0f);        // grey
-  EXPECT_FLOAT_EQ(f32(corners * 48 + 4 * 8 + 4), 0.25f);      // 1 - v
+  EXPECT_FLOAT_EQ(f32(4 * 16), 14.0f);                     // position x
+  EXPECT_FLOAT_EQ(f32(4 * 16 + 12), 1.0f);                 // position w
+  EXPECT_FLOAT_EQ(f32(corners * 16 + 4 * 16 + 8), 1.0f);   // normal z
+  EXPECT_FLOAT_EQ(f32(corners * 16 + 4 * 16 + 12), 0.0f);  // normal w
+  EXPECT_FLOAT_EQ(f32(corners * 32 + 4 * 16), 128.0f);     // grey
+  EXPECT_FLOAT_EQ(f32(corners * 48 + 4 * 8 + 4), 0.25f);   // 1 - v
   base.render();
   std::size_t lit = 0;
   for (const auto& d : device->draws)

@@ -60,7 +60,8 @@ TEST(MeshFile, RoundTripOfEverySection) {
   m.face_materials = {0, 0, 1};
   m.index_lists = {{7, {1, 2, 3}}, {9, {}}};
   m.bones = {{"hips", {}}, {"spine", {}}};
-  m.influences = {{{0, 1, 2, 3, 1}}, {{1, 0, 0, 1, 0.5f}, {0, 1, 0, 0, 0.5f}}, {{1, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}};
+  m.influences = {
+      {{0, 1, 2, 3, 1}}, {{1, 0, 0, 1, 0.5f}, {0, 1, 0, 0, 0.5f}}, {{1, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}};
 
   Mesh mesh;
   ASSERT_TRUE(read(m, mesh));
@@ -209,9 +210,13 @@ TEST(MeshFile, OutOfRangeContentIsRefusedSayingWhy) {
       {"wrong version", [](MeshFileData& m) { m.version = 2; }, "not a mesh file of this version"},
       {"short header", [](MeshFileData& m) { m.header_size = 100; }, "header size"},
       {"no influence", [](MeshFileData& m) { m.influences[1].clear(); }, "more bytes than the file holds"},
-      {"seven influences", [](MeshFileData& m) { m.influences[1].assign(7, {0, 0, 0, 0, 0.1f}); },
+      {"seven influences",
+       [](MeshFileData& m) {
+         m.influences[1].assign(7, {0, 0, 0, 0, 0.1f});
+       },
        "more than the most"},
-      {"bone index past the joints", [](MeshFileData& m) { m.influences[2][0].bone = 1; }, "names a bone past"},
+      {"bone index past the joints", [](MeshFileData& m) { m.influences[2][0].bone = 1; },
+       "names a bone past"},
       {"face index past the vertices", [](MeshFileData& m) { m.faces[0][2] = 3; }, "names a vertex past"},
       {"material index past the materials", [](MeshFileData& m) { m.face_materials[0] = 1; },
        "names a material past"},
@@ -221,7 +226,11 @@ TEST(MeshFile, OutOfRangeContentIsRefusedSayingWhy) {
          m.remap = {0, 1, 7};
        },
        "remap entry is past"},
-      {"more joints than nodes", [](MeshFileData& m) { m.bones.assign(76, {"j", {}}); }, "too many bones"},
+      {"more joints than nodes",
+       [](MeshFileData& m) {
+         m.bones.assign(76, {"j", {}});
+       },
+       "too many bones"},
   };
   for (const Case& c : cases) {
     MeshFileData m = triangle();

@@ -18,9 +18,9 @@ std::unique_ptr<SkeletalAnimation> walk_cycle(std::uint16_t flags, float root_tr
     root.push_back({root_travel * static_cast<float>(k) / 4.0f, 0, 0});
     feet.push_back({100.0f * static_cast<float>(k), 0, 0});
   }
-  return make_animation({node("root", "", root, 5), node("LtLegFtH5", "root", feet, 5),
-                         node("RtLegFtH5", "root", feet, 5)},
-                        4, flags);
+  return make_animation(
+      {node("root", "", root, 5), node("LtLegFtH5", "root", feet, 5), node("RtLegFtH5", "root", feet, 5)}, 4,
+      flags);
 }
 
 // The pose on screen: both feet at x = 300, the walk's pose at 0.75 s.
@@ -131,7 +131,8 @@ TEST(ChannelMix, WeightsAndOverlays) {
       {"channel 1 replaces", 0, 0, 1.0f, false, 2.0f},
       {"weight 0 keeps channel 0", 0, 0, 0.0f, false, 1.0f},
       {"channel 2 applied last", 0, 0, 1.0f, true, 3.0f},
-      {"one no-blend: override takes channel 1 whatever its weight", 0, ANIM_FLAG_NO_BLEND, 0.0f, false, 2.0f},
+      {"one no-blend: override takes channel 1 whatever its weight", 0, ANIM_FLAG_NO_BLEND, 0.0f, false,
+       2.0f},
       {"all no-blend: weighted", ANIM_FLAG_NO_BLEND, ANIM_FLAG_NO_BLEND, 0.0f, false, 1.0f},
   };
   for (const Case& c : cases) {
@@ -144,8 +145,7 @@ TEST(ChannelMix, WeightsAndOverlays) {
     ChannelMix mix;
     for (float& w : mix.weights) w = c.weight1;
     player.channels[1].set_mix(mix);
-    if (c.channel2)
-      player.play(a2.get(), 2, 0.0f);
+    if (c.channel2) player.play(a2.get(), 2, 0.0f);
     player.update(0.0f, 0.0f, 0, nullptr);
     EXPECT_FLOAT_EQ(player.local_poses[1].position.x, c.leg_x) << c.what;
   }

@@ -19,8 +19,8 @@ constexpr float HALF_PI_F = 1.57079632679f;
 std::unique_ptr<SkeletalAnimation> arm_chain(std::array<float, 3> hand_scale = {1, 1, 1}) {
   Ab3Node hand = node("hand", "arm", {{1, 0, 0}}, 1);
   hand.scales = {hand_scale};
-  return make_animation(
-      {node("root", "", {{0, 0, 0}}, 1), node("arm", "root", {{1, 0, 0}}, 1, animtest::rot_z(HALF_PI_F)), hand});
+  return make_animation({node("root", "", {{0, 0, 0}}, 1),
+                         node("arm", "root", {{1, 0, 0}}, 1, animtest::rot_z(HALF_PI_F)), hand});
 }
 
 // A mesh on the joints "arm" and "hand" (in that order) with the given
@@ -33,8 +33,7 @@ std::unique_ptr<Mesh> mesh_on(std::vector<std::vector<MeshFileInfluence>> influe
   m.bones = {{"arm", {}}, {"hand", {}}};
   m.influences = std::move(influences);
   for (std::size_t i = 0; i < m.positions.size(); ++i) m.remap.push_back(static_cast<std::uint32_t>(i));
-  if (remap && m.remap.size() > 2)
-    m.remap[2] = 0;
+  if (remap && m.remap.size() > 2) m.remap[2] = 0;
   ByteStream s(write_mesh_file(m));
   auto mesh = std::make_unique<Mesh>();
   EXPECT_TRUE(read_mesh(s.stream, *mesh));
@@ -49,7 +48,9 @@ std::unique_ptr<SkeletalAnimation> child_at(float x, int keys = 2, int fps = 1, 
 
 struct EndLog {
   std::vector<int> reasons;
-  static void record(AnimationPlayer*, void* arg, int reason) { static_cast<EndLog*>(arg)->reasons.push_back(reason); }
+  static void record(AnimationPlayer*, void* arg, int reason) {
+    static_cast<EndLog*>(arg)->reasons.push_back(reason);
+  }
 };
 
 }  // namespace
@@ -113,9 +114,9 @@ TEST(PlayerPose, NodeQueriesOutsideTheRange) {
 TEST(PlayerSkin, InfluencesAreCarriedThroughTheirNodes) {
   auto anim = arm_chain({2, 2, 2});
   auto mesh = mesh_on({
-      {{1, 0.5f, 0, 0, 1}},                       // on hand, offset (0.5, 0, 0), scaled by 2
+      {{1, 0.5f, 0, 0, 1}},                      // on hand, offset (0.5, 0, 0), scaled by 2
       {{0, 0, 0, 0, 0.5f}, {1, 0, 0, 0, 0.5f}},  // half arm, half hand
-      {{0, 0, 0, 1, 1}},                          // on arm, offset (0, 0, 1)
+      {{0, 0, 0, 1, 1}},                         // on arm, offset (0, 0, 1)
   });
   AnimationPlayer player;
   player.set_mesh(mesh.get());
@@ -124,7 +125,7 @@ TEST(PlayerSkin, InfluencesAreCarriedThroughTheirNodes) {
   player.skin();
   const Vector4* v = player.get_skinned_vertices();
   ASSERT_NE(v, nullptr);
-  expect_near(Vector3(v[0].x, v[0].y, v[0].z), Vector3(0, 3, 0));    // R(q)(1 + 2, 0, 0)
+  expect_near(Vector3(v[0].x, v[0].y, v[0].z), Vector3(0, 3, 0));     // R(q)(1 + 2, 0, 0)
   expect_near(Vector3(v[1].x, v[1].y, v[1].z), Vector3(0, 1.5f, 0));  // (0, 1) and (0, 2) halved
   expect_near(Vector3(v[2].x, v[2].y, v[2].z), Vector3(0, 1, 1));
   EXPECT_FLOAT_EQ(v[2].w, 1.0f);
@@ -239,7 +240,7 @@ TEST(PlayerChannel, EndOfAnimation) {
 }
 
 TEST(PlayerChannel, QueuedAnimationStartsWhenTheFirstEnds) {
-  auto first = child_at(0.0f, 2, 1, ANIM_FLAG_HOLD_END);  // 1 s
+  auto first = child_at(0.0f, 2, 1, ANIM_FLAG_HOLD_END);   // 1 s
   auto second = child_at(1.0f, 3, 1, ANIM_FLAG_HOLD_END);  // 2 s
   AnimationPlayer player;
   player.play(first.get(), 0, 0.0f);
@@ -313,7 +314,7 @@ TEST(PlayerChannel, FractionCallbackFiresOnce) {
 
 TEST(PlayerChannel, ProgressFractionAndTryPlay) {
   auto short_one = make_animation({node("root", "", {{0, 0, 0}}, 1)}, 200);  // 5 ms
-  auto long_one = child_at(0.0f, 5, 1, ANIM_FLAG_NO_INTERRUPT);               // 4 s
+  auto long_one = child_at(0.0f, 5, 1, ANIM_FLAG_NO_INTERRUPT);              // 4 s
   AnimationPlayer player;
   EXPECT_FLOAT_EQ(player.channels[0].get_progress(0.01f), 0.0f);
   player.play(short_one.get(), 0, 0.0f);

@@ -132,7 +132,7 @@ TEST(SkeletalSample, KeysFractionsAndClamping) {
     float x;
   };
   const Case cases[] = {{0.0f, 0.0f}, {0.05f, 0.5f}, {0.1f, 1.0f}, {0.15f, 1.5f},
-                        {0.2f, 2.0f}, {5.0f, 2.0f}, {-3.0f, 0.0f}};
+                        {0.2f, 2.0f}, {5.0f, 2.0f},  {-3.0f, 0.0f}};
   for (const Case& c : cases) {
     NodePose p;
     Vector3 scale;
@@ -186,8 +186,8 @@ TEST(SkeletalSample, SlerpNearlyEqualRotationsIsNormalised) {
 }
 
 TEST(SkeletalNodes, FindNodeReturnsTheFirstOfEqualNames) {
-  auto a = animtest::make_animation(
-      {node("root", "", {{0, 0, 0}}, 1), node("leg", "root", {{0, 0, 0}}, 1), node("leg", "root", {{0, 0, 0}}, 1)});
+  auto a = animtest::make_animation({node("root", "", {{0, 0, 0}}, 1), node("leg", "root", {{0, 0, 0}}, 1),
+                                     node("leg", "root", {{0, 0, 0}}, 1)});
   EXPECT_EQ(a->find_node("leg"), 1);
   EXPECT_EQ(a->find_node("Leg"), -1);
 }
@@ -253,17 +253,22 @@ TEST(SkeletalFile, BrokenContentIsRefusedSayingWhy) {
   };
   const char* keys = "key count out of range or other than the first node's";
   const Case cases[] = {
-      {"wrong magic", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.magic = 0x0A0B0C0D; }, "not an animation file"},
-      {"wrong version", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.version = 2; }, "not an animation file"},
+      {"wrong magic", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.magic = 0x0A0B0C0D; },
+       "not an animation file"},
+      {"wrong version", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.version = 2; },
+       "not an animation file"},
       {"negative fps", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.fps = -30; }, "negative frame rate"},
-      {"75 nodes", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = 75; }, "node count out of range"},
+      {"75 nodes", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = 75; },
+       "node count out of range"},
       {"negative node count", [](AnimFileHeader& h, std::vector<Ab3Node>&) { h.num_nodes = -1; },
        "node count out of range"},
       {"no keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = 0; }, keys},
       {"negative keys", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[0].key_count = -5; }, keys},
       {"huge key count", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].key_count = 0x7FFFFFFF; }, keys},
-      {"unequal key counts", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].rotations.resize(2); }, keys},
-      {"own parent", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].parent = "hoof"; }, "not an earlier node"},
+      {"unequal key counts", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].rotations.resize(2); },
+       keys},
+      {"own parent", [](AnimFileHeader&, std::vector<Ab3Node>& n) { n[1].parent = "hoof"; },
+       "not an earlier node"},
   };
   for (const Case& c : cases) {
     AnimFileHeader h;
@@ -311,7 +316,7 @@ TEST(SkeletalLoad, ReaderIsChosenByTheLastCharacter) {
     const char* name;
     bool loads;
   };
-  const Case cases[] = {{"walk.AB3", true}, {"walk.foo3", true}, {"old.AB2", true},  {"walk.ABB", false},
+  const Case cases[] = {{"walk.AB3", true}, {"walk.foo3", true},    {"old.AB2", true}, {"walk.ABB", false},
                         {"", false},        {"missing.AB3", false}, {"bad.AB3", false}};
   for (const Case& c : cases) {
     SkeletalAnimation* a = load_skeletal_animation(c.name, 1.0f);

@@ -22,11 +22,11 @@ const char* const HOOF_NODES[4] = {"LtLegFtH5", "RtLegFtH5", "LtArmF5", "RtArmF5
 constexpr int STEPS = 240;
 
 struct Cycle {
-  std::vector<float> phase;                   // per sample
-  std::vector<std::array<float, 4>> height;   // per sample and hoof
-  std::vector<std::array<bool, 4>> contact;   // per sample and hoof
-  std::vector<std::vector<float>> strikes;    // per hoof: touch-down phases
-  float lift[4] = {0, 0, 0, 0};               // highest minus lowest
+  std::vector<float> phase;                  // per sample
+  std::vector<std::array<float, 4>> height;  // per sample and hoof
+  std::vector<std::array<bool, 4>> contact;  // per sample and hoof
+  std::vector<std::vector<float>> strikes;   // per hoof: touch-down phases
+  float lift[4] = {0, 0, 0, 0};              // highest minus lowest
 };
 
 float cyclic(float from, float to) {
@@ -135,7 +135,8 @@ TEST_F(Gaits, WalkIsFourBeat) {
   const int order[4] = {FRONT_RIGHT, HIND_RIGHT, FRONT_LEFT, HIND_LEFT};
   float total = 0;
   for (int i = 0; i < 4; ++i) {
-    const float gap = cyclic(c.strikes[std::size_t(order[i])][0], c.strikes[std::size_t(order[(i + 1) % 4])][0]);
+    const float gap =
+        cyclic(c.strikes[std::size_t(order[i])][0], c.strikes[std::size_t(order[(i + 1) % 4])][0]);
     EXPECT_GT(gap, 0.15f) << "beat " << i;
     EXPECT_LT(gap, 0.35f) << "beat " << i;
     total += gap;

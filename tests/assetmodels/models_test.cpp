@@ -183,19 +183,33 @@ struct Actor {
 
 const std::vector<Actor>& actors() {
   static const std::vector<Actor> table = {
-      {"horse\\", "horse\\horse.ABM", "horse\\horse.materials",
+      {"horse\\",
+       "horse\\horse.ABM",
+       "horse\\horse.materials",
        {"horse01", "mane01", "saddle01", "pad01", "tail02", "Rein01", "belt01", "bit01", "stirrup01"},
        "horse_anim.anim_def",
        {"idle", "walk", "trot", "turn_left", "turn_right", "gallop", "backup"},
        {"st_idle01", "st_idle02", "st_idle03"}},
-      {"rider\\", "rider\\rider.ABM", "rider\\rider.materials",
+      {"rider\\",
+       "rider\\rider.ABM",
+       "rider\\rider.materials",
        {"hat01", "hair01", "shirtBlue", "jeans01", "boot04", "stirrup01", "saddle01", "trnasparent"},
        "rider_anim.anim_def",
        {"r_idle", "r_idle01", "r_walk", "r_trot", "r_gallop", "r_turn_left", "r_turn_right", "r_backup01"},
        {}},
-      {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials", {"pic1", "pic2"},
-       "scrap_anim.anim_def", {"scrap_idle"}, {"scrap_open"}},
-      {"page\\", "page\\page.ABM", "page\\page.materials", {"pic3", "pic4"}, "page_anim.anim_def", {},
+      {"scrapbook\\",
+       "scrapbook\\scrapbook.ABM",
+       "scrapbook\\scrapbook.materials",
+       {"pic1", "pic2"},
+       "scrap_anim.anim_def",
+       {"scrap_idle"},
+       {"scrap_open"}},
+      {"page\\",
+       "page\\page.ABM",
+       "page\\page.materials",
+       {"pic3", "pic4"},
+       "page_anim.anim_def",
+       {},
        {"page_turn", "page_reverse"}},
   };
   return table;
@@ -326,10 +340,10 @@ TEST_F(Models, RiderGaitsLastAsLongAsTheHorses) {
   AnimationSet* rider = load_animation_set_in("rider\\", "rider_anim.anim_def");
   ASSERT_NE(horse, nullptr);
   ASSERT_NE(rider, nullptr);
-  const std::pair<const char*, const char*> pairs[] = {{"idle", "r_idle"},         {"walk", "r_walk"},
-                                                       {"trot", "r_trot"},         {"gallop", "r_gallop"},
-                                                       {"turn_left", "r_turn_left"}, {"turn_right", "r_turn_right"},
-                                                       {"backup", "r_backup01"}};
+  const std::pair<const char*, const char*> pairs[] = {
+      {"idle", "r_idle"},      {"walk", "r_walk"},           {"trot", "r_trot"},
+      {"gallop", "r_gallop"},  {"turn_left", "r_turn_left"}, {"turn_right", "r_turn_right"},
+      {"backup", "r_backup01"}};
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.second);
     EXPECT_FLOAT_EQ(horse->find_by_name(p.first)->animation->duration,

@@ -34,7 +34,8 @@ inline bool ensure_tree() {
   const int lock = ::open(lock_path.c_str(), O_CREAT | O_RDWR, 0644);
   if (lock < 0) return false;
   ::flock(lock, LOCK_EX);
-  struct stat gen {}, made {};
+  struct stat gen {
+  }, made{};
   bool fresh = ::stat(FW_ASSETGEN_EXE, &gen) == 0 && ::stat(stamp.c_str(), &made) == 0 &&
                made.st_mtime >= gen.st_mtime;
   bool ok = fresh;

@@ -135,7 +135,8 @@ TEST(AssetLayout, ItemLooksCoverTheirHitAreas) {
         EXPECT_GT(dis.alpha_at(sx, sy), 200) << "disabled look at " << sx << ", " << sy;
       }
       if (slot) {
-        EXPECT_LT(on.alpha_at(sx, sy), 128) << "the slot's picture and texts show through at " << sx << ", " << sy;
+        EXPECT_LT(on.alpha_at(sx, sy), 128)
+            << "the slot's picture and texts show through at " << sx << ", " << sy;
       }
       if (c.has_background) {
         EXPECT_GT(bg.alpha_at(sx, sy), 200) << "normal look at " << sx << ", " << sy;

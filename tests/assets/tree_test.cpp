@@ -176,8 +176,8 @@ TEST(AssetTree, EverySoundLoadsThroughTheWavReaderAndIsAudible) {
 TEST(AssetTree, LoopedSoundsJoinWithoutAClick) {
   // Music and ambience are played looped: the step across the loop point is
   // no larger than all but the sharpest steps inside the sound.
-  for (const char* n : {"Hoofbeat2", "Race", "ThePasture", "BarnDance", "PastureAmbience1", "PastureAmbience3",
-                        "ticktock"}) {
+  for (const char* n :
+       {"Hoofbeat2", "Race", "ThePasture", "BarnDance", "PastureAmbience1", "PastureAmbience3", "ticktock"}) {
     plt::PcmSound s;
     ASSERT_TRUE(plt::load_wav_file(exact(std::string("audio\\") + n + ".wav"), s)) << n;
     ASSERT_EQ(s.channels, 1);
@@ -210,7 +210,9 @@ TEST(AssetTree, TheFontIsATrueTypeFaceTheRasterCanOpen) {
 TEST(AssetTree, ParticleDictionaryIsAValidEmptyDictionary) {
   std::vector<uint8_t> b = read_bytes(exact("particles\\global.dvfx"));
   ASSERT_EQ(b.size(), 16u);
-  auto u32 = [&](size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24; };
+  auto u32 = [&](size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+  };
   EXPECT_EQ(u32(0), 0u);
   EXPECT_EQ(u32(4), 528u);
   EXPECT_EQ(u32(8), 0u);

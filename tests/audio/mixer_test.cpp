@@ -65,10 +65,8 @@ TEST(Mixer, VolumeInHundredthsOfADecibel) {
     std::int32_t level;
     float gain;
   } cases[] = {
-      {0, 1.0f},
-      {-600, 0.501187f},   // 10^(-0.3)
-      {-2000, 0.1f},
-      {-4950, 0.0033497f},  // the quietest level the game uses
+      {0, 1.0f},      {-600, 0.501187f},    // 10^(-0.3)
+      {-2000, 0.1f},  {-4950, 0.0033497f},  // the quietest level the game uses
       {-10000, 0.0f},
   };
   for (const Case& c : cases) {

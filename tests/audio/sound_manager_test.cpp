@@ -31,7 +31,8 @@ class SoundManagerTest : public ::testing::Test {
     ASSERT_TRUE(assetkit::write_wav("audio/Hoofbeat2.wav", 22050, 1, 8, std::vector<int>(50, 40)));
     std::vector<std::uint8_t> bytes = assetkit::encode_wav(44100, 1, 16, tone);
     bytes.resize(bytes.size() / 2);
-    std::ofstream("audio/Broken.wav", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream("audio/Broken.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::ofstream("audio/Empty.wav");
 
     auto device = plt::AudioDevice::open_silent(44100);
@@ -113,7 +114,7 @@ TEST_F(SoundManagerTest, EmptyMissingDamagedAndOutOfRangeSlotsAreRefused) {
     sm->stop_sound(slot, 0);
   }
   EXPECT_EQ(sm->set_master_volume(0, 0), -1);  // slot 0 empty
-  sm->duck_music(1);                            // nothing to duck
+  sm->duck_music(1);                           // nothing to duck
   sm->duck_music(0);
   EXPECT_EQ(sm->record(70), nullptr);
 }
@@ -250,14 +251,15 @@ TEST_F(SoundManagerTest, ChangeSpuStoresValuesAndFreesStoppedSlots) {
   sm->load("Tone", 21);
   sm->play_looped(20, -10);
   sm->play_looped(21, -20);
-  sm->pause_all();  // both records now state 1, both sounds stopped
+  sm->pause_all();          // both records now state 1, both sounds stopped
   sm->load("Missing", 21);  // slot 21: a record but no sound
 
   struct Case {
     int kind;
     std::int32_t value;
     bool message;
-  } cases[] = {{2, 77, false}, {3, 400, false}, {3, 360, false}, {4, 4, false}, {5, 5, false}, {6, 6, false}, {7, 1, true}, {1, 11, false}};
+  } cases[] = {{2, 77, false}, {3, 400, false}, {3, 360, false}, {4, 4, false},
+               {5, 5, false},  {6, 6, false},   {7, 1, true},    {1, 11, false}};
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
     sm->changeSPU(20, c.value, c.kind);
@@ -271,8 +273,8 @@ TEST_F(SoundManagerTest, ChangeSpuStoresValuesAndFreesStoppedSlots) {
   EXPECT_EQ(r->value4, 4);
   EXPECT_EQ(r->value5, 5);
   EXPECT_EQ(r->value6, 6);
-  EXPECT_EQ(r->state, -1);                  // stopped sound: freed
-  EXPECT_EQ(sm->record(21)->state, 1);      // no sound: left alone
+  EXPECT_EQ(r->state, -1);              // stopped sound: freed
+  EXPECT_EQ(sm->record(21)->state, 1);  // no sound: left alone
 }
 
 TEST_F(SoundManagerTest, GetSfxVolNeedsAnActiveRecord) {

@@ -25,7 +25,8 @@ void tag(Bytes& b, const char* t) {
 
 // A file with a hand-made fmt chunk, for formats and faults the writer
 // does not produce.
-Bytes raw_wav(unsigned format, unsigned channels, unsigned rate, unsigned block, unsigned bits, const Bytes& data) {
+Bytes raw_wav(unsigned format, unsigned channels, unsigned rate, unsigned block, unsigned bits,
+              const Bytes& data) {
   Bytes b;
   tag(b, "RIFF");
   put32(b, unsigned(36 + data.size()));
@@ -60,7 +61,8 @@ TEST(WavReader, DecodesTheWritersFormats) {
   };
   for (const Case& c : cases) {
     plt::PcmSound s;
-    ASSERT_TRUE(parse(assetkit::encode_wav(22050, c.channels, c.bits, c.in), s)) << c.channels << "x" << c.bits;
+    ASSERT_TRUE(parse(assetkit::encode_wav(22050, c.channels, c.bits, c.in), s))
+        << c.channels << "x" << c.bits;
     EXPECT_EQ(s.rate, 22050);
     EXPECT_EQ(s.channels, c.channels);
     EXPECT_EQ(s.frames(), c.in.size() / std::size_t(c.channels));

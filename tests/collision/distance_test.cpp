@@ -51,8 +51,7 @@ double ref_point_tri(R3 p, R3 v0, R3 e0, R3 e1) {
     const double s = (dot(w, e0) * c - dot(w, e1) * b) / h, t = (dot(w, e1) * a - dot(w, e0) * b) / h;
     if (s >= 0 && t >= 0 && s + t <= 1) return dot(p - q, p - q);
   }
-  return std::min({ref_point_seg(p, v0, e0), ref_point_seg(p, v0, e1),
-                   ref_point_seg(p, v0 + e0, e1 - e0)});
+  return std::min({ref_point_seg(p, v0, e0), ref_point_seg(p, v0, e1), ref_point_seg(p, v0 + e0, e1 - e0)});
 }
 
 double ref_lin_tri(R3 o, R3 d, R3 v0, R3 e0, R3 e1, double hi) {
@@ -95,15 +94,14 @@ TEST(Distance, PointToSegmentAndRayTable) {
 
 TEST(Distance, SegmentSegmentCrossingAndCollinearGap) {
   float r0, r1;
-  EXPECT_NEAR(dist_seg_seg(Vector3(-1, 0, 0), Vector3(2, 0, 0), Vector3(0, -1, 0),
-                           Vector3(0, 4, 0), &r0, &r1),
-              0.0f, 1e-7f);
+  EXPECT_NEAR(
+      dist_seg_seg(Vector3(-1, 0, 0), Vector3(2, 0, 0), Vector3(0, -1, 0), Vector3(0, 4, 0), &r0, &r1), 0.0f,
+      1e-7f);
   EXPECT_FLOAT_EQ(r0, 0.5f);
   EXPECT_FLOAT_EQ(r1, 0.25f);
   // The second follows the first along the same line.
-  EXPECT_FLOAT_EQ(dist_seg_seg(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(3, 0, 0),
-                               Vector3(1, 0, 0), &r0, &r1),
-                  4.0f);
+  EXPECT_FLOAT_EQ(
+      dist_seg_seg(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(3, 0, 0), Vector3(1, 0, 0), &r0, &r1), 4.0f);
   EXPECT_FLOAT_EQ(r0, 1.0f);
   EXPECT_FLOAT_EQ(r1, 0.0f);
   // Short probes at right angles are not taken as parallel.
@@ -129,8 +127,7 @@ TEST(Distance, PointTriangleRegions) {
 TEST(Distance, SegmentAndRayTriangleEdgeCases) {
   const Vector3 v0(0, 0, 0), e0(2, 0, 0), e1(0, 2, 0);
   float r, s, t;
-  EXPECT_NEAR(dist_seg_tri(Vector3(0.5f, 0.5f, 1), Vector3(0, 0, -2), v0, e0, e1, &r, &s, &t),
-              0.0f, 1e-7f);
+  EXPECT_NEAR(dist_seg_tri(Vector3(0.5f, 0.5f, 1), Vector3(0, 0, -2), v0, e0, e1, &r, &s, &t), 0.0f, 1e-7f);
   EXPECT_FLOAT_EQ(r, 0.5f);
   EXPECT_FLOAT_EQ(s, 0.25f);
   EXPECT_FLOAT_EQ(t, 0.25f);
@@ -169,10 +166,8 @@ TEST(Distance, HitTests) {
   EXPECT_EQ(point.x, 9.0f);
 
   float t = -1;
-  EXPECT_FALSE(isect_ray_tri_plane(v0, e0, e1, fixtures::P(-1, 0.5f, 0), fixtures::D(1, 0, 0),
-                                   nullptr, &t));
-  EXPECT_TRUE(isect_ray_tri_plane(v0, e0, e1, fixtures::P(2, 0, 3), fixtures::D(0, 0, -1), nullptr,
-                                  &t));
+  EXPECT_FALSE(isect_ray_tri_plane(v0, e0, e1, fixtures::P(-1, 0.5f, 0), fixtures::D(1, 0, 0), nullptr, &t));
+  EXPECT_TRUE(isect_ray_tri_plane(v0, e0, e1, fixtures::P(2, 0, 3), fixtures::D(0, 0, -1), nullptr, &t));
   EXPECT_FLOAT_EQ(t, 3.0f);
 }
 
@@ -180,8 +175,7 @@ TEST(Distance, RandomCasesMatchTheReferenceAndTheirOwnParameters) {
   Rng rng(7);
   for (int i = 0; i < 3000; ++i) {
     const Vector3 o = v3(rng.point(-2, 2)), d = v3(rng.dir(-2, 2));
-    const Vector3 v0 = v3(rng.point(-1, 1)), e0 = v3(rng.dir(-1.5f, 1.5f)),
-                  e1 = v3(rng.dir(-1.5f, 1.5f));
+    const Vector3 v0 = v3(rng.point(-1, 1)), e0 = v3(rng.dir(-1.5f, 1.5f)), e1 = v3(rng.dir(-1.5f, 1.5f));
     const Vector3 o1 = v3(rng.point(-2, 2)), d1 = v3(rng.dir(-2, 2));
     float r, s, t, r1;
 
@@ -238,10 +232,8 @@ TEST(Distance, DegenerateInputBehavesAsItsPointsAndEdges) {
   EXPECT_FLOAT_EQ(dist_seg_tri(p, Vector3(), v0, e0, e1, &r), 4.0f);
   EXPECT_EQ(r, 0.0f);
   EXPECT_FLOAT_EQ(dist_ray_tri(p, Vector3(), v0, e0, e1), 4.0f);
-  EXPECT_FLOAT_EQ(dist_seg_seg(Vector3(1, 1, 0), Vector3(), Vector3(0, 0, 0), Vector3(2, 0, 0)),
-                  1.0f);
-  EXPECT_FLOAT_EQ(dist_ray_seg(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 3, 0), Vector3()),
-                  9.0f);
+  EXPECT_FLOAT_EQ(dist_seg_seg(Vector3(1, 1, 0), Vector3(), Vector3(0, 0, 0), Vector3(2, 0, 0)), 1.0f);
+  EXPECT_FLOAT_EQ(dist_ray_seg(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 3, 0), Vector3()), 9.0f);
   // A triangle without area (collinear vertices) is its edges.
   const Vector3 flat0(0, 0, 0), flat1(1, 0, 0), flat2(3, 0, 0);
   const float q = dist_point_tri(Vector3(2, 1, 0), flat0, flat1, flat2, &s, &t);
@@ -310,9 +302,9 @@ TEST(TriangleBox, TouchingAndNearMisses) {
     Vector4 v0, e0, e1;
     bool hit;
   } cases[] = {
-      {fixtures::P(-3, -3, 1), fixtures::D(6, 0, 0), fixtures::D(0, 6, 0), true},      // on the top face
+      {fixtures::P(-3, -3, 1), fixtures::D(6, 0, 0), fixtures::D(0, 6, 0), true},  // on the top face
       {fixtures::P(-3, -3, 1.001f), fixtures::D(6, 0, 0), fixtures::D(0, 6, 0), false},
-      {fixtures::P(-5, -5, 0), fixtures::D(10, 0, 0), fixtures::D(0, 10, 0), true},    // through the centre
+      {fixtures::P(-5, -5, 0), fixtures::D(10, 0, 0), fixtures::D(0, 10, 0), true},  // through the centre
       {fixtures::P(0.2f, 0.2f, 0.2f), fixtures::D(0.1f, 0, 0), fixtures::D(0, 0.1f, 0), true},  // inside
       // A diagonal triangle just past the (1, 1, 1) corner, and just touching it.
       {fixtures::P(3.01f, 0, 0), fixtures::D(-3.01f, 3.01f, 0), fixtures::D(-3.01f, 0, 3.01f), false},
@@ -336,8 +328,8 @@ TEST(TriangleBox, OrientedBoxAgreesWithTheBoxFrame) {
       return fixtures::D(w.dot(a0), w.dot(a1), w.dot(a2));
     };
     const bool world = isect_tri_obb(c, h, axes, v0, e0, e1);
-    const bool frame = isect_tri_aabb(fixtures::P(0, 0, 0), h, local(v0, true), local(e0, false),
-                                      local(e1, false));
+    const bool frame =
+        isect_tri_aabb(fixtures::P(0, 0, 0), h, local(v0, true), local(e0, false), local(e1, false));
     if (world != frame) {
       // Only a touching case may round either way.
       EXPECT_NE(isect_tri_obb(c, h * 1.001f, axes, v0, e0, e1),

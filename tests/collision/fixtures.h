@@ -107,8 +107,7 @@ inline float brute_nearest(const std::vector<CollisionTriangle>& tris, bool ray,
 }
 
 // Squared distance from p to the triangle (a, b, c), in double precision.
-inline double ref_point_triangle(const Vector4& p, const Vector4& a, const Vector4& b,
-                                 const Vector4& c) {
+inline double ref_point_triangle(const Vector4& p, const Vector4& a, const Vector4& b, const Vector4& c) {
   struct V {
     double x, y, z;
     V operator-(const V& o) const { return {x - o.x, y - o.y, z - o.z}; }

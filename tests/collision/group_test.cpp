@@ -25,7 +25,8 @@ using fixtures::P;
 CollisionResource* body() {
   CollisionResource* r = create_collision_resource();
   CollisionSet* s = add_collision_set(*r, "body");
-  CollisionPrimitive* root = add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 2.5f), "root", 0, nullptr);
+  CollisionPrimitive* root =
+      add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 2.5f), "root", 0, nullptr);
   add_collision_primitive(*s, make_sphere_primitive(P(-1.5f, 0, 0), 0.5f), "left", 1, root);
   add_collision_primitive(*s, make_sphere_primitive(P(1.5f, 0, 0), 0.5f), "right", 2, root);
   return r;

@@ -20,26 +20,72 @@ using fixtures::P;
 struct Bytes {
   std::vector<unsigned char> b;
   void u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
-  void u16(unsigned v) { u8(v & 0xFF); u8(v >> 8); }
-  void u32(std::uint32_t v) { for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF); }
-  void f32(float f) { std::uint32_t u; std::memcpy(&u, &f, 4); u32(u); }
+  void u16(unsigned v) {
+    u8(v & 0xFF);
+    u8(v >> 8);
+  }
+  void u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) u8((v >> (8 * i)) & 0xFF);
+  }
+  void f32(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    u32(u);
+  }
   void header(std::uint32_t nodes, std::uint32_t faces, float half = 10) {
-    u32(KDTREE_MAGIC); u32(KDTREE_VERSION); u32(nodes); u32(faces); u32(44);
-    f32(0); f32(0); f32(0); f32(half); f32(half); f32(half);
+    u32(KDTREE_MAGIC);
+    u32(KDTREE_VERSION);
+    u32(nodes);
+    u32(faces);
+    u32(44);
+    f32(0);
+    f32(0);
+    f32(0);
+    f32(half);
+    f32(half);
+    f32(half);
   }
   void node(bool leaf, unsigned axis, float split, bool pos, bool neg, float cx = 0, float hx = 10) {
-    u8(leaf); u8(axis); u16(0); f32(split);
-    f32(cx); f32(0); f32(0); f32(hx); f32(10); f32(10);
-    u8(pos); u8(neg); u16(0);
+    u8(leaf);
+    u8(axis);
+    u16(0);
+    f32(split);
+    f32(cx);
+    f32(0);
+    f32(0);
+    f32(hx);
+    f32(10);
+    f32(10);
+    u8(pos);
+    u8(neg);
+    u16(0);
   }
   // A small triangle at x = cx in the plane z = 0, tagged.
   void face(float cx, unsigned tag) {
-    f32(cx); f32(-1); f32(0); f32(0.5f); f32(2); f32(0); f32(-0.5f); f32(2); f32(0);
-    u16(0x5555); u16(0); u16(3); u16(tag);
+    f32(cx);
+    f32(-1);
+    f32(0);
+    f32(0.5f);
+    f32(2);
+    f32(0);
+    f32(-0.5f);
+    f32(2);
+    f32(0);
+    u16(0x5555);
+    u16(0);
+    u16(3);
+    u16(tag);
   }
   void tri(const Vector4& a, const Vector4& b, const Vector4& c, unsigned tag) {
-    for (const Vector4& v : {a, b - a, c - a}) { f32(v.x); f32(v.y); f32(v.z); }
-    u16(tag); u16(0); u16(3); u16(tag);
+    for (const Vector4& v : {a, b - a, c - a}) {
+      f32(v.x);
+      f32(v.y);
+      f32(v.z);
+    }
+    u16(tag);
+    u16(0);
+    u16(3);
+    u16(tag);
   }
   void leaf(std::initializer_list<std::pair<float, unsigned>> faces) {
     u32(static_cast<std::uint32_t>(faces.size()));
@@ -71,10 +117,8 @@ Bytes split_tree() {
 }
 
 std::uint32_t load(KDTree& tree, Bytes& bytes, std::uint32_t size = UINT32_MAX) {
-  MemStream s(bytes.b.data(), size == UINT32_MAX ? static_cast<std::uint32_t>(bytes.b.size()) : size,
-              false);
-  return tree.load(s, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
-                   KDTreeFace::read);
+  MemStream s(bytes.b.data(), size == UINT32_MAX ? static_cast<std::uint32_t>(bytes.b.size()) : size, false);
+  return tree.load(s, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr, KDTreeFace::read);
 }
 
 // Records the tags of the faces handed to it; returns `answer`.
@@ -124,7 +168,8 @@ TEST(KDTreeFace, NormalTable) {
   EXPECT_EQ(t[1 * 3 + 0], 0.89434f);
   int with_opposite = 0;
   for (std::uint32_t i = 0; i < KDTREE_NORMAL_COUNT; ++i) {
-    const float l = std::sqrt(t[3 * i] * t[3 * i] + t[3 * i + 1] * t[3 * i + 1] + t[3 * i + 2] * t[3 * i + 2]);
+    const float l =
+        std::sqrt(t[3 * i] * t[3 * i] + t[3 * i + 1] * t[3 * i + 1] + t[3 * i + 2] * t[3 * i + 2]);
     EXPECT_NEAR(l, 0.9999f, 2e-5f) << i;
     for (std::uint32_t j = 0; j < KDTREE_NORMAL_COUNT; ++j)
       if (std::fabs(t[3 * i] + t[3 * j]) < 1e-4f && std::fabs(t[3 * i + 1] + t[3 * j + 1]) < 1e-4f &&
@@ -159,7 +204,8 @@ TEST(KDTreeFace, BoundsAndSides) {
     int axis;
     float split;
     int side;
-  } cases[] = {{0, 1.0f, 0}, {0, -2.0f, 1}, {0, 0.0f, 2}, {0, -0.5f, 2}, {1, -1.0f, 0}, {1, -5, 1}, {2, -2, 2}};
+  } cases[] = {{0, 1.0f, 0},  {0, -2.0f, 1}, {0, 0.0f, 2}, {0, -0.5f, 2},
+               {1, -1.0f, 0}, {1, -5, 1},    {2, -2, 2}};
   for (const Case& c : cases) EXPECT_EQ(KDTreeFace::classify(c.axis, c.split, f), c.side);
 }
 
@@ -205,8 +251,8 @@ TEST(KDTree, OneLeafBlockAndCallerBuffers) {
   std::vector<unsigned char> buf(exact + 1);
   for (std::uint32_t size : {exact - 1, exact + 1, exact}) {
     MemStream s(b.b.data(), 129, false);
-    const std::uint32_t got = tree.load(s, nullptr, nullptr, nullptr, nullptr, KDTreeFace::read,
-                                        buf.data(), size);
+    const std::uint32_t got =
+        tree.load(s, nullptr, nullptr, nullptr, nullptr, KDTreeFace::read, buf.data(), size);
     EXPECT_EQ(got, size == exact ? 129u : 0u);
     if (size != exact) {
       EXPECT_EQ(s.position(), 44u);  // no node read
@@ -295,8 +341,8 @@ TEST(KDTree, NearestHitLyingInALaterLeaf) {
 }
 
 TEST(KDTree, BuiltBlocksSurviveSaveAndLoadByteForByte) {
-  for (const auto& mesh : {fixtures::heightfield(12, 5), fixtures::sphere_mesh(10, 14, 3),
-                           fixtures::soup(300, 4, 8)}) {
+  for (const auto& mesh :
+       {fixtures::heightfield(12, 5), fixtures::sphere_mesh(10, 14, 3), fixtures::soup(300, 4, 8)}) {
     MemStream block;
     ASSERT_TRUE(build_kdtree_block(mesh, block));
     KDTree tree;

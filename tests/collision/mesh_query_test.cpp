@@ -125,8 +125,8 @@ std::vector<CollisionTriangle> placed(const std::vector<CollisionTriangle>& loca
   auto map = [&](const Vector4& l) {
     double w[3];
     for (int k = 0; k < 3; ++k)
-      w[k] = double(t.data()[k]) + double(s.x) * l.x * a[0].data()[k] +
-             double(s.y) * l.y * a[1].data()[k] + double(s.z) * l.z * a[2].data()[k];
+      w[k] = double(t.data()[k]) + double(s.x) * l.x * a[0].data()[k] + double(s.y) * l.y * a[1].data()[k] +
+             double(s.z) * l.z * a[2].data()[k];
     return P(float(w[0]), float(w[1]), float(w[2]));
   };
   std::vector<CollisionTriangle> out;
@@ -157,8 +157,8 @@ TEST(MeshQuery, TransformedMeshesMatchAStaticTreeOfPlacedVertices) {
         Vector4 pa, pb;
         const bool a = ray ? isect_tribvh_ray_scaled(local, t, s, axes, o, d, &ta, &ra, &pa)
                            : isect_tribvh_seg_scaled(local, t, s, axes, o, d, &ta, &ra, &pa);
-        const bool b = ray ? isect_tribvh_ray(world, o, d, &tb, &rb, &pb)
-                           : isect_tribvh_seg(world, o, d, &tb, &rb, &pb);
+        const bool b =
+            ray ? isect_tribvh_ray(world, o, d, &tb, &rb, &pb) : isect_tribvh_seg(world, o, d, &tb, &rb, &pb);
         if (a != b) {
           ++grazing;  // the hit tolerance is taken in local space
           continue;
@@ -171,8 +171,7 @@ TEST(MeshQuery, TransformedMeshesMatchAStaticTreeOfPlacedVertices) {
         // distances are expanded in single precision, so about 1e-5 more at
         // this distance from the origin).
         const float stretch = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-        EXPECT_LE(fixtures::ref_point_triangle(pa, ta.v0, ta.v1, ta.v2),
-                  (1e-6 + 4e-5) * stretch * stretch)
+        EXPECT_LE(fixtures::ref_point_triangle(pa, ta.v0, ta.v1, ta.v2), (1e-6 + 4e-5) * stretch * stretch)
             << m.name << " " << i;
         EXPECT_NEAR((pa - (o + d * ra)).length(), 0.0f, 1e-3f);
         // Grazing hits within the hit tolerance may name another point or a
@@ -229,8 +228,8 @@ TEST(MeshQuery, TransformedBoxNormalsAreUnitAndFollowTheSurface) {
     ASSERT_TRUE(isect_tribvh_obb_scaled(tree, t, s, axes, centre, D(0.1f, 0.2f, 0.1f), box_axes, &n));
     EXPECT_GT(n.dot(expected), 0.9999f) << i;
     KDTreeTriangle tri;
-    ASSERT_TRUE(isect_tribvh_ray_scaled(tree, t, s, axes, centre + axes[2] * 2.0f, axes[2] * -1.0f,
-                                        &tri, nullptr, nullptr));
+    ASSERT_TRUE(isect_tribvh_ray_scaled(tree, t, s, axes, centre + axes[2] * 2.0f, axes[2] * -1.0f, &tri,
+                                        nullptr, nullptr));
     EXPECT_GT(tri.normal.dot(expected), 0.9999f) << i;
   }
 }
@@ -250,7 +249,8 @@ TEST(MeshQuery, IdentityPlacementAndZeroScale) {
     EXPECT_EQ(ta, tb);
     const Vector4 c = rng.point(-3, 3), h = rng.dir(0.1f, 1);
     Vector4 na, nb;
-    ASSERT_EQ(isect_tribvh_aabb(tree, c, h, &na), isect_tribvh_aabb_scaled(tree, zero, one, ident, c, h, &nb));
+    ASSERT_EQ(isect_tribvh_aabb(tree, c, h, &na),
+              isect_tribvh_aabb_scaled(tree, zero, one, ident, c, h, &nb));
     EXPECT_EQ(na, nb);
   }
   // Twice the size: the same t, vertices twice as far from T.
@@ -258,13 +258,16 @@ TEST(MeshQuery, IdentityPlacementAndZeroScale) {
   KDTreeTriangle local, scaled;
   float t1, t2;
   ASSERT_TRUE(isect_tribvh_ray(tree, P(0, 0, 0), D(1, 0.1f, 0.05f), &local, &t1, nullptr));
-  ASSERT_TRUE(isect_tribvh_ray_scaled(tree, zero, two, ident, P(0, 0, 0), D(2, 0.2f, 0.1f), &scaled, &t2, nullptr));
+  ASSERT_TRUE(
+      isect_tribvh_ray_scaled(tree, zero, two, ident, P(0, 0, 0), D(2, 0.2f, 0.1f), &scaled, &t2, nullptr));
   EXPECT_FLOAT_EQ(t1, t2);
   EXPECT_FLOAT_EQ(scaled.v1.x, 2 * local.v1.x);
   // A zero scale factor answers false.
   const Vector4 flat = D(1, 0, 1);
-  EXPECT_FALSE(isect_tribvh_seg_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(10, 0, 0), nullptr, nullptr, nullptr));
-  EXPECT_FALSE(isect_tribvh_ray_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(1, 0, 0), nullptr, nullptr, nullptr));
+  EXPECT_FALSE(
+      isect_tribvh_seg_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(10, 0, 0), nullptr, nullptr, nullptr));
+  EXPECT_FALSE(
+      isect_tribvh_ray_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(1, 0, 0), nullptr, nullptr, nullptr));
   EXPECT_FALSE(isect_tribvh_aabb_scaled(tree, zero, flat, ident, P(2, 0, 0), one, nullptr));
   EXPECT_FALSE(isect_tribvh_obb_scaled(tree, zero, flat, ident, P(2, 0, 0), one, ident, nullptr));
 }
@@ -304,8 +307,7 @@ bool reference_nearest(const std::vector<CollisionTriangle>& tris, bool ray, con
     const V p = O + Dd * r;
     const bool inside = (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
                         (a - c).cross(p - c).dot(n) >= 0;
-    if (!inside && std::min({seg_dist(p, a, b), seg_dist(p, b, c), seg_dist(p, c, a)}) > 1e-3)
-      continue;
+    if (!inside && std::min({seg_dist(p, a, b), seg_dist(p, b, c), seg_dist(p, c, a)}) > 1e-3) continue;
     if (!found || r < best) best = r;
     found = true;
   }
@@ -316,8 +318,7 @@ TEST(MeshQuery, NearestHitsFromFarOriginsMatchADoubleBruteForce) {
   struct Case {
     const char* name;
     std::vector<CollisionTriangle> tris;
-  } cases[] = {{"heightfield", fixtures::heightfield(40, 30)},
-               {"sphere", fixtures::sphere_mesh(24, 30, 12)}};
+  } cases[] = {{"heightfield", fixtures::heightfield(40, 30)}, {"sphere", fixtures::sphere_mesh(24, 30, 12)}};
   for (const Case& m : cases) {
     KDTree tree;
     ASSERT_TRUE(build_kdtree(tree, m.tris));
@@ -339,8 +340,7 @@ TEST(MeshQuery, NearestHitsFromFarOriginsMatchADoubleBruteForce) {
       if (!hit) continue;
       ++hits;
       // Within 0.1 mm along the line.
-      EXPECT_NEAR(t * d.length(), ref * d.length(), 1e-4 + 2e-7 * ref * d.length())
-          << m.name << " " << i;
+      EXPECT_NEAR(t * d.length(), ref * d.length(), 1e-4 + 2e-7 * ref * d.length()) << m.name << " " << i;
     }
     EXPECT_GT(hits, 100) << m.name;
   }
@@ -388,9 +388,9 @@ TEST(MeshQuery, NodeByNodeTreesAnswerAsTheirBlocks) {
     const std::uint32_t size = nodes.save(&bytes, KDTreeFace::get_size_on_disk(), KDTreeFace::write);
     ASSERT_NE(size, 0u);
     bytes.rewind();
-    ASSERT_EQ(block.load(bytes, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
-                         KDTreeFace::read),
-              size);
+    ASSERT_EQ(
+        block.load(bytes, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr, KDTreeFace::read),
+        size);
     EXPECT_EQ(block.get_root(), nullptr);
     std::uint32_t n1 = 0, l1 = 0, f1 = 0, n2 = 0, l2 = 0, f2 = 0;
     nodes.count_nodes(n1, l1, f1);
@@ -417,8 +417,7 @@ std::int32_t count_tags(const Vector4& c, const Vector4& h, const void* face, vo
   ++tc.seen[static_cast<const KDTreeFace*>(face)->face_tag];
   return kdtree_tri_aabb_normal(c, h, face, &tc.sum);
 }
-std::int32_t count_tags_obb(const Vector4&, const Vector4&, const Vector4*, const void* face,
-                            void* user) {
+std::int32_t count_tags_obb(const Vector4&, const Vector4&, const Vector4*, const void* face, void* user) {
   TagCount& tc = *static_cast<TagCount*>(user);
   ++tc.seen[static_cast<const KDTreeFace*>(face)->face_tag];
   return 0;

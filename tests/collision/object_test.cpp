@@ -43,7 +43,8 @@ void place(CollisionObject& o, const Vector4& position, const Quaternion& rotati
 struct Shapes {
   PrimitivePtr sphere{make_sphere_primitive(P(0, 0, 0), 1)};
   PrimitivePtr box{make_box_primitive(P(0, 0, 0), D(1, 1, 1))};
-  PrimitivePtr obb{make_oriented_box_primitive(P(0, 0, 0), D(1, 1, 1), std::array<Vector4, 3>{D(1, 0, 0), D(0, 1, 0), D(0, 0, 1)}.data())};
+  PrimitivePtr obb{make_oriented_box_primitive(
+      P(0, 0, 0), D(1, 1, 1), std::array<Vector4, 3>{D(1, 0, 0), D(0, 1, 0), D(0, 0, 1)}.data())};
   PrimitivePtr mesh5{make_mesh_primitive(SHAPE_STATIC_MESH, fixtures::sphere_mesh(8, 10, 1))};
   PrimitivePtr mesh6{make_mesh_primitive(SHAPE_TRANSFORMED_MESH, fixtures::sphere_mesh(8, 10, 1))};
   ObjectPtr objects[7];
@@ -72,12 +73,9 @@ TEST(CollisionObject, EveryPairOfShapesDispatches) {
   // Rows: this object; columns: the other. Sphere, box, segment, ray,
   // oriented box, static mesh, transformed mesh.
   const bool expected[7][7] = {
-      {true, true, true, true, true, false, false},
-      {true, true, true, true, true, true, true},
-      {false, true, false, false, true, true, true},
-      {false, true, false, false, true, true, true},
-      {true, true, true, true, true, true, true},
-      {false, true, true, true, true, false, false},
+      {true, true, true, true, true, false, false},  {true, true, true, true, true, true, true},
+      {false, true, false, false, true, true, true}, {false, true, false, false, true, true, true},
+      {true, true, true, true, true, true, true},    {false, true, true, true, true, false, false},
       {false, true, true, true, true, false, false},
   };
   for (int a = 0; a < 7; ++a)
@@ -244,7 +242,8 @@ TEST(CollisionObject, NodePoseComesAfterTheInstanceTransform) {
     // A second update starts again from the instance's transform.
     place(*o, P(10, 0, 0), Quaternion(), D(1, 1, 1));
     EXPECT_NEAR((p == sp.get() ? static_cast<CollisionSphere&>(*o).get_centre()
-                               : static_cast<CollisionOrientedBox&>(*o).get_centre()).y,
+                               : static_cast<CollisionOrientedBox&>(*o).get_centre())
+                    .y,
                 1.0f, 1e-5f);
   }
   ObjectPtr o(CollisionManager::create_object(op.get()));

@@ -43,14 +43,14 @@ TEST(Primitive, SegmentAndRaySphereRecords) {
     int count;
     float t0, t1;
   } cases[] = {
-      {P(0, 0, 0), D(4, 0, 0), false, 1, 0.5f, 0},     // from inside: the exit
-      {P(-0.5f, 0, 0), D(1, 0, 0), false, 1, 2.5f, 0}, // wholly inside: beyond the end
+      {P(0, 0, 0), D(4, 0, 0), false, 1, 0.5f, 0},      // from inside: the exit
+      {P(-0.5f, 0, 0), D(1, 0, 0), false, 1, 2.5f, 0},  // wholly inside: beyond the end
       {P(-4, 0, 0), D(8, 0, 0), false, 2, 0.25f, 0.75f},
-      {P(-4, 0, 0), D(1.9f, 0, 0), false, 0, 0, 0},    // stops short
+      {P(-4, 0, 0), D(1.9f, 0, 0), false, 0, 0, 0},  // stops short
       {P(-4, 0, 0), D(1, 0, 0), true, 2, 2, 6},
       {P(0, 0, 0), D(1, 0, 0), true, 1, 2, 0},
-      {P(4, 0, 0), D(1, 0, 0), true, 0, 0, 0},         // pointing away
-      {P(-4, 2, 0), D(1, 0, 0), true, 1, 4, 0},        // tangent
+      {P(4, 0, 0), D(1, 0, 0), true, 0, 0, 0},   // pointing away
+      {P(-4, 2, 0), D(1, 0, 0), true, 1, 4, 0},  // tangent
   };
   for (const Case& c : cases) {
     int n = -1;
@@ -120,8 +120,8 @@ TEST(Primitive, LineBoxTestsAgreeWithEachOtherAndAcrossFrames) {
     const bool clip = clip_seg_aabb(P(0, 0, 0), h, lo, ld, nullptr, nullptr);
     const bool ray = isect_ray_obb(c, h, axes, o, d);
     const bool ray_clip = clip_ray_aabb(P(0, 0, 0), h, lo, ld, nullptr, nullptr);
-    const bool near_touch = isect_seg_obb(c, h * 1.001f, axes, o, d) !=
-                            isect_seg_obb(c, h * 0.999f, axes, o, d);
+    const bool near_touch =
+        isect_seg_obb(c, h * 1.001f, axes, o, d) != isect_seg_obb(c, h * 0.999f, axes, o, d);
     if (!near_touch) {
       EXPECT_EQ(seg, clip) << i;
       EXPECT_EQ(ray, ray_clip) << i;
@@ -214,10 +214,8 @@ TEST(Primitive, SweptBoxesCatchPassingThrough) {
   Vector4 a[3];
   Rng rng(1);
   random_axes(rng, a);
-  EXPECT_TRUE(isect_obb_obb_swept(1.0f, P(-3, 0, 0), h, a, D(6, 0, 0), P(0, 0, 0), h, WORLD,
-                                  D(0, 0, 0)));
-  EXPECT_FALSE(isect_obb_obb_swept(1.0f, P(-3, 5, 0), h, a, D(6, 0, 0), P(0, 0, 0), h, WORLD,
-                                   D(0, 0, 0)));
+  EXPECT_TRUE(isect_obb_obb_swept(1.0f, P(-3, 0, 0), h, a, D(6, 0, 0), P(0, 0, 0), h, WORLD, D(0, 0, 0)));
+  EXPECT_FALSE(isect_obb_obb_swept(1.0f, P(-3, 5, 0), h, a, D(6, 0, 0), P(0, 0, 0), h, WORLD, D(0, 0, 0)));
 }
 
 }  // namespace

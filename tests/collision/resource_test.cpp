@@ -31,7 +31,8 @@ Image image_of(const CollisionResource& r) {
 CollisionResource* sphere_and_box() {
   CollisionResource* r = create_collision_resource();
   CollisionSet* set = add_collision_set(*r, "body");
-  CollisionPrimitive* s = add_collision_primitive(*set, make_sphere_primitive(P(1, 2, 3), 4), "ball", 0, nullptr);
+  CollisionPrimitive* s =
+      add_collision_primitive(*set, make_sphere_primitive(P(1, 2, 3), 4), "ball", 0, nullptr);
   add_collision_primitive(*set, make_box_primitive(P(0, 0, 1), D(1, 2, 3)), "crate", 1, s);
   return r;
 }
@@ -40,15 +41,19 @@ CollisionResource* sphere_and_box() {
 CollisionResource* everything() {
   CollisionResource* r = create_collision_resource();
   CollisionSet* a = add_collision_set(*r, "rider");
-  CollisionPrimitive* root = add_collision_primitive(*a, make_sphere_primitive(P(0, 0, 1), 2), "root", 5, nullptr);
+  CollisionPrimitive* root =
+      add_collision_primitive(*a, make_sphere_primitive(P(0, 0, 1), 2), "root", 5, nullptr);
   const Vector4 axes[3] = {D(0, 1, 0), D(-1, 0, 0), D(0, 0, 1)};
-  CollisionPrimitive* arm = add_collision_primitive(*a, make_oriented_box_primitive(P(1, 0, 1), D(0.5f, 0.2f, 0.2f), axes), "arm", 6, root);
+  CollisionPrimitive* arm = add_collision_primitive(
+      *a, make_oriented_box_primitive(P(1, 0, 1), D(0.5f, 0.2f, 0.2f), axes), "arm", 6, root);
   std::strcpy(arm->node_name, "Bip01 R UpperArm");
   arm->attach_to_node = 1;
   add_collision_primitive(*a, make_box_primitive(P(0, 0, 0.2f), D(0.3f, 0.3f, 0.2f)), "foot", 7, arm);
-  add_collision_primitive(*a, make_mesh_primitive(SHAPE_TRANSFORMED_MESH, fixtures::sphere_mesh(4, 6, 1)), "hull", 8, root);
+  add_collision_primitive(*a, make_mesh_primitive(SHAPE_TRANSFORMED_MESH, fixtures::sphere_mesh(4, 6, 1)),
+                          "hull", 8, root);
   CollisionSet* b = add_collision_set(*r, "arena");
-  add_collision_primitive(*b, make_mesh_primitive(SHAPE_STATIC_MESH, fixtures::heightfield(3, 4)), "ground", 0, nullptr);
+  add_collision_primitive(*b, make_mesh_primitive(SHAPE_STATIC_MESH, fixtures::heightfield(3, 4)), "ground",
+                          0, nullptr);
   return r;
 }
 
@@ -152,12 +157,17 @@ std::vector<Damage> damages() {
   Image only_header(good.begin(), good.begin() + 28);
   set_u32(only_header, 16, 0);
   d.push_back({"set count 0", only_header, "ERROR: Bad # of sets in file. (0) # sets \n"});
-  d.push_back({"magic", patched(8, 0xDEAD01A5), "ERROR: Not valid CRES. Collision Resource's magic ID does not match.\n"});
+  d.push_back({"magic", patched(8, 0xDEAD01A5),
+               "ERROR: Not valid CRES. Collision Resource's magic ID does not match.\n"});
   d.push_back({"version 2", patched(12, 2), "ERROR: Wrong CRES version. (2) expecting (1)\n"});
-  d.push_back({"primitive count 0", patched(20, 0), "ERROR: Bad # of primitives in file. (0) # primitives \n"});
-  d.push_back({"negative set count", patched(16, 0xFFFFFFFF), "ERROR: Bad # of sets in file. (-1) # sets \n"});
-  d.push_back({"header chunk of type 2", patched(0, CRES_CHUNK_SET), "ERROR: Bad chunk type. Expecting Header.\n"});
-  d.push_back({"box where a set belongs", patched(SET, CRES_CHUNK_BOX), "ERROR: Bad chunk type. Expecting Set type.\n"});
+  d.push_back(
+      {"primitive count 0", patched(20, 0), "ERROR: Bad # of primitives in file. (0) # primitives \n"});
+  d.push_back(
+      {"negative set count", patched(16, 0xFFFFFFFF), "ERROR: Bad # of sets in file. (-1) # sets \n"});
+  d.push_back(
+      {"header chunk of type 2", patched(0, CRES_CHUNK_SET), "ERROR: Bad chunk type. Expecting Header.\n"});
+  d.push_back({"box where a set belongs", patched(SET, CRES_CHUNK_BOX),
+               "ERROR: Bad chunk type. Expecting Set type.\n"});
   d.push_back({"more sets than the file holds", patched(16, 0x7FFFFFFF), nullptr});
   d.push_back({"root count 0", patched(SET + 8 + 72, 0), nullptr});
   d.push_back({"primitive count 0 in the set", patched(SET + 8 + 68, 0), nullptr});
@@ -283,7 +293,8 @@ TEST(CresReader, ExhaustedHeapAtEveryStepFailsCleanly) {
 
 TEST(CollisionModel, PrimitivesSetsAndHelpers) {
   for (std::uint32_t kind : {2u, 3u, 7u, 100u}) EXPECT_EQ(CollisionPrimitive::create(kind), nullptr);
-  OrientedBoxPrimitive* obb = static_cast<OrientedBoxPrimitive*>(CollisionPrimitive::create(SHAPE_ORIENTED_BOX));
+  OrientedBoxPrimitive* obb =
+      static_cast<OrientedBoxPrimitive*>(CollisionPrimitive::create(SHAPE_ORIENTED_BOX));
   ASSERT_NE(obb, nullptr);
   EXPECT_EQ(obb->axes[0], Vector4(1, 0, 0, 0));
   EXPECT_EQ(obb->axes[3], Vector4(0, 0, 0, 1));
@@ -296,10 +307,12 @@ TEST(CollisionModel, PrimitivesSetsAndHelpers) {
   // A root with two children, one of which has three.
   CollisionResource* r = create_collision_resource();
   CollisionSet* s = add_collision_set(*r, "tree");
-  CollisionPrimitive* root = add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "r", 0, nullptr);
+  CollisionPrimitive* root =
+      add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "r", 0, nullptr);
   CollisionPrimitive* a = add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "a", 1, root);
   add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "b", 2, root);
-  for (int i = 0; i < 3; ++i) add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "c", 3 + i, a);
+  for (int i = 0; i < 3; ++i)
+    add_collision_primitive(*s, make_sphere_primitive(P(0, 0, 0), 1), "c", 3 + i, a);
   EXPECT_EQ(root->count_descendants(), 5u);
   EXPECT_EQ(s->get_primitive(5)->count_descendants(), 0u);
   EXPECT_EQ(s->find_primitive_by_id(-1), nullptr);

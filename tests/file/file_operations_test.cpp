@@ -89,7 +89,8 @@ TEST_F(FileTreeTest, RemoveDeletesThroughTheMapping) {
 }
 
 TEST_F(FileTreeTest, ListingMatchesThePatternAndIsSortedWithoutCase) {
-  for (const char* n : {"b.dat", "A.DAT", "c.dat.tmp", "a.rpl", "C.dat", "notdat", "x.datx", "sub\\x.dat"}) make(n, "1");
+  for (const char* n : {"b.dat", "A.DAT", "c.dat.tmp", "a.rpl", "C.dat", "notdat", "x.datx", "sub\\x.dat"})
+    make(n, "1");
   make("dir.dat/file", "1");  // folders are not listed
   make("textures/captures/Z_0.bmp", "1");
   make("textures/captures/y_0.BMP", "1");
@@ -111,12 +112,13 @@ TEST(FilePattern, WildcardsMatchWithoutCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.dat", "a.dat", true},    {"*.dat", "A.DAT", true},     {"*.dat", ".dat", true},
-      {"*.dat", "a.dat.tmp", false}, {"*.dat", "adat", false},   {"a?c", "abc", true},
-      {"a?c", "ac", false},        {"*", "", true},              {"*a*b", "xaxxb", true},
-      {"*a*b", "xaxxbc", false},   {"", "", true},               {"", "a", false},
+      {"*.dat", "a.dat", true},      {"*.dat", "A.DAT", true}, {"*.dat", ".dat", true},
+      {"*.dat", "a.dat.tmp", false}, {"*.dat", "adat", false}, {"a?c", "abc", true},
+      {"a?c", "ac", false},          {"*", "", true},          {"*a*b", "xaxxb", true},
+      {"*a*b", "xaxxbc", false},     {"", "", true},           {"", "a", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(match_file_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(match_file_pattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(MemoryFile, ReadsWritesAndSeeksWithinItsBytes) {

@@ -93,7 +93,9 @@ TEST_F(FileTreeTest, TextTablesParseRowsNumbersAndNames) {
       {"negative integer, minus inside ignored", "-12 0 4-2\n", {{0xFFFFFFF4u, 0, 42, 0, 0, 0, 0, 0}}},
       {"names fold case", "\"Gate\" 0 \"GATE\"\n", {{gate, 0, gate, 0, 0, 0, 0, 0}}},
       {"unclosed quote yields nothing", "5 30 \"open 7\n", {{5, bits_of(1.0f), 0, 0, 0, 0, 0, 0}}},
-      {"CRLF and CR line ends", "1\r\n2\r3\n", {{1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 0}}},
+      {"CRLF and CR line ends",
+       "1\r\n2\r3\n",
+       {{1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}, {3, 0, 0, 0, 0, 0, 0, 0}}},
       {"extra fields ignored", "1 0 2 3 4 5 6 7 8 9\n", {{1, 0, 2, 3, 4, 5, 6, 7}}},
       {"no final newline", "\t9", {{9, 0, 0, 0, 0, 0, 0, 0}}},
   };
@@ -108,7 +110,8 @@ TEST_F(FileTreeTest, TextTablesParseRowsNumbersAndNames) {
     }
     ASSERT_NE(rows, nullptr) << c.name;
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
-      for (int w = 0; w < 8; ++w) EXPECT_EQ(rows[r].words[w], c.rows[r][w]) << c.name << " row " << r << " word " << w;
+      for (int w = 0; w < 8; ++w)
+        EXPECT_EQ(rows[r].words[w], c.rows[r][w]) << c.name << " row " << r << " word " << w;
       for (int w = 8; w < 12; ++w) EXPECT_EQ(rows[r].words[w], 0u) << c.name;
     }
     delete[] rows;

@@ -49,7 +49,8 @@ TEST_F(Cameras, AddedAnglesEndInOneTurn) {
   struct Case {
     float from, add, expected;
   };
-  const Case cases[] = {{0, 370, 10}, {10, -30, 340}, {0, 720, 0}, {359, 1, 0}, {0, -360, 0}, {5, 1e7f, std::fmod(5 + 1e7f, 360.0f)}};
+  const Case cases[] = {{0, 370, 10}, {10, -30, 340}, {0, 720, 0},
+                        {359, 1, 0},  {0, -360, 0},   {5, 1e7f, std::fmod(5 + 1e7f, 360.0f)}};
   for (const Case& c : cases) {
     FixedCamera cam(Vector4(0, 0, 0, 0), Vector3(0, 0, 0));
     cam.set_heading(c.from);
@@ -100,11 +101,8 @@ TEST_F(Cameras, LookAtAimsHeadingAndPitch) {
     float heading, pitch;
   };
   const Case cases[] = {
-      {Vector4(0, 5, 0, 0), 90, 0},
-      {Vector4(0, -5, 0, 0), 90, 0},  // x of 0 always gives +90
-      {Vector4(-2, 0, 0, 0), 180, 0},
-      {Vector4(3, 0, -3, 0), 0, 45},
-      {Vector4(0, 0, 4, 0), 90, -90},
+      {Vector4(0, 5, 0, 0), 90, 0},   {Vector4(0, -5, 0, 0), 90, 0},  // x of 0 always gives +90
+      {Vector4(-2, 0, 0, 0), 180, 0}, {Vector4(3, 0, -3, 0), 0, 45}, {Vector4(0, 0, 4, 0), 90, -90},
   };
   for (const Case& k : cases) {
     FixedCamera cam(Vector4(0, 0, 0, 0), Vector3(7, 0, 0));

@@ -69,8 +69,10 @@ TEST_F(Decals, CornersFollowTheFrameOfNormalAndDirection) {
   auto* d = static_cast<Decal*>(kind->pool->first());
   // z = N, y = N x D = (0, 1, 0), x = N x (N x D) = (-1, 0, 0), times 0.15.
   const float s = 0.15f;
-  const Vector3 expected[4] = {{1 - 0.5f * s, 2 + 0.5f * s, 0}, {1 + 0.5f * s, 2 + 0.5f * s, 0},
-                               {1 - 0.5f * s, 2 - 0.5f * s, 0}, {1 + 0.5f * s, 2 - 0.5f * s, 0}};
+  const Vector3 expected[4] = {{1 - 0.5f * s, 2 + 0.5f * s, 0},
+                               {1 + 0.5f * s, 2 + 0.5f * s, 0},
+                               {1 - 0.5f * s, 2 - 0.5f * s, 0},
+                               {1 + 0.5f * s, 2 - 0.5f * s, 0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_NEAR(d->corners[i].x, expected[i].x, 1e-6f) << i;
     EXPECT_NEAR(d->corners[i].y, expected[i].y, 1e-6f) << i;

@@ -48,16 +48,17 @@ TEST_P(GameClockTicks, StepIsClampedAndTotalSumsTheSteps) {
   EXPECT_NEAR(clock.total, GetParam().total, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Readings, GameClockTicks,
-    ::testing::Values(TickCase{"steady", {16, 32, 48}, 0.016f, 0.048f},
-                      TickCase{"long_pause", {16, 3016}, 0.1f, 0.116f},
-                      TickCase{"exactly_max", {100, 200}, 0.1f, 0.2f},
-                      TickCase{"just_above_max", {16, 117}, 0.1f, 0.116f},
-                      TickCase{"timer_stood_still", {16, 32, 32}, 0.016f, 0.048f},
-                      TickCase{"first_tick_at_zero", {0}, 0.1f, 0.1f},
-                      TickCase{"pause_then_steady", {5000, 5020}, 0.02f, 0.12f}),
-    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Readings, GameClockTicks,
+                         ::testing::Values(TickCase{"steady", {16, 32, 48}, 0.016f, 0.048f},
+                                           TickCase{"long_pause", {16, 3016}, 0.1f, 0.116f},
+                                           TickCase{"exactly_max", {100, 200}, 0.1f, 0.2f},
+                                           TickCase{"just_above_max", {16, 117}, 0.1f, 0.116f},
+                                           TickCase{"timer_stood_still", {16, 32, 32}, 0.016f, 0.048f},
+                                           TickCase{"first_tick_at_zero", {0}, 0.1f, 0.1f},
+                                           TickCase{"pause_then_steady", {5000, 5020}, 0.02f, 0.12f}),
+                         [](const ::testing::TestParamInfo<TickCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(GameClockTest, RestartCountsOnlyTheStepsAfterIt) {
   GameClock clock;

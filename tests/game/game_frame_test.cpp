@@ -69,7 +69,7 @@ TEST_F(GameFrame, ShutdownReleasesTheClockAndAllowsANewInit) {
   EXPECT_EQ(game_context.initialised, 0);
   EXPECT_EQ(game_context.replay_mode, 0);
   EXPECT_EQ(mem_heap.category_index, index + 1);  // the context's counter is popped
-  game_shutdown();                                 // a second shutdown pops nothing more
+  game_shutdown();                                // a second shutdown pops nothing more
   EXPECT_EQ(mem_heap.category_index, index + 1);
   EXPECT_TRUE(game_context.init(nullptr));
   EXPECT_EQ(mem_heap.category_index, index);  // init after shutdown takes the same slot

@@ -14,13 +14,27 @@ struct KeyCase {
 };
 
 const KeyCase GAME_KEYS[] = {
-    {plt::VK_UP, {82}},         {plt::VK_DOWN, {81}},     {plt::VK_LEFT, {80}},
-    {plt::VK_RIGHT, {79}},      {plt::VK_RETURN, {40, 88}}, {plt::VK_ESCAPE, {41}},
-    {plt::VK_F1, {58}},         {plt::VK_F2, {59}},       {plt::VK_F3, {60}},
-    {plt::VK_NUMPAD1, {89}},    {plt::VK_NUMPAD2, {90}},  {plt::VK_NUMPAD3, {91}},
-    {plt::VK_NUMPAD5, {93}},    {plt::VK_SHIFT, {225, 229}}, {plt::VK_SPACE, {44}},
-    {'A', {4}},                 {'M', {16}},              {'Z', {29}},
-    {'0', {39}},                {'1', {30}},              {'9', {38}},
+    {plt::VK_UP, {82}},
+    {plt::VK_DOWN, {81}},
+    {plt::VK_LEFT, {80}},
+    {plt::VK_RIGHT, {79}},
+    {plt::VK_RETURN, {40, 88}},
+    {plt::VK_ESCAPE, {41}},
+    {plt::VK_F1, {58}},
+    {plt::VK_F2, {59}},
+    {plt::VK_F3, {60}},
+    {plt::VK_NUMPAD1, {89}},
+    {plt::VK_NUMPAD2, {90}},
+    {plt::VK_NUMPAD3, {91}},
+    {plt::VK_NUMPAD5, {93}},
+    {plt::VK_SHIFT, {225, 229}},
+    {plt::VK_SPACE, {44}},
+    {'A', {4}},
+    {'M', {16}},
+    {'Z', {29}},
+    {'0', {39}},
+    {'1', {30}},
+    {'9', {38}},
 };
 
 TEST(KeyTable, GameKeysMapToTheirScancodes) {

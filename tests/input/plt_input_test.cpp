@@ -62,11 +62,14 @@ TEST_F(PltInputTest, KeyboardFoldsIntoBothPads) {
     PadBits pad0;
     PadBits pad1;
   } cases[] = {
-      {plt::VK_UP, PAD_UP, 0},         {plt::VK_DOWN, PAD_DOWN, 0},     {plt::VK_LEFT, PAD_LEFT, 0},
-      {plt::VK_RIGHT, PAD_RIGHT, 0},   {plt::VK_RETURN, PAD_SELECT, 0}, {plt::VK_ESCAPE, PAD_BACK, 0},
-      {plt::VK_F1, PAD_F1, 0},         {plt::VK_F2, PAD_F2, 0},         {plt::VK_F3, PAD_F3, 0},
-      {plt::VK_NUMPAD5, 0, PAD_UP},    {plt::VK_NUMPAD2, 0, PAD_DOWN},  {plt::VK_NUMPAD1, 0, PAD_LEFT},
-      {plt::VK_NUMPAD3, 0, PAD_RIGHT}, {'A', 0, 0},                     {plt::VK_SPACE, 0, 0},
+      {plt::VK_UP, PAD_UP, 0},         {plt::VK_DOWN, PAD_DOWN, 0},
+      {plt::VK_LEFT, PAD_LEFT, 0},     {plt::VK_RIGHT, PAD_RIGHT, 0},
+      {plt::VK_RETURN, PAD_SELECT, 0}, {plt::VK_ESCAPE, PAD_BACK, 0},
+      {plt::VK_F1, PAD_F1, 0},         {plt::VK_F2, PAD_F2, 0},
+      {plt::VK_F3, PAD_F3, 0},         {plt::VK_NUMPAD5, 0, PAD_UP},
+      {plt::VK_NUMPAD2, 0, PAD_DOWN},  {plt::VK_NUMPAD1, 0, PAD_LEFT},
+      {plt::VK_NUMPAD3, 0, PAD_RIGHT}, {'A', 0, 0},
+      {plt::VK_SPACE, 0, 0},
   };
   PltInput& in = make();
   for (const Case& c : cases) {
@@ -113,11 +116,8 @@ TEST_F(PltInputTest, LeftClickSelectsOnlyAloneAndInsideTheWindow) {
     bool inside;
     bool select;
   } cases[] = {
-      {true, false, true, true},
-      {true, false, false, false},
-      {true, true, true, false},
-      {false, true, true, false},
-      {false, false, true, false},
+      {true, false, true, true},  {true, false, false, false}, {true, true, true, false},
+      {false, true, true, false}, {false, false, true, false},
   };
   PltInput& in = make();
   for (const Case& c : cases) {
@@ -125,8 +125,7 @@ TEST_F(PltInputTest, LeftClickSelectsOnlyAloneAndInsideTheWindow) {
     mouse.next.down[1] = c.right;
     mouse.inside = c.inside;
     in.poll();
-    EXPECT_EQ((in.pad_bits(0) & PAD_SELECT) != 0, c.select)
-        << c.left << c.right << c.inside;
+    EXPECT_EQ((in.pad_bits(0) & PAD_SELECT) != 0, c.select) << c.left << c.right << c.inside;
     EXPECT_EQ(in.pad_bits(1), 0u);
   }
 }
@@ -195,13 +194,14 @@ TEST(KnownPads, ProductGuidsHoldVendorAndProduct) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(std::memcmp(KNOWN_PADS[i].product_guid, want[i], 16), 0) << i;
     std::uint8_t made[16];
-    plt::make_product_guid(i == 0 ? MODEL0_VENDOR : MODEL1_VENDOR, i == 0 ? MODEL0_PRODUCT : MODEL1_PRODUCT, made);
+    plt::make_product_guid(i == 0 ? MODEL0_VENDOR : MODEL1_VENDOR, i == 0 ? MODEL0_PRODUCT : MODEL1_PRODUCT,
+                           made);
     EXPECT_EQ(std::memcmp(made, want[i], 16), 0) << i;
   }
 }
 
 TEST_F(PltInputTest, PadsOfKnownModelsFillTheSlotsInOrder) {
-  pads.add(0x1234, 0x5678);                     // unknown: ignored
+  pads.add(0x1234, 0x5678);  // unknown: ignored
   int a = pads.add(MODEL1_VENDOR, MODEL1_PRODUCT);
   int b = pads.add(MODEL1_VENDOR, MODEL1_PRODUCT);  // same model: second slot
   int c = pads.add(MODEL0_VENDOR, MODEL0_PRODUCT);  // no slot left
@@ -244,9 +244,9 @@ TEST_F(PltInputTest, ButtonMasksFollowTheModel) {
     int button;
     PadBits bits;
   } cases[] = {
-      {MODEL0_VENDOR, MODEL0_PRODUCT, 0, 0x10},   {MODEL0_VENDOR, MODEL0_PRODUCT, 4, 0x1},
-      {MODEL0_VENDOR, MODEL0_PRODUCT, 9, 0x800},  {MODEL0_VENDOR, MODEL0_PRODUCT, 17, 0x8000},
-      {MODEL0_VENDOR, MODEL0_PRODUCT, 18, 0},     {MODEL1_VENDOR, MODEL1_PRODUCT, 3, 0x2000},
+      {MODEL0_VENDOR, MODEL0_PRODUCT, 0, 0x10},       {MODEL0_VENDOR, MODEL0_PRODUCT, 4, 0x1},
+      {MODEL0_VENDOR, MODEL0_PRODUCT, 9, 0x800},      {MODEL0_VENDOR, MODEL0_PRODUCT, 17, 0x8000},
+      {MODEL0_VENDOR, MODEL0_PRODUCT, 18, 0},         {MODEL1_VENDOR, MODEL1_PRODUCT, 3, 0x2000},
       {MODEL1_VENDOR, MODEL1_PRODUCT, 4, PAD_SELECT}, {MODEL1_VENDOR, MODEL1_PRODUCT, 5, PAD_BACK},
       {MODEL1_VENDOR, MODEL1_PRODUCT, 17, 0x400},
   };
@@ -256,7 +256,8 @@ TEST_F(PltInputTest, ButtonMasksFollowTheModel) {
     PltInput& in = make();
     pads.pads[i].state.buttons[c.button] = 0x80;
     in.poll();
-    EXPECT_EQ(in.pad_bits(0), c.bits) << "model " << std::hex << c.vendor << " button " << std::dec << c.button;
+    EXPECT_EQ(in.pad_bits(0), c.bits)
+        << "model " << std::hex << c.vendor << " button " << std::dec << c.button;
   }
 }
 
@@ -384,13 +385,13 @@ struct AxisCase {
 TEST(NormaliseAxis, CalibrationWidensAndTheDeadZoneNeverShrinks) {
   const std::uint32_t centre = 0x7FFF;
   const AxisCase steps[] = {
-      {centre, 0.0f, 8190, 327.67f},              // fresh: min 24573, max 40955
-      {centre + 300, 0.0f, 8190, 327.67f},        // inside the dead zone
+      {centre, 0.0f, 8190, 327.67f},                 // fresh: min 24573, max 40955
+      {centre + 300, 0.0f, 8190, 327.67f},           // inside the dead zone
       {centre + 328, 328.0f / 8190, 8190, 327.67f},  // just outside: no rescaling
-      {0, -1.0f, 8188, 818.8f},                   // min widens to 0
-      {centre + 800, 0.0f, 8188, 818.8f},         // inside the new dead zone
+      {0, -1.0f, 8188, 818.8f},                      // min widens to 0
+      {centre + 800, 0.0f, 8188, 818.8f},            // inside the new dead zone
       {centre - 819, -819.0f / 8188, 8188, 818.8f},
-      {65535, 1.0f, 32767, 3276.7f},              // max widens: the smaller side
+      {65535, 1.0f, 32767, 3276.7f},  // max widens: the smaller side
   };
   AxisCalibration cal{(centre >> 2) * 3, (centre >> 2) * 5, 8190, 327.67f};
   ASSERT_EQ(cal.min, 24573u);

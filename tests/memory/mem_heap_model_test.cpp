@@ -85,7 +85,8 @@ class ScanHeap {
     }
     if (me.next && !allocated(me.next)) {
       const MemNode_t n = get(me.next);
-      me.size_word = (me.size_word & ~HEAP_SIZE_MASK) | ((me.size_word & HEAP_SIZE_MASK) + usable(me.next) + H);
+      me.size_word =
+          (me.size_word & ~HEAP_SIZE_MASK) | ((me.size_word & HEAP_SIZE_MASK) + usable(me.next) + H);
       me.next = n.next;
     }
     if (me.next) {

@@ -64,7 +64,8 @@ class HeapTest : public testing::Test {
 TEST_F(HeapTest, StartsWithOneFreeBlockAndReportsIt) {
   EXPECT_EQ(init_text.rfind("MemNode_t * = 16\nMem heap begin: ", 0), 0u) << init_text;
   EXPECT_EQ(heap.free_bytes(), WHOLE);
-  EXPECT_EQ(verify_line(heap), "Number of nodes: 1, allocated:0 (0), free: 1 (" + std::to_string(WHOLE) + ")\n");
+  EXPECT_EQ(verify_line(heap),
+            "Number of nodes: 1, allocated:0 (0), free: 1 (" + std::to_string(WHOLE) + ")\n");
 
   alignas(128) static unsigned char other[1024];
   CaptureStdout();
@@ -148,7 +149,8 @@ TEST_F(HeapTest, EmptiedHeapIsOneFreeBlockAgain) {
   for (std::size_t i = 0; i < blocks.size(); i += 2) heap.free(blocks[i]);
   for (std::size_t i = 1; i < blocks.size(); i += 2) heap.free(blocks[i]);
   EXPECT_EQ(heap.free_bytes(), WHOLE);
-  EXPECT_EQ(verify_line(heap), "Number of nodes: 1, allocated:0 (0), free: 1 (" + std::to_string(WHOLE) + ")\n");
+  EXPECT_EQ(verify_line(heap),
+            "Number of nodes: 1, allocated:0 (0), free: 1 (" + std::to_string(WHOLE) + ")\n");
 }
 
 TEST_F(HeapTest, OutOfMemoryMessagesAndNoCharge) {
@@ -262,9 +264,11 @@ TEST_F(HeapTest, DumpListsAllocatedThenFreeBlocks) {
   EXPECT_EQ(GetCapturedStdout(),
             "Node 2 - ALLOC\n\tsize: 240 ( 0 )\n\ttotal: 240 ( 0 )\n"
             "Node 1 - FREE\n\tsize: 112 ( 0 )\n\ttotal: 112 ( 0 )\n"
-            "Node 3 - FREE\n\tsize: " + rest + " ( " + std::to_string((WHOLE - 384) >> 10) + " )\n\ttotal: " +
-                std::to_string(112 + WHOLE - 384) + " ( " + std::to_string((112 + WHOLE - 384) / 1024) + " )\n" +
-                "Number of nodes: 3, allocated:1 (240), free: 2 (" + std::to_string(112 + WHOLE - 384) + ")\n");
+            "Node 3 - FREE\n\tsize: " +
+                rest + " ( " + std::to_string((WHOLE - 384) >> 10) + " )\n\ttotal: " +
+                std::to_string(112 + WHOLE - 384) + " ( " + std::to_string((112 + WHOLE - 384) / 1024) +
+                " )\n" + "Number of nodes: 3, allocated:1 (240), free: 2 (" +
+                std::to_string(112 + WHOLE - 384) + ")\n");
 }
 
 TEST_F(HeapTest, AfterShutdownAllocationsFailAndReleasesAreIgnored) {

@@ -343,9 +343,8 @@ TEST(ManagerDictionary, FreeingAndDestroyingEffectInstances) {
   r.f32(assetkit::vfx::EMISSION_INTERVAL, 0.1f).f32(assetkit::vfx::EMITTER_LIFETIME, 5).texture("a.tga");
   std::filesystem::create_directories("particles");
   ASSERT_TRUE(assetkit::write_bytes(
-      "particles/global.dvfx",
-      assetkit::dictionary_bytes({r, r}, {assetkit::EffectRecord{9, 2, {1, 0}, "b"},
-                                          assetkit::EffectRecord{3, 1, {1}, "a"}})));
+      "particles/global.dvfx", assetkit::dictionary_bytes({r, r}, {assetkit::EffectRecord{9, 2, {1, 0}, "b"},
+                                                                   assetkit::EffectRecord{3, 1, {1}, "a"}})));
   ParticleManager m;
   m.init();
   EXPECT_EQ(m.spawn_effect(12345, Vector4(0, 0, 0, 0)), nullptr);

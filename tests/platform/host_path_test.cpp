@@ -30,9 +30,9 @@ TEST_F(HostPathTest, ResolvesBackslashesAndCase) {
     const char* given;
     const char* expected;
   } cases[] = {
-      {"Textures\\Barrel_0.TGA", "Textures/Barrel_0.TGA"},    // exact, backslashes
-      {"textures\\barrel_0.tga", "Textures/Barrel_0.TGA"},    // case differs everywhere
-      {"TEXTURES/Captures", "Textures/Captures"},             // folder
+      {"Textures\\Barrel_0.TGA", "Textures/Barrel_0.TGA"},         // exact, backslashes
+      {"textures\\barrel_0.tga", "Textures/Barrel_0.TGA"},         // case differs everywhere
+      {"TEXTURES/Captures", "Textures/Captures"},                  // folder
       {"textures\\missing\\new.bmp", "Textures/missing/new.bmp"},  // unresolved tail kept
   };
   for (const Case& c : cases) EXPECT_EQ(plt::host_path(r(c.given)), r(c.expected)) << c.given;

@@ -14,8 +14,7 @@ namespace {
 
 // Channel c of the source (RGBA, rows bottom to top) filtered at the centre
 // of window pixel (x, y), rows top to bottom, edges clamped.
-double reference(const std::vector<uint8_t>& src, int sw, int sh, int dw, int dh, int x, int y,
-                 int c) {
+double reference(const std::vector<uint8_t>& src, int sw, int sh, int dw, int dh, int x, int y, int c) {
   const double sx = (x + 0.5) * sw / dw - 0.5;
   const double sy = (dh - 1 - y + 0.5) * sh / dh - 0.5;
   auto texel = [&](int i, int j) {

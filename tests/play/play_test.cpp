@@ -85,7 +85,8 @@ class Play : public ::testing::Test {
   void start_to_main_menu() {
     ASSERT_TRUE(player_->launch(folder_));
     ASSERT_TRUE(player_->wait_for(LOGO_1, Seconds(60)));
-    ASSERT_TRUE(player_->press_until("space", [](const Image& i) { return looks_like(i, MAIN_MENU); }, Seconds(60)));
+    ASSERT_TRUE(player_->press_until(
+        "space", [](const Image& i) { return looks_like(i, MAIN_MENU); }, Seconds(60)));
     player_->keep("main_menu");
   }
 
@@ -152,7 +153,8 @@ void rename(Player& p, const std::string& old_name, const std::string& name, con
   const int cursor_only = name_pixels(p.frame()) / static_cast<int>(old_name.size() + 1);
   for (int i = 0; i < 40 && name_pixels(p.frame()) > cursor_only; ++i) {
     const int before = name_pixels(p.last());
-    p.press_until("BackSpace", [&](const Image& image) { return name_pixels(image) < before; }, Seconds(3));
+    p.press_until(
+        "BackSpace", [&](const Image& image) { return name_pixels(image) < before; }, Seconds(3));
   }
   ASSERT_LE(name_pixels(p.frame()), cursor_only) << "the old name is not cleared";
   p.type_text(name);
@@ -195,8 +197,9 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   const Image default_rider = p().frame();
   ASSERT_TRUE(p().select(RIDER, RIDER_HAT));
   const Image hat_row = p().frame();
-  ASSERT_TRUE(p().press_until("Right", [&](const Image& i) { return box_change(hat_row, i, RIDER_FIGURE) > 0.01; }))
-      << "the hat does not change";
+  ASSERT_TRUE(p().press_until("Right", [&](const Image& i) {
+    return box_change(hat_row, i, RIDER_FIGURE) > 0.01;
+  })) << "the hat does not change";
   ASSERT_TRUE(p().choose(RIDER, RIDER_NAME, CHANGE_NAME));
   rename(p(), "Emily", "Ada", CHOOSE_RIDER);
   ASSERT_FALSE(HasFatalFailure());
@@ -210,7 +213,8 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   ASSERT_TRUE(p().choose(HORSE, HORSE_RIDE, CHOOSE_EVENT, Seconds(60)));
   ASSERT_TRUE(p().choose(EVENT, EVENT_PRACTICE, RACE_INTRO, Seconds(60)));
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, RACE); }));
-  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
 
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, SLOT_LIST));
   ASSERT_TRUE(p().select(SLOTS, 0));
@@ -240,16 +244,20 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   ASSERT_TRUE(p().select(SLOTS, 0));
   const Image listed_again = p().frame();
   p().keep("listed_again");
-  EXPECT_LT(box_change(listed, listed_again, slot_row(0)), 0.02) << "the slot's text differs after the restart";
+  EXPECT_LT(box_change(listed, listed_again, slot_row(0)), 0.02)
+      << "the slot's text differs after the restart";
   ASSERT_TRUE(p().choose(SLOTS, 0, CHOOSE_NEXT_EVENT, Seconds(60)));
-  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(30)));
+  ASSERT_TRUE(p().press_until(
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(30)));
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_STABLES, CHOOSE_RIDER, Seconds(60)));
   ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
   const Image loaded_rider = p().frame();
   p().keep("loaded_rider");
-  EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02) << "the rider is not dressed as saved";
+  EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02)
+      << "the rider is not dressed as saved";
   EXPECT_GT(box_change(default_rider, loaded_rider, RIDER_FIGURE), 0.01) << "the rider wears the default hat";
-  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30))) << "back from the stall goes to the hub once a portrait exists";
+  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30)))
+      << "back from the stall goes to the hub once a portrait exists";
 
   // The loaded season saved again goes to its own file, names and all.
   // The save stays on the hub, so the file's time tells when it is done.
@@ -260,7 +268,8 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
     return !ec && t > before;
   };
   ASSERT_TRUE(p().select(HUB_MENU, HUB_SAVE));
-  ASSERT_TRUE(p().press_until("Return", [&](const Image&) { return rewritten(); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Return", [&](const Image&) { return rewritten(); }, Seconds(60)));
   ASSERT_TRUE(p().wait_for(HUB, Seconds(60)));
   SeasonFile resaved;
   expect_one_season_file(folder_, "Ada", "Comet", &resaved);
@@ -317,11 +326,11 @@ const Leg COURSE[] = {
     {nullptr, 3.98}, {"Right", QUARTER},  // round its top
     {nullptr, 1.70}, {"Right", QUARTER},  // down its far side
     {nullptr, 4.00}, {"Right", QUARTER},
-    {nullptr, 1.20}, {"Left", QUARTER},   // across to the second barrel
-    {nullptr, 3.97}, {"Left", QUARTER},   // past it, round its bottom
+    {nullptr, 1.20}, {"Left", QUARTER},  // across to the second barrel
+    {nullptr, 3.97}, {"Left", QUARTER},  // past it, round its bottom
     {nullptr, 0.95}, {"Left", QUARTER},
-    {nullptr, 5.00}, {"Left", QUARTER},   // up its far side, then west to the third
-    {nullptr, 9.35}, {"Left", QUARTER},   // round it
+    {nullptr, 5.00}, {"Left", QUARTER},  // up its far side, then west to the third
+    {nullptr, 9.35}, {"Left", QUARTER},  // round it
     {nullptr, 2.40}, {"Left", QUARTER},
 };
 
@@ -352,17 +361,20 @@ TEST_F(Play, ACompetitionRunItsResultsPhotographReplayAndScrapbookAt1024x768) {
   else ride_over_the_line_and_back(p());
   ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
-  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
 
   ASSERT_EQ(files_ending(folder_, ".rpl").size(), 1u) << "the run's replay";
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_SAVE, SLOT_LIST));
   ASSERT_TRUE(p().choose(SLOTS, 0, HUB, Seconds(60)));
   p().keep("saved");
   ASSERT_TRUE(p().select(HUB_MENU, HUB_REPLAY));
-  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return !looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Return", [](const Image& i) { return !looks_like(i, HUB); }, Seconds(60)));
   // The replay rides the kept run; the standings end it, or Escape leaves it.
   ASSERT_GE(p().wait_for_any({&RACE, &RESULTS}, Seconds(60)), 0) << "the replay does not start";
-  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_SCRAPBOOK, SCRAPBOOK, Seconds(60))) << "the book does not open";
   const Image first_page = p().frame();
   p().keep("first_page");
@@ -374,7 +386,8 @@ TEST_F(Play, ACompetitionRunItsResultsPhotographReplayAndScrapbookAt1024x768) {
       "Return", [&](const Image& i) { return box_change(first_page, i, BOOK_PAGES) > 0.2; }, Seconds(5));
   RecordProperty("scrapbook_page_turned", turned ? "yes" : "no");
   p().keep("next_page", p().frame());
-  ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
 
   // The files of the season: the save naming its replay and photograph, the
   // replay, the portrait and the photograph as BMPs.

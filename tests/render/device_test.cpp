@@ -184,9 +184,17 @@ TEST_F(RendererStates, EachKindOfDrawRunsWithItsStates) {
     void (*draw)(PltRenderer&, const GpuTexture*);
     Expect e;
   } cases[] = {
-      {"unlit", [](PltRenderer& r, const GpuTexture*) { r.apply_unlit_states(); draw_one(*r.device); },
+      {"unlit",
+       [](PltRenderer& r, const GpuTexture*) {
+         r.apply_unlit_states();
+         draw_one(*r.device);
+       },
        {0, 1, CULL_CW, 1, 8, TOP_MODULATE2X, TEXF_LINEAR}},
-      {"lit", [](PltRenderer& r, const GpuTexture*) { r.apply_lit_states(); draw_one(*r.device); },
+      {"lit",
+       [](PltRenderer& r, const GpuTexture*) {
+         r.apply_lit_states();
+         draw_one(*r.device);
+       },
        {1, 1, CULL_CW, 1, 8, TOP_MODULATE2X, TEXF_LINEAR}},
       {"sprite",
        [](PltRenderer& r, const GpuTexture* t) {

@@ -56,9 +56,7 @@ class Fonts : public testing::Test {
   }
   plt::RecordingDevice& dev() { return *render_test::recording(engine->renderer); }
   BitmapFont& font() { return *engine->renderer->font; }
-  std::unique_ptr<plt::FontRaster> raster() {
-    return plt::FontRaster::open("webster", 32, false, false);
-  }
+  std::unique_ptr<plt::FontRaster> raster() { return plt::FontRaster::open("webster", 32, false, false); }
   render_test::TempTree tree;
   std::unique_ptr<render_test::Engine3> engine;
 };
@@ -91,7 +89,9 @@ TEST_F(Fonts, ExtentsFollowTheFontsAdvances) {
     uint32_t width, height;
   } cases[] = {{"AB", uint32_t(a + b), uint32_t(line)},
                {"AB\nA", uint32_t(a + b), uint32_t(2 * line)},
-               {"A\x01\xC8" "B", uint32_t(a + b), uint32_t(line)},
+               {"A\x01\xC8"
+                "B",
+                uint32_t(a + b), uint32_t(line)},
                {"", 0, uint32_t(line)}};
   for (const Case& c : cases) {
     uint32_t w = 0, h = 0;
@@ -119,7 +119,8 @@ TEST_F(Fonts, CentringOnTheViewportAndOnAGivenX) {
     float x;
     uint32_t flags;
     float centre;
-  } cases[] = {{0.5f, FONT_CENTERED_ON_X, 600.0f}, {0.3f, FONT_CENTERED_X, 400.0f},
+  } cases[] = {{0.5f, FONT_CENTERED_ON_X, 600.0f},
+               {0.3f, FONT_CENTERED_X, 400.0f},
                {-0.5f, FONT_CENTERED_X | FONT_CENTERED_ON_X, 400.0f}};
   for (const Case& c : cases) {
     dev().draws.clear();
@@ -164,8 +165,7 @@ TEST_F(Fonts, ControlAndHighCharactersDrawNothingAndGraveShowsCopyright) {
   int x = static_cast<int>(t[0] * f.tex_width + 0.5f) + static_cast<int>(f.spacing);
   int y = static_cast<int>(t[1] * f.tex_height + 0.5f);
   std::vector<uint8_t> painted(f.alpha.size(), 0);
-  raster()->paint(169, x, y, painted.data(), static_cast<int>(f.tex_width),
-                  static_cast<int>(f.tex_height));
+  raster()->paint(169, x, y, painted.data(), static_cast<int>(f.tex_width), static_cast<int>(f.tex_height));
   int x1 = static_cast<int>(t[2] * f.tex_width + 0.5f), y1 = static_cast<int>(t[3] * f.tex_height + 0.5f);
   int lit = 0;
   for (int yy = y; yy < y1; ++yy)
@@ -224,7 +224,9 @@ std::string font_with_line_metrics(const std::string& name, int16_t ascender, in
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (f.size() < 12) return "";
-  auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(f[at]) << 8 | static_cast<uint8_t>(f[at + 1])); };
+  auto u16 = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(f[at]) << 8 | static_cast<uint8_t>(f[at + 1]));
+  };
   auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
   auto put16 = [&](size_t at, int16_t v) {
     f[at] = static_cast<char>(static_cast<uint16_t>(v) >> 8);
@@ -253,7 +255,8 @@ TEST_F(Fonts, AFaceWithoutAPositiveLineHeightIsRefusedWithAReason) {
   } cases[] = {{"negline", -400, 300}, {"upline", -200, -100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.face);
-    const std::string file = font_with_line_metrics(std::string("fonts/") + c.face + ".ttf", c.ascender, c.descender);
+    const std::string file =
+        font_with_line_metrics(std::string("fonts/") + c.face + ".ttf", c.ascender, c.descender);
     if (file.empty()) GTEST_SKIP() << "no DejaVu Sans to damage";
     ASSERT_TRUE(plt::add_font_resource(file));
     std::string why;

@@ -14,11 +14,8 @@ TEST(SpritePlacement, FractionsOfTheViewportWithAlignment) {
     float scale;
     float x, y, w, h;
   } cases[] = {
-      {1, 1, 1, 368, 284, 64, 32},
-      {0, 2, 1, 400, 268, 64, 32},
-      {2, 0, 1, 336, 300, 64, 32},
-      {1, 1, 2, 336, 268, 128, 64},
-      {2, 2, 2, 272, 236, 128, 64},
+      {1, 1, 1, 368, 284, 64, 32},  {0, 2, 1, 400, 268, 64, 32},  {2, 0, 1, 336, 300, 64, 32},
+      {1, 1, 2, 336, 268, 128, 64}, {2, 2, 2, 272, 236, 128, 64},
   };
   for (const Case& c : cases) {
     Sprite s(static_cast<Texture*>(nullptr), 0.5f, 0.5f);

@@ -36,7 +36,8 @@ class TextureLoad : public testing::Test {
 TEST_F(TextureLoad, TriesDdsThenTgaThenBmpUnderTheTopPath) {
   engine.files->push_path();
   engine.files->set_top_path("data\\");
-  write("data/textures/a_0.dds", assetkit::encode_dds(assetkit::solid_picture(8, 4, 1, 2, 3, 4), DdsFormat::rgba32, true));
+  write("data/textures/a_0.dds",
+        assetkit::encode_dds(assetkit::solid_picture(8, 4, 1, 2, 3, 4), DdsFormat::rgba32, true));
   write("data/textures/a_0.tga", assetkit::encode_tga(assetkit::solid_picture(16, 4, 1, 2, 3, 4), 32));
   write("data/textures/a_0.bmp", assetkit::encode_bmp(assetkit::solid_picture(32, 4, 1, 2, 3, 4)));
   write("data/textures/b_0.tga", assetkit::encode_tga(assetkit::solid_picture(16, 4, 1, 2, 3, 4), 24));
@@ -93,15 +94,20 @@ TEST(DdsReader, DecodesEachFormat) {
   for (int y = 4; y < 8; ++y)
     for (int x = 0; x < 4; ++x) {
       uint8_t* t = &p.rgba[(y * 8 + x) * 4];
-      t[0] = 0; t[1] = 0; t[2] = 255; t[3] = 0;
+      t[0] = 0;
+      t[1] = 0;
+      t[2] = 255;
+      t[3] = 0;
     }
   struct Case {
     DdsFormat f;
     bool mips;
     int tolerance;
     bool keeps_alpha;
-  } cases[] = {{DdsFormat::rgba32, true, 0, true}, {DdsFormat::rgb24, false, 0, false},
-               {DdsFormat::dxt1, true, 8, false}, {DdsFormat::dxt3, false, 8, true},
+  } cases[] = {{DdsFormat::rgba32, true, 0, true},
+               {DdsFormat::rgb24, false, 0, false},
+               {DdsFormat::dxt1, true, 8, false},
+               {DdsFormat::dxt3, false, 8, true},
                {DdsFormat::dxt5, false, 8, true}};
   for (const Case& c : cases) {
     auto bytes = assetkit::encode_dds(p, c.f, c.mips);
@@ -121,8 +127,8 @@ TEST(DdsReader, DecodesEachFormat) {
 
 TEST(DdsReader, ThreeColourBlockGivesTransparentBlack) {
   // colour0 <= colour1: index 3 is transparent black.
-  std::vector<uint8_t> bytes = assetkit::encode_dds(assetkit::solid_picture(4, 4, 0, 0, 0, 255),
-                                                    DdsFormat::dxt1, false);
+  std::vector<uint8_t> bytes =
+      assetkit::encode_dds(assetkit::solid_picture(4, 4, 0, 0, 0, 255), DdsFormat::dxt1, false);
   const uint8_t block[8] = {0x00, 0x00, 0x1F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
   std::copy(block, block + 8, bytes.end() - 8);
   plt::DdsImage img;
@@ -146,13 +152,19 @@ TEST(DdsReader, RefusesBadHeaders) {
       {"header size", patch(4, 100)},
       {"zero height", patch(12, 0)},
       {"huge width", patch(16, 1u << 30)},
-      {"more than the file holds", [&] {
+      {"more than the file holds",
+       [&] {
          auto b = patch(16, 16384);  // 16384 x 16384 from a few bytes
          for (int i = 0; i < 4; ++i) b[12 + i] = static_cast<uint8_t>(16384u >> (8 * i));
          return b;
        }()},
       {"too many levels", patch(28, 9)},
-      {"other four-cc", [&] { auto b = patch(80, 0x4); b[84] = 'A'; return b; }()},
+      {"other four-cc",
+       [&] {
+         auto b = patch(80, 0x4);
+         b[84] = 'A';
+         return b;
+       }()},
       {"16-bit", patch(88, 16)},
       {"cube map", patch(112, 0x200)},
   };

@@ -23,11 +23,9 @@ TEST(PackColour, TruncatesAndKeepsTheLowByte) {
     float r, g, b, a;
     uint32_t packed;
   } cases[] = {
-      {255, 0, 0, 255, 0xffff0000u},
-      {0, 300, 0, 255, 0xff002c00u},
-      {1.9f, 2.9f, 3.9f, 4.9f, 0x04010203u},
-      {-1, 0, 0, 0, 0x00ff0000u},   // -1 is 0xffffffff before the mask
-      {0, 0, 1e10f, nan, 0x00000000u},  // outside the integers: 0
+      {255, 0, 0, 255, 0xffff0000u},         {0, 300, 0, 255, 0xff002c00u},
+      {1.9f, 2.9f, 3.9f, 4.9f, 0x04010203u}, {-1, 0, 0, 0, 0x00ff0000u},  // -1 is 0xffffffff before the mask
+      {0, 0, 1e10f, nan, 0x00000000u},                                    // outside the integers: 0
   };
   for (const Case& c : cases)
     EXPECT_EQ(pack_colour(c.r, c.g, c.b, c.a), c.packed) << c.r << " " << c.g << " " << c.b;

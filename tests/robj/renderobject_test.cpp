@@ -60,9 +60,7 @@ TEST(RenderObject, EulerSetterAppliesXThenYThenZAsTheMatrixDoes) {
 
 class Lookups : public testing::Test {
  protected:
-  void SetUp() override {
-    o.materials = {named("fence", 4), nullptr, named("gate"), named("fence", 1)};
-  }
+  void SetUp() override { o.materials = {named("fence", 4), nullptr, named("gate"), named("fence", 1)}; }
   void TearDown() override { o.delete_materials(); }
   Plain o;
 };
@@ -136,21 +134,19 @@ TEST(MaterialList, EveryCutAndEveryDamageIsRefused) {
     std::vector<uint8_t> bytes = assetkit::encode_materials({"grass", "wood"}, false);
     std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + static_cast<long>(c.at));
     std::vector<std::string> got;
-    EXPECT_FALSE(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got))
-        << c.what;
+    EXPECT_FALSE(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got)) << c.what;
   }
   // Names become texture paths beside the list.
   struct Name {
     const char* name;
     bool kept;
   } names[] = {{"..\\..\\etc\\x", false}, {"a\\..\\b", false}, {"a/../b", false}, {"..", false},
-               {"\\abs", false},         {"/abs", false},         {"c:x", false},     {"sub\\wood", true},
-               {"..wood", true},           {"wood..", true}};
+               {"\\abs", false},          {"/abs", false},     {"c:x", false},    {"sub\\wood", true},
+               {"..wood", true},          {"wood..", true}};
   for (const Name& n : names) {
     std::vector<uint8_t> bytes = assetkit::encode_materials({"grass", n.name}, true);
     std::vector<std::string> got;
-    EXPECT_EQ(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got), n.kept)
-        << n.name;
+    EXPECT_EQ(parse_material_list(bytes.data(), static_cast<uint32_t>(bytes.size()), &got), n.kept) << n.name;
   }
   // A name of 79 bytes fills its record and is read whole.
   std::string longest(79, 'n');
@@ -201,8 +197,8 @@ TEST_F(LoadMaterials, ListsAppendKeepPositionsAndLookBesideTheList) {
   EXPECT_STREQ(o.materials[2]->get_name(), "rail");
   EXPECT_STREQ(o.materials[3]->get_name(), "dirt");
   EXPECT_EQ(o.find_material("dirt"), o.materials[0]);
-  EXPECT_EQ(notes.log, (std::vector<std::string>{"models\\arena\\dirt", "models\\arena\\rail",
-                                                  "models\\arena\\dirt"}));
+  EXPECT_EQ(notes.log,
+            (std::vector<std::string>{"models\\arena\\dirt", "models\\arena\\rail", "models\\arena\\dirt"}));
   EXPECT_EQ(out,
             "Adding material: dirt\nAdding material: rail\nDone loading materials\n"
             "Adding material: dirt\nDone loading materials\n");

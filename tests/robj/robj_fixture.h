@@ -80,13 +80,13 @@ inline uint32_t u32_at(const std::vector<uint8_t>& v, size_t at) {
 
 // Runs `body` in a child and expects it to end through the fatal path with
 // a message matching `pattern`.
-#define EXPECT_FATAL(body, pattern)                  \
-  EXPECT_EXIT(                                       \
-      {                                              \
-        dup2(2, 1);                                  \
-        plt::force_message_box_printing(true);       \
-        body;                                        \
-      },                                             \
+#define EXPECT_FATAL(body, pattern)            \
+  EXPECT_EXIT(                                 \
+      {                                        \
+        dup2(2, 1);                            \
+        plt::force_message_box_printing(true); \
+        body;                                  \
+      },                                       \
       testing::ExitedWithCode(255), pattern)
 
 }  // namespace robj_test

@@ -52,7 +52,8 @@ TEST_F(Objects, FactoryMakesEachTypeInItsResetState) {
     bool (*is)(RenderObject*);
   } cases[] = {
       {RENDER_OBJECT_BOX, [](RenderObject* o) { return dynamic_cast<RenderObjectBox*>(o) != nullptr; }},
-      {RENDER_OBJECT_WORLD, [](RenderObject* o) { return dynamic_cast<PltRenderObjectWorld*>(o) != nullptr; }},
+      {RENDER_OBJECT_WORLD,
+       [](RenderObject* o) { return dynamic_cast<PltRenderObjectWorld*>(o) != nullptr; }},
       {RENDER_OBJECT_MORPH, [](RenderObject* o) { return dynamic_cast<RenderObjectMorph*>(o) != nullptr; }},
       {RENDER_OBJECT_LINE_STRIP,
        [](RenderObject* o) { return dynamic_cast<RenderObjectLineStrip*>(o) != nullptr; }},

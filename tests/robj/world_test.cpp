@@ -28,7 +28,8 @@ using namespace plt;
 
 std::vector<WorldVertex> numbered_vertices(int n) {
   std::vector<WorldVertex> v(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = {float(i), 0, 1, 0xff000000u | uint32_t(i), 0.5f, 0.25f};
+  for (int i = 0; i < n; ++i)
+    v[static_cast<size_t>(i)] = {float(i), 0, 1, 0xff000000u | uint32_t(i), 0.5f, 0.25f};
   return v;
 }
 
@@ -97,7 +98,7 @@ TEST_F(World, IndexedRoundTripWithAndWithoutStamp) {
     EXPECT_EQ(f32_at(o->vertex_buffer->bytes, 5 * 24), 5.0f);
     EXPECT_EQ(u32_at(o->vertex_buffer->bytes, 5 * 24 + 12), 0xff000005u);
     EXPECT_EQ(f32_at(o->vertex_buffer->bytes, 5 * 24 + 20), 0.25f);  // v as the device uses it
-    EXPECT_EQ(o->display_list, nullptr);                               // the file is let go
+    EXPECT_EQ(o->display_list, nullptr);                             // the file is let go
     EXPECT_EQ(o->materials.size(), 2u);
     o->unload();
     EXPECT_TRUE(o->batches.empty());
@@ -180,7 +181,8 @@ TEST(IndexedWorldFile, EachCountMadeTooLargeIsRefused) {
   }
   // More triangles in all than 16-bit first indices can reach.
   std::vector<uint16_t> many(3 * 11000, 0);
-  std::vector<uint8_t> big = assetkit::encode_indexed_world({{0, many, 0}, {0, many, 0}}, numbered_vertices(1), false);
+  std::vector<uint8_t> big =
+      assetkit::encode_indexed_world({{0, many, 0}, {0, many, 0}}, numbered_vertices(1), false);
   EXPECT_FALSE(indexed_ok(big, big.size()));
   std::vector<uint16_t> most(3 * 10922, 0);
   std::vector<uint8_t> fits = assetkit::encode_indexed_world({{0, most, 0}, {0, most, 0}, {0, {0, 0, 0}, 0}},
@@ -207,8 +209,9 @@ class WorldStates : public World {
   void SetUp() override {
     World::SetUp();
     put("models/barn.world",
-        assetkit::encode_indexed_world({{0, fan(1), 0}, {1, fan(1), 0}, {2, fan(2), 0}, {3, fan(1), 0}, {9, fan(1), 0}},
-                                       numbered_vertices(4), true));
+        assetkit::encode_indexed_world(
+            {{0, fan(1), 0}, {1, fan(1), 0}, {2, fan(2), 0}, {3, fan(1), 0}, {9, fan(1), 0}},
+            numbered_vertices(4), true));
     put("models/barn.materials", assetkit::encode_materials({"m0", "m1", "m2", ""}, false));
     put("models/textures/m0_0.bmp", assetkit::encode_bmp(assetkit::solid_picture(2, 2, 9, 9, 9, 255)));
     o = make();
@@ -233,11 +236,11 @@ TEST_F(WorldStates, ChunksDrawWithTheirMaterialsAndStatesCarryOver) {
     uint32_t zwrite, cull, colour_op, alpha_op;
     bool textured;
   } expected[] = {
-      {1, CULL_CW, TOP_MODULATE2X, TOP_SELECTARG1, true},    // mode 0
-      {0, CULL_CW, TOP_MODULATE2X, TOP_SELECTARG1, false},   // mode 1: no depth writes
-      {0, CULL_NONE, TOP_MODULATE2X, TOP_SELECTARG1, false}, // mode 4 keeps them off, culls nothing
-      {0, CULL_NONE, TOP_SELECTARG2, TOP_DISABLE, false},    // empty entry: vertex colour
-      {0, CULL_NONE, TOP_SELECTARG2, TOP_DISABLE, false},    // index outside the list
+      {1, CULL_CW, TOP_MODULATE2X, TOP_SELECTARG1, true},     // mode 0
+      {0, CULL_CW, TOP_MODULATE2X, TOP_SELECTARG1, false},    // mode 1: no depth writes
+      {0, CULL_NONE, TOP_MODULATE2X, TOP_SELECTARG1, false},  // mode 4 keeps them off, culls nothing
+      {0, CULL_NONE, TOP_SELECTARG2, TOP_DISABLE, false},     // empty entry: vertex colour
+      {0, CULL_NONE, TOP_SELECTARG2, TOP_DISABLE, false},     // index outside the list
   };
   const GpuTexture* m0 = dynamic_cast<PltTexture*>(o->materials[0]->get_texture())->get_d3d_texture();
   ASSERT_NE(m0, nullptr);

@@ -136,7 +136,9 @@ class ScriptedInput : public Input {
   float stick2_x(std::uint16_t) override { return 0; }
   float stick2_y(std::uint16_t) override { return 0; }
 
-  std::int16_t key_pressed(int vk) override { return in_range(vk) ? std::int16_t(keys_[vk] & ~previous_keys_[vk]) : 0; }
+  std::int16_t key_pressed(int vk) override {
+    return in_range(vk) ? std::int16_t(keys_[vk] & ~previous_keys_[vk]) : 0;
+  }
   std::int16_t key_state(int vk) override { return in_range(vk) ? keys_[vk] : 0; }
   std::int16_t key_released(int vk) override {
     return in_range(vk) ? std::int16_t(previous_keys_[vk] & ~keys_[vk]) : 0;
@@ -163,7 +165,9 @@ class ScriptedInput : public Input {
 
  private:
   static bool in_range(int vk) { return vk >= 0 && vk < 256; }
-  bool inside() const { return cursor_x_ >= 0 && cursor_y_ >= 0 && cursor_x_ <= width_ && cursor_y_ <= height_; }
+  bool inside() const {
+    return cursor_x_ >= 0 && cursor_y_ >= 0 && cursor_x_ <= width_ && cursor_y_ <= height_;
+  }
 
   int width_ = 0;
   int height_ = 0;

@@ -62,25 +62,25 @@ TEST_P(ReadConfig, ChoosesTheDisplayMode) {
 // missing file sets 800 x 600, and the index always starts at 1.
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadConfig,
-    ::testing::Values(ConfigCase{"mode0", "640X480\n", 0, 640, 480}, ConfigCase{"mode1", "800X600\n", 1, 800, 600},
-                      ConfigCase{"mode2", "1024X768\n", 2, 1024, 768},
-                      ConfigCase{"mode3", "1280X1024\n", 3, 1280, 1024},
-                      ConfigCase{"mode4", "1600X1200\n", 4, 1600, 1200},
-                      ConfigCase{"lower_case", "1024x768\n", 2, 1024, 768},
-                      ConfigCase{"crlf", "1280X1024\r\n", 3, 1280, 1024},
-                      ConfigCase{"crlf_lines", "junk\r\n640x480\r\nmore\r\n", 0, 640, 480},
-                      ConfigCase{"no_file", nullptr, 1, 800, 600}, ConfigCase{"empty", "", 1, 1, 1},
-                      ConfigCase{"no_match", "hello\nwidth=1024\n", 1, 1, 1},
-                      ConfigCase{"trailing_blank", "1024X768 \n", 1, 1, 1},
-                      ConfigCase{"leading_blank", " 1024X768\n", 1, 1, 1},
-                      ConfigCase{"last_match_wins", "640X480\n1600X1200\n", 4, 1600, 1200},
-                      ConfigCase{"last_match_wins_reversed", "1600X1200\n640X480\n", 0, 640, 480},
-                      ConfigCase{"later_junk_keeps_match", "1024X768\nnonsense\n", 2, 1024, 768},
-                      ConfigCase{"final_line_without_newline", "640X480\n1024X768", 2, 1024, 768},
-                      ConfigCase{"final_line_extra_char", "1024X7680", 1, 1, 1},
-                      ConfigCase{"lone_carriage_return", "800X600\r", 1, 800, 600},
-                      ConfigCase{"long_line_in_pieces",
-                                 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx1640X480\n", 0, 640, 480}),
+    ::testing::Values(
+        ConfigCase{"mode0", "640X480\n", 0, 640, 480}, ConfigCase{"mode1", "800X600\n", 1, 800, 600},
+        ConfigCase{"mode2", "1024X768\n", 2, 1024, 768}, ConfigCase{"mode3", "1280X1024\n", 3, 1280, 1024},
+        ConfigCase{"mode4", "1600X1200\n", 4, 1600, 1200},
+        ConfigCase{"lower_case", "1024x768\n", 2, 1024, 768},
+        ConfigCase{"crlf", "1280X1024\r\n", 3, 1280, 1024},
+        ConfigCase{"crlf_lines", "junk\r\n640x480\r\nmore\r\n", 0, 640, 480},
+        ConfigCase{"no_file", nullptr, 1, 800, 600}, ConfigCase{"empty", "", 1, 1, 1},
+        ConfigCase{"no_match", "hello\nwidth=1024\n", 1, 1, 1},
+        ConfigCase{"trailing_blank", "1024X768 \n", 1, 1, 1},
+        ConfigCase{"leading_blank", " 1024X768\n", 1, 1, 1},
+        ConfigCase{"last_match_wins", "640X480\n1600X1200\n", 4, 1600, 1200},
+        ConfigCase{"last_match_wins_reversed", "1600X1200\n640X480\n", 0, 640, 480},
+        ConfigCase{"later_junk_keeps_match", "1024X768\nnonsense\n", 2, 1024, 768},
+        ConfigCase{"final_line_without_newline", "640X480\n1024X768", 2, 1024, 768},
+        ConfigCase{"final_line_extra_char", "1024X7680", 1, 1, 1},
+        ConfigCase{"lone_carriage_return", "800X600\r", 1, 800, 600},
+        ConfigCase{"long_line_in_pieces",
+                   "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx1640X480\n", 0, 640, 480}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadConfigCut, EveryCutOfAValidFileReadsAsItsWholeLines) {
@@ -99,7 +99,8 @@ TEST(ReadConfigCut, EveryCutOfAValidFileReadsAsItsWholeLines) {
     // A line counts once all of its token is there, newline or not.
     int expected = len < 7 ? 1 : len < whole.size() - 1 ? 0 : 4;
     EXPECT_EQ(EngineConfig::resolution_index, expected) << "cut at " << len;
-    EXPECT_EQ(EngineConfig::window_width, expected == 1 ? 1 : RESOLUTION_TABLE[expected].width) << "cut at " << len;
+    EXPECT_EQ(EngineConfig::window_width, expected == 1 ? 1 : RESOLUTION_TABLE[expected].width)
+        << "cut at " << len;
   }
   std::filesystem::remove_all(dir);
 }
@@ -135,7 +136,8 @@ TEST(ReadConfigReport, SaysInOneLineWhenTheFileGivesNoModeAndWhichModeIsUsed) {
     std::string said;
   } cases[] = {
       {"missing", nullptr, file, "\"" + file + "\" is missing; display mode 800X600\n"},
-      {"no mode", "hello\n1024X768 \n", file, "\"" + file + "\" names no known display mode; display mode 800X600\n"},
+      {"no mode", "hello\n1024X768 \n", file,
+       "\"" + file + "\" names no known display mode; display mode 800X600\n"},
       {"a folder", nullptr, folder, "\"" + folder + "\" cannot be read; display mode 800X600\n"},
       {"a mode", "junk\n1280x1024", file, ""},
   };

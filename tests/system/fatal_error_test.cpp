@@ -45,15 +45,17 @@ ChildResult run_fatal_error(const char* source, int line, const char* message) {
 TEST(FatalError, WritesTheMessageThenTheBoxTextAndExitsWithMinusOne) {
   ChildResult r = run_fatal_error("render/renderobject_morph", 63, "Unable to open world");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out,
-            "Unable to open world"
-            "[Fernwick Info] Fatal Error: file: render/renderobject_morph, line: 63, \n\nUnable to open world\n\n");
+  EXPECT_EQ(
+      r.out,
+      "Unable to open world"
+      "[Fernwick Info] Fatal Error: file: render/renderobject_morph, line: 63, \n\nUnable to open world\n\n");
 }
 
 TEST(FatalError, MessageIsDataNotAFormat) {
   ChildResult r = run_fatal_error("file/file", 16, "100% %s %n %d\n");
   EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.out, "100% %s %n %d\n[Fernwick Info] Fatal Error: file: file/file, line: 16, \n\n100% %s %n %d\n\n\n");
+  EXPECT_EQ(r.out,
+            "100% %s %n %d\n[Fernwick Info] Fatal Error: file: file/file, line: 16, \n\n100% %s %n %d\n\n\n");
 }
 
 TEST(FatalError, BoxTextIsCutAt1023Characters) {

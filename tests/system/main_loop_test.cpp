@@ -74,7 +74,7 @@ TEST_F(MainLoop, QuitRequestStopsGameFramesEvenWithMessagesWaiting) {
   run_main_loop();
   EXPECT_EQ(frames, 3);
   EXPECT_EQ(Engine::quit, 1);
-  EXPECT_EQ(frame_counter, 3u);  // the pass that takes the quit message counts nothing
+  EXPECT_EQ(frame_counter, 3u);           // the pass that takes the quit message counts nothing
   EXPECT_EQ(EngineConfig::has_focus, 0);  // the waiting messages were still handled
 }
 

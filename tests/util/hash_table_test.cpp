@@ -36,9 +36,9 @@ TEST(HashTable, EveryKeyHasAValidBucket) {
     std::uint32_t bucket;
   };
   const Case cases[] = {
-      {7, 3, 3},        {7, -3, 3},          {7, 0, 0},      {7, 14, 0},         {1, INT_MIN, 0},
-      {7, INT_MIN, 2},  // 2147483648 mod 7
-      {7, INT_MAX, 1},  {1000, INT_MIN, 648}, {65536, INT_MIN, 0}, {3, INT_MIN, 2},
+      {7, 3, 3},       {7, -3, 3},           {7, 0, 0},           {7, 14, 0},
+      {1, INT_MIN, 0}, {7, INT_MIN, 2},  // 2147483648 mod 7
+      {7, INT_MAX, 1}, {1000, INT_MIN, 648}, {65536, INT_MIN, 0}, {3, INT_MIN, 2},
   };
   for (const Case& c : cases) {
     HashTable t(c.buckets);

@@ -25,10 +25,10 @@ TEST(MemStream, ReadMovesWholeElementsOnly) {
       {16, 0, 0, 4, 0, 16},
       {16, 0, 5, 0, 0, 16},  // element size 0 reads nothing
       {16, 15, 1, 1, 1, 0},
-      {16, 0, 0xFFFFFFFFu, 4, 4, 0},          // count x size would wrap
-      {16, 0, 0x40000001u, 4, 4, 0},          // wraps to 4 bytes
-      {16, 8, 2, 0x80000000u, 0, 8},          // element larger than anything
-      {16, 1, 0x10000000u, 0x10u, 0, 15},     // product wraps to 0
+      {16, 0, 0xFFFFFFFFu, 4, 4, 0},       // count x size would wrap
+      {16, 0, 0x40000001u, 4, 4, 0},       // wraps to 4 bytes
+      {16, 8, 2, 0x80000000u, 0, 8},       // element larger than anything
+      {16, 1, 0x10000000u, 0x10u, 0, 15},  // product wraps to 0
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> bytes = pattern(c.size);

@@ -13,7 +13,8 @@ TEST(CopyStringBounded, CopiesWholeOrTruncatesAndTerminates) {
     std::size_t capacity;
     const char* result;
   };
-  const Case cases[] = {{"abc", 8, "abc"}, {"abc", 4, "abc"}, {"abcd", 4, "abc"}, {"abcdef", 1, ""}, {"", 3, ""}};
+  const Case cases[] = {
+      {"abc", 8, "abc"}, {"abc", 4, "abc"}, {"abcd", 4, "abc"}, {"abcdef", 1, ""}, {"", 3, ""}};
   for (const Case& c : cases) {
     char out[9];
     std::memset(out, 'x', sizeof out);

@@ -16,8 +16,8 @@ TEST(VersionStamp, DataStartsAfterAStampOrAtZero) {
     std::uint32_t available, start;
   };
   const Case cases[] = {
-      {stamped, sizeof stamped, 16}, {stamped, 16, 16}, {stamped, 4, 16}, {stamped, 3, 0},
-      {stamped, 0, 0},               {plain, sizeof plain, 0}, {nullptr, 16, 0},
+      {stamped, sizeof stamped, 16}, {stamped, 16, 16}, {stamped, 4, 16}, {stamped, 3, 0}, {stamped, 0, 0},
+      {plain, sizeof plain, 0},      {nullptr, 16, 0},
   };
   for (const Case& c : cases) {
     VersionStamp v;

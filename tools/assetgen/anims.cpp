@@ -59,11 +59,13 @@ namespace models {
 
 std::vector<AnimationSpec> animation_specs() {
   return {
-      {"horse\\", "horse_anim.anim_def",
+      {"horse\\",
+       "horse_anim.anim_def",
        {"idle", "walk", "trot", "turn_left", "turn_right", "gallop", "backup", "st_idle01", "st_idle02",
         "st_idle03"},
        {"st_idle01", "st_idle02", "st_idle03"}},
-      {"rider\\", "rider_anim.anim_def",
+      {"rider\\",
+       "rider_anim.anim_def",
        {"r_idle", "r_idle01", "r_walk", "r_trot", "r_gallop", "r_turn_left", "r_turn_right", "r_backup01"},
        {}},
       {"scrapbook\\", "scrap_anim.anim_def", {"scrap_idle", "scrap_open"}, {"scrap_open"}},
@@ -74,8 +76,9 @@ std::vector<AnimationSpec> animation_specs() {
 void write_animations(const std::string& root) {
   const geo::Skeleton horse = actors::horse_skeleton();
   const geo::Skeleton rider = actors::rider_skeleton();
-  const Motion motions[] = {Motion::idle,   Motion::walk,   Motion::trot,  Motion::turn_left, Motion::turn_right,
-                            Motion::gallop, Motion::backup, Motion::graze, Motion::toss,      Motion::paw};
+  const Motion motions[] = {Motion::idle,       Motion::walk,   Motion::trot,   Motion::turn_left,
+                            Motion::turn_right, Motion::gallop, Motion::backup, Motion::graze,
+                            Motion::toss,       Motion::paw};
   std::vector<Clip> horse_clips;
   for (Motion m : motions) {
     const auto& info = actors::motion_info(m);
@@ -90,15 +93,20 @@ void write_animations(const std::string& root) {
     Motion m;
     bool mounted;
   };
-  const RiderClip rider_table[] = {{"r_idle", Motion::idle, true},          {"r_idle01", Motion::idle, false},
-                                   {"r_walk", Motion::walk, true},          {"r_trot", Motion::trot, true},
-                                   {"r_gallop", Motion::gallop, true},      {"r_turn_left", Motion::turn_left, true},
-                                   {"r_turn_right", Motion::turn_right, true}, {"r_backup01", Motion::backup, true}};
+  const RiderClip rider_table[] = {{"r_idle", Motion::idle, true},
+                                   {"r_idle01", Motion::idle, false},
+                                   {"r_walk", Motion::walk, true},
+                                   {"r_trot", Motion::trot, true},
+                                   {"r_gallop", Motion::gallop, true},
+                                   {"r_turn_left", Motion::turn_left, true},
+                                   {"r_turn_right", Motion::turn_right, true},
+                                   {"r_backup01", Motion::backup, true}};
   std::vector<Clip> rider_clips;
   for (const RiderClip& rc : rider_table) {
     const auto& info = actors::motion_info(rc.m);
-    rider_clips.push_back({rc.name, rc.name, info.duration, true, false,
-                           [&rider, &horse, rc](float u) { return actors::rider_pose(rider, horse, rc.m, u, rc.mounted); }});
+    rider_clips.push_back({rc.name, rc.name, info.duration, true, false, [&rider, &horse, rc](float u) {
+                             return actors::rider_pose(rider, horse, rc.m, u, rc.mounted);
+                           }});
   }
   write_set(root, "rider\\", "rider_anim.anim_def", rider, rider_clips);
 

@@ -29,8 +29,26 @@ void generate_texture_pictures(const std::string& root);
 
 // Looks for the material textures of worlds and meshes.
 enum class Surface {
-  grass, dirt, sand, wood, planks, white_paint, red_paint, bark, leaves, flowers, sky, hills, stone, metal,
-  hay, leather, cloth, paper, glow, plain
+  grass,
+  dirt,
+  sand,
+  wood,
+  planks,
+  white_paint,
+  red_paint,
+  bark,
+  leaves,
+  flowers,
+  sky,
+  hills,
+  stone,
+  metal,
+  hay,
+  leather,
+  cloth,
+  paper,
+  glow,
+  plain
 };
 // Writes "<folder>textures\\<material>_0.tga" under root (folder is "" or ends
 // in a backslash), a tileable 256 x 256 picture of the surface; `rgb`
@@ -43,7 +61,8 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
 // (1, 2 or 3; 3 is the game's title) and the yard behind the menus (`dusk` for
 // the loading screen's).
 constexpr int SCREEN_PICTURE_WIDTH = 1024, SCREEN_PICTURE_HEIGHT = 768;
-void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo);
+void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material,
+                        int logo);
 void write_backdrop_texture(const std::string& root, const std::string& folder, const std::string& material,
                             bool dusk);
 

@@ -32,8 +32,8 @@ std::uint32_t Builder::add(const V3& p, float u, float v) {
   return std::uint32_t(verts_.size() - 1);
 }
 
-void Builder::triangle(const V3& a, const V3& b, const V3& c, float u0, float v0, float u1, float v1, float u2,
-                       float v2) {
+void Builder::triangle(const V3& a, const V3& b, const V3& c, float u0, float v0, float u1, float v1,
+                       float u2, float v2) {
   std::size_t first = verts_.size();
   std::uint32_t i = add(a, u0, v0), j = add(b, u1, v1), k = add(c, u2, v2);
   tris_.push_back({i, j, k});
@@ -42,7 +42,8 @@ void Builder::triangle(const V3& a, const V3& b, const V3& c, float u0, float v0
   for (std::size_t q = first; q < verts_.size(); ++q) verts_[q].n = n;
 }
 
-void Builder::loft(const std::vector<Ring>& rings, int segments, bool cap_start, bool cap_end, float v_scale) {
+void Builder::loft(const std::vector<Ring>& rings, int segments, bool cap_start, bool cap_end,
+                   float v_scale) {
   if (rings.size() < 2) return;
   const std::size_t first = verts_.size();
   float along = 0;
@@ -74,10 +75,8 @@ void Builder::loft(const std::vector<Ring>& rings, int segments, bool cap_start,
     std::uint32_t base = std::uint32_t(first + r * row);
     for (int s = 0; s < segments; ++s) {
       std::uint32_t a = base + std::uint32_t(s), b = a + 1;
-      if (flip)
-        tris_.push_back({centre, b, a});
-      else
-        tris_.push_back({centre, a, b});
+      if (flip) tris_.push_back({centre, b, a});
+      else tris_.push_back({centre, a, b});
       tri_material_.push_back(current_);
     }
   };
@@ -92,9 +91,7 @@ void Builder::box(const V3& centre, const V3& half, float uv_scale) { box_yaw(ce
 
 void Builder::box_yaw(const V3& centre, const V3& half, float yaw, float uv_scale) {
   const float c = std::cos(yaw), s = std::sin(yaw);
-  auto at = [&](float x, float y, float z) {
-    return centre + V3(x * c - y * s, x * s + y * c, z);
-  };
+  auto at = [&](float x, float y, float z) { return centre + V3(x * c - y * s, x * s + y * c, z); };
   const float hx = half.x, hy = half.y, hz = half.z;
   V3 p[8] = {at(-hx, -hy, -hz), at(hx, -hy, -hz), at(hx, hy, -hz), at(-hx, hy, -hz),
              at(-hx, -hy, hz),  at(hx, -hy, hz),  at(hx, hy, hz),  at(-hx, hy, hz)};
@@ -276,7 +273,9 @@ float hash01(std::uint32_t a, std::uint32_t b) {
 float value_noise(float x, float y, std::uint32_t seed) {
   int xi = int(std::floor(x)), yi = int(std::floor(y));
   float fx = x - float(xi), fy = y - float(yi);
-  auto h = [&](int i, int j) { return hash01(std::uint32_t(i * 7919 + 13) ^ seed, std::uint32_t(j * 104729 + 7)); };
+  auto h = [&](int i, int j) {
+    return hash01(std::uint32_t(i * 7919 + 13) ^ seed, std::uint32_t(j * 104729 + 7));
+  };
   float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   float a = h(xi, yi) + (h(xi + 1, yi) - h(xi, yi)) * sx;
   float b = h(xi, yi + 1) + (h(xi + 1, yi + 1) - h(xi, yi + 1)) * sx;
@@ -307,9 +306,8 @@ std::vector<std::vector<Influence>> skin_weights(const std::vector<Vertex>& vert
       }
     }
     if (cand.empty()) cand.push_back({0, 1.0f});
-    std::stable_sort(cand.begin(), cand.end(), [](const Influence& a, const Influence& b) {
-      return a.weight > b.weight;
-    });
+    std::stable_sort(cand.begin(), cand.end(),
+                     [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
     if (int(cand.size()) > max_influences) cand.resize(std::size_t(max_influences));
     float sum = 0;
     for (auto& c : cand) sum += c.weight;

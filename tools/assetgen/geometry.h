@@ -22,7 +22,12 @@ struct V3 {
   V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
   V3 operator*(float s) const { return {x * s, y * s, z * s}; }
   V3 operator-() const { return {-x, -y, -z}; }
-  V3& operator+=(const V3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+  V3& operator+=(const V3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
 };
 inline float dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline V3 cross(const V3& a, const V3& b) {

@@ -29,9 +29,9 @@ assetkit::MeshFileData page_mesh(std::vector<std::string>& materials);
 enum class Motion { idle, walk, trot, turn_left, turn_right, gallop, backup, graze, toss, paw };
 
 struct MotionInfo {
-  const char* name;       // animation record name
-  const char* file;       // AB3 base name
-  float duration;         // seconds
+  const char* name;  // animation record name
+  const char* file;  // AB3 base name
+  float duration;    // seconds
   bool loop;
 };
 const MotionInfo& motion_info(Motion m);

@@ -80,7 +80,8 @@ void forward(const Skeleton& s, const std::vector<Quat>& local, Pose& out) {
       out.pos[std::size_t(i)] = s[i].rest;
     } else {
       out.rot[std::size_t(i)] = out.rot[std::size_t(p)] * local[std::size_t(i)];
-      out.pos[std::size_t(i)] = out.pos[std::size_t(p)] + out.rot[std::size_t(p)].rotate(s[i].rest - s[p].rest);
+      out.pos[std::size_t(i)] =
+          out.pos[std::size_t(p)] + out.rot[std::size_t(p)].rotate(s[i].rest - s[p].rest);
     }
   }
 }

@@ -14,12 +14,14 @@ struct MenuPictures {
 
 const std::vector<MenuPictures>& menus() {
   static const std::vector<MenuPictures> table = {
-      {"OptionsMenu", {"OptionsMenu", "musicOn", "musicCtrl", "fxOn", "fxCtrl", "gammaOn", "gammaCtrl", "backOn"}},
+      {"OptionsMenu",
+       {"OptionsMenu", "musicOn", "musicCtrl", "fxOn", "fxCtrl", "gammaOn", "gammaCtrl", "backOn"}},
       {"MainMenu",
-       {"MainMenu", "newGameOn", "loadGameOn", "scrapbookOn", "optionsOn", "replayOn", "replayDis", "quitOn"}},
+       {"MainMenu", "newGameOn", "loadGameOn", "scrapbookOn", "optionsOn", "replayOn", "replayDis",
+        "quitOn"}},
       {"PauseMenu",
-       {"PauseMenu", "hoofbeatOn", "stablesOn", "replayOn", "replayDis", "optionsOn", "saveOn", "loadOn", "deleteOn",
-        "scrapbookOn", "mainOn"}},
+       {"PauseMenu", "hoofbeatOn", "stablesOn", "replayOn", "replayDis", "optionsOn", "saveOn", "loadOn",
+        "deleteOn", "scrapbookOn", "mainOn"}},
       {"NewGame", {"NewGame", "quickPlayOn", "chooseRiderOn", "backOn"}},
       {"ChooseRider",
        {"ChooseRider", "hatOn", "hairOn", "shirtOn", "pantsOn", "bootsOn", "nameOn", "nameDis", "stableOn",
@@ -27,7 +29,8 @@ const std::vector<MenuPictures>& menus() {
       {"ChooseHorse",
        {"ChooseHorse", "coatOn", "maneOn", "saddleOn", "padOn", "nameOn", "nameDis", "groomOn", "hoofbeatOn",
         "backOn", "ArrowLeft", "ArrowRight"}},
-      {"ChooseEvent", {"ChooseEvent", "practiceOn", "competitionOn", "competitionDis", "pastureOn", "backOn"}},
+      {"ChooseEvent",
+       {"ChooseEvent", "practiceOn", "competitionOn", "competitionDis", "pastureOn", "backOn"}},
       {"ChangeName", {"ChangeName", "okOn"}},
       {"SaveGame", {"SaveGame", "iconOn", "backOn"}},
       {"LoadGame", {"LoadGame", "iconOn", "backOn"}},
@@ -44,8 +47,8 @@ const std::vector<MenuPictures>& menus() {
       {"LeaderSmall", {"LeaderSmall"}},
       {"LeaderLarge", {"LeaderLarge"}},
       {"SeasonSummary",
-       {"SeasonSummary", "bigRibbonBlue", "bigRibbonRed", "bigRibbonWhite", "smallRibbonBlue", "smallRibbonRed",
-        "smallRibbonWhite"}},
+       {"SeasonSummary", "bigRibbonBlue", "bigRibbonRed", "bigRibbonWhite", "smallRibbonBlue",
+        "smallRibbonRed", "smallRibbonWhite"}},
   };
   return table;
 }
@@ -56,8 +59,8 @@ std::string numbered(const char* stem, int n, int width) {
   return buf;
 }
 
-void add_range(std::vector<std::string>& out, const char* folder, const char* stem, int from, int to, int width,
-               int skip = -1) {
+void add_range(std::vector<std::string>& out, const char* folder, const char* stem, int from, int to,
+               int width, int skip = -1) {
   for (int n = from; n <= to; ++n)
     if (n != skip) out.push_back(std::string(folder) + "textures\\" + numbered(stem, n, width) + "_0.tga");
 }
@@ -70,13 +73,14 @@ void add_names(std::vector<std::string>& out, const char* folder, std::initializ
 
 std::vector<std::string> sound_names() {
   return {// horse sound bank
-          "GallopDirt1a", "GallopDirt1b", "GallopDirt1c", "GallopDirt1d", "TrotDirt6", "TrotDirt7", "WalkDirt3",
-          "Whinney1", "Whinney2", "Whinney3", "Whinney4", "Whinney7", "Exhale1", "Exhale2", "Exhale3", "Exhale4",
-          "Snuffle1", "Snuffle2", "Snuffle3", "Snuffle4", "Snuffle5", "Beautiful1", "Beautiful2", "Allright",
-          "VeryGood", "VeryImpressive", "WooHoo1", "Yeeha1", "Yeeha2",
+          "GallopDirt1a", "GallopDirt1b", "GallopDirt1c", "GallopDirt1d", "TrotDirt6", "TrotDirt7",
+          "WalkDirt3", "Whinney1", "Whinney2", "Whinney3", "Whinney4", "Whinney7", "Exhale1", "Exhale2",
+          "Exhale3", "Exhale4", "Snuffle1", "Snuffle2", "Snuffle3", "Snuffle4", "Snuffle5", "Beautiful1",
+          "Beautiful2", "Allright", "VeryGood", "VeryImpressive", "WooHoo1", "Yeeha1", "Yeeha2",
           // interface and event sounds
-          "NegResp2", "Select4", "Posresp2c", "Select1", "Posresp5c", "Crowd-Appl3", "Crowd-Cheer1", "1stPlace",
-          "2ndPlace", "3rdPlace", "NotinTop3", "bell", "ticktock", "alarm1", "posresp3c", "barrel", "explosion",
+          "NegResp2", "Select4", "Posresp2c", "Select1", "Posresp5c", "Crowd-Appl3", "Crowd-Cheer1",
+          "1stPlace", "2ndPlace", "3rdPlace", "NotinTop3", "bell", "ticktock", "alarm1", "posresp3c",
+          "barrel", "explosion",
           // music and ambience
           "Hoofbeat2", "Race", "ThePasture", "BarnDance", "PastureAmbience1", "PastureAmbience3"};
 }
@@ -97,16 +101,16 @@ std::vector<std::string> interface_files() {
 
 std::vector<std::string> texture_files() {
   std::vector<std::string> out;
-  add_names(out, "horse\\", {"horse01", "mane01", "saddle01", "pad01", "tail02", "Rein01", "belt01", "bit01",
-                             "stirrup01"});
+  add_names(out, "horse\\",
+            {"horse01", "mane01", "saddle01", "pad01", "tail02", "Rein01", "belt01", "bit01", "stirrup01"});
   add_range(out, "horse\\", "horse", 2, 12, 2);
   add_range(out, "horse\\", "mane", 2, 5, 2);
   add_range(out, "horse\\", "saddle", 2, 5, 2);
   add_range(out, "horse\\", "pad", 2, 18, 2);
   for (int v = 1; v <= 59; ++v)
     out.push_back("horse\\textures\\tail" + std::to_string(v / 5 + 1) + std::to_string(v % 5 + 1) + "_0.tga");
-  add_names(out, "rider\\", {"hat01", "hair01", "shirtBlue", "jeans01", "boot04", "stirrup01", "saddle01",
-                             "trnasparent"});
+  add_names(out, "rider\\",
+            {"hat01", "hair01", "shirtBlue", "jeans01", "boot04", "stirrup01", "saddle01", "trnasparent"});
   add_range(out, "rider\\", "hat", 2, 7, 2);
   add_range(out, "rider\\", "hair", 2, 6, 2);
   add_range(out, "rider\\", "shirt", 1, 20, 2);
@@ -132,15 +136,26 @@ std::vector<std::string> other_files() {
 std::vector<std::string> folders() { return {"textures\\captures"}; }
 
 std::vector<std::string> model_files() {
-  std::vector<std::string> worlds = {
-      "nightcorral\\lightglow", "arrow\\startLine", "arrow\\arrow", "arrow\\arrowLeft", "arrow\\arrowRight",
-      "barrel\\barrel", "interface\\logo1\\logo1", "interface\\logo2\\logo2", "interface\\logo3\\logo3",
-      "menus\\main_menu", "stall\\stall", "stall2\\stall2", "desk\\desk", "loading\\load_screen"};
+  std::vector<std::string> worlds = {"nightcorral\\lightglow",
+                                     "arrow\\startLine",
+                                     "arrow\\arrow",
+                                     "arrow\\arrowLeft",
+                                     "arrow\\arrowRight",
+                                     "barrel\\barrel",
+                                     "interface\\logo1\\logo1",
+                                     "interface\\logo2\\logo2",
+                                     "interface\\logo3\\logo3",
+                                     "menus\\main_menu",
+                                     "stall\\stall",
+                                     "stall2\\stall2",
+                                     "desk\\desk",
+                                     "loading\\load_screen"};
   for (const char* f : {"corralcomp\\", "nightcorral\\"})
     for (const char* n : {"corralcomp", "trees6", "trees5", "trees4", "trees3", "trees2", "trees", "flowers2",
                           "flowers1", "fence"})
       worlds.push_back(std::string(f) + n);
-  for (const char* n : {"pasture", "trees7", "trees6", "trees5", "trees4", "trees3", "trees2", "trees1", "fence"})
+  for (const char* n :
+       {"pasture", "trees7", "trees6", "trees5", "trees4", "trees3", "trees2", "trees1", "fence"})
     worlds.push_back(std::string("pasture\\") + n);
   for (const char* n : {"corral", "trees5", "trees4", "trees3", "trees2", "trees1", "flowers3", "flowers2",
                         "flowers1", "fence2", "fence1"})

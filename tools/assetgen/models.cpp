@@ -10,9 +10,11 @@ namespace models {
 
 std::vector<MeshSpec> mesh_specs() {
   return {
-      {"horse\\horse.ABM", "horse\\horse.materials",
+      {"horse\\horse.ABM",
+       "horse\\horse.materials",
        {"horse01", "mane01", "saddle01", "pad01", "tail02", "Rein01", "belt01", "bit01", "stirrup01"}},
-      {"rider\\rider.ABM", "rider\\rider.materials",
+      {"rider\\rider.ABM",
+       "rider\\rider.materials",
        {"hat01", "hair01", "shirtBlue", "jeans01", "boot04", "stirrup01", "saddle01", "trnasparent"}},
       {"scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials", {"pic1", "pic2"}},
       {"page\\page.ABM", "page\\page.materials", {"pic3", "pic4"}},

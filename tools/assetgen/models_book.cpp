@@ -11,10 +11,10 @@ using geo::Quat;
 using geo::V3;
 
 namespace {
-constexpr float PAGE_W = 0.52f;   // across x, from the spine
-constexpr float PAGE_H = 0.70f;   // along y
-constexpr float BLOCK = 0.03f;    // thickness of each half
-constexpr float GAP = 0.01f;      // from the spine to the paper
+constexpr float PAGE_W = 0.52f;  // across x, from the spine
+constexpr float PAGE_H = 0.70f;  // along y
+constexpr float BLOCK = 0.03f;   // thickness of each half
+constexpr float GAP = 0.01f;     // from the spine to the paper
 // The spine lies this far along x from the figures' origin and root joint:
 // the game turns them a quarter turn about z at the origin, which puts the
 // book under the middle of the scrapbook camera's view.
@@ -41,11 +41,12 @@ assetkit::MeshFileData book_mesh(std::vector<std::string>& materials) {
   const float top = BLOCK + 0.0008f, hh = PAGE_H / 2;
   b.material("pic1");
   b.group(1);
-  b.quad(V3(-GAP - PAGE_W, -hh, top), V3(-GAP, -hh, top), V3(-GAP, hh, top), V3(-GAP - PAGE_W, hh, top), 0, 1, 1,
-         0);
+  b.quad(V3(-GAP - PAGE_W, -hh, top), V3(-GAP, -hh, top), V3(-GAP, hh, top), V3(-GAP - PAGE_W, hh, top), 0, 1,
+         1, 0);
   b.material("pic2");
   b.group(0);
-  b.quad(V3(GAP, -hh, top), V3(GAP + PAGE_W, -hh, top), V3(GAP + PAGE_W, hh, top), V3(GAP, hh, top), 0, 1, 1, 0);
+  b.quad(V3(GAP, -hh, top), V3(GAP + PAGE_W, -hh, top), V3(GAP + PAGE_W, hh, top), V3(GAP, hh, top), 0, 1, 1,
+         0);
   b.material("cover");
   b.group(0);
   b.box(V3(0.275f, 0, 0.004f), V3(0.275f, 0.37f, 0.004f), 2.0f);
@@ -54,9 +55,11 @@ assetkit::MeshFileData book_mesh(std::vector<std::string>& materials) {
   b.box(V3(-0.275f, 0, 0.004f), V3(0.275f, 0.37f, 0.004f), 2.0f);
   b.material("pages");
   b.group(0);
-  b.box(V3(GAP + PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2), 4.0f);
+  b.box(V3(GAP + PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2),
+        4.0f);
   b.group(1);
-  b.box(V3(-GAP - PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2), 4.0f);
+  b.box(V3(-GAP - PAGE_W / 2, 0, 0.008f + (BLOCK - 0.008f) / 2), V3(PAGE_W / 2, hh, (BLOCK - 0.008f) / 2),
+        4.0f);
   shift_to_spine(b);
   materials = b.materials();
   std::vector<std::vector<geo::Influence>> w;

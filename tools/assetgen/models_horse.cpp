@@ -15,7 +15,8 @@ using geo::V3;
 namespace {
 
 // A ring about centre facing along dir, its side axis toward side_hint.
-Ring ring_along(const V3& centre, const V3& dir, float side_r, float up_r, const V3& side_hint = V3(0, 1, 0)) {
+Ring ring_along(const V3& centre, const V3& dir, float side_r, float up_r,
+                const V3& side_hint = V3(0, 1, 0)) {
   Ring g;
   const V3 d = geo::normalized(dir);
   g.centre = centre;
@@ -83,8 +84,9 @@ geo::Skeleton horse_skeleton() {
   for (int side = 0; side < 2; ++side) {
     const float y = side == 0 ? 1.0f : -1.0f;
     const std::string h = side == 0 ? "LtLegFtH" : "RtLegFtH";
-    const V3 hp[5] = {V3(-0.78f, 0.16f * y, 1.08f), V3(-0.58f, 0.17f * y, 0.80f), V3(-0.92f, 0.13f * y, 0.52f),
-                      V3(-0.86f, 0.097f * y, 0.17f), V3(-0.82f, 0.097f * y, 0.075f)};
+    const V3 hp[5] = {V3(-0.78f, 0.16f * y, 1.08f), V3(-0.58f, 0.17f * y, 0.80f),
+                      V3(-0.92f, 0.13f * y, 0.52f), V3(-0.86f, 0.097f * y, 0.17f),
+                      V3(-0.82f, 0.097f * y, 0.075f)};
     for (int k = 0; k < 5; ++k)
       s.add(h + std::to_string(k + 1), k == 0 ? std::string("Pelvis") : h + std::to_string(k), hp[k],
             k < 4 ? hp[k + 1] : V3(-0.80f, 0.097f * y, 0.0f));
@@ -109,12 +111,11 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
   b.material("horse01");
   b.group(BODY);
   {
-    const float sec[][4] = {{-1.32f, 1.17f, 0.06f, 0.07f}, {-1.26f, 1.15f, 0.19f, 0.24f},
-                            {-1.12f, 1.13f, 0.26f, 0.31f}, {-0.90f, 1.10f, 0.29f, 0.33f},
-                            {-0.60f, 1.07f, 0.295f, 0.33f}, {-0.30f, 1.06f, 0.31f, 0.34f},
-                            {0.00f, 1.09f, 0.29f, 0.35f},   {0.25f, 1.13f, 0.25f, 0.34f},
-                            {0.45f, 1.13f, 0.19f, 0.27f},   {0.56f, 1.12f, 0.10f, 0.15f},
-                            {0.60f, 1.12f, 0.02f, 0.03f}};
+    const float sec[][4] = {
+        {-1.32f, 1.17f, 0.06f, 0.07f}, {-1.26f, 1.15f, 0.19f, 0.24f},  {-1.12f, 1.13f, 0.26f, 0.31f},
+        {-0.90f, 1.10f, 0.29f, 0.33f}, {-0.60f, 1.07f, 0.295f, 0.33f}, {-0.30f, 1.06f, 0.31f, 0.34f},
+        {0.00f, 1.09f, 0.29f, 0.35f},  {0.25f, 1.13f, 0.25f, 0.34f},   {0.45f, 1.13f, 0.19f, 0.27f},
+        {0.56f, 1.12f, 0.10f, 0.15f},  {0.60f, 1.12f, 0.02f, 0.03f}};
     std::vector<Section> body;
     for (const auto& r : sec) body.push_back({V3(r[0], 0, r[1]), r[2], r[3]});
     tube(b, body, 22, true, true, V3(0, 1, 0), 2.3f);
@@ -150,8 +151,8 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
          8, false, true, V3(0, 1, 0));
     // Legs: front then hind.
     const std::string f = side == 0 ? "LtArmF" : "RtArmF";
-    group({j("Spine2"), j((f + "1").c_str()), j((f + "2").c_str()), j((f + "3").c_str()), j((f + "4").c_str()),
-           j((f + "5").c_str())});
+    group({j("Spine2"), j((f + "1").c_str()), j((f + "2").c_str()), j((f + "3").c_str()),
+           j((f + "4").c_str()), j((f + "5").c_str())});
     tube(b,
          {{V3(0.40f, 0.15f * y, 1.12f), 0.10f, 0.15f},
           {V3(0.22f, 0.15f * y, 0.82f), 0.078f, 0.105f},
@@ -164,8 +165,8 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
           {V3(0.31f, 0.121f * y, 0.0f), 0.058f, 0.062f}},
          12, false, true, V3(0, 1, 0));
     const std::string h = side == 0 ? "LtLegFtH" : "RtLegFtH";
-    group({j("Pelvis"), j((h + "1").c_str()), j((h + "2").c_str()), j((h + "3").c_str()), j((h + "4").c_str()),
-           j((h + "5").c_str())});
+    group({j("Pelvis"), j((h + "1").c_str()), j((h + "2").c_str()), j((h + "3").c_str()),
+           j((h + "4").c_str()), j((h + "5").c_str())});
     tube(b,
          {{V3(-0.80f, 0.15f * y, 1.14f), 0.12f, 0.21f},
           {V3(-0.66f, 0.17f * y, 0.84f), 0.095f, 0.15f},
@@ -199,8 +200,10 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
         {V3(0.10f, 0, 1.45f), 0.01f, 0.015f}},
        10, true, true, V3(0, 1, 0), 2.5f);
   group({j("Head")});
-  tube(b, {{V3(0.85f, 0, 2.02f), 0.04f, 0.02f}, {V3(0.93f, 0, 1.95f), 0.045f, 0.02f},
-           {V3(0.98f, 0, 1.88f), 0.02f, 0.008f}},
+  tube(b,
+       {{V3(0.85f, 0, 2.02f), 0.04f, 0.02f},
+        {V3(0.93f, 0, 1.95f), 0.045f, 0.02f},
+        {V3(0.98f, 0, 1.88f), 0.02f, 0.008f}},
        8, true, true);
 
   // Tail.
@@ -228,12 +231,15 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
   for (float y : {1.0f, -1.0f}) b.box(V3(-0.20f, 0.305f * y, 1.15f), V3(0.12f, 0.012f, 0.17f), 2.0f);
   b.material("belt01");
   b.group(BODY);
-  tube(b, {{V3(-0.07f, 0, 1.08f), 0.305f * 1.03f, 0.345f * 1.03f}, {V3(-0.02f, 0, 1.08f), 0.30f * 1.03f, 0.347f * 1.03f}},
+  tube(b,
+       {{V3(-0.07f, 0, 1.08f), 0.305f * 1.03f, 0.345f * 1.03f},
+        {V3(-0.02f, 0, 1.08f), 0.30f * 1.03f, 0.347f * 1.03f}},
        22, false, false, V3(0, 1, 0), 2.3f);
   group({j("Head")});
   {
     const V3 dir = geo::normalized(V3(0.7f, 0, -0.72f));
-    tube(b, {{V3(1.12f, 0, 1.615f), 0.074f, 0.09f}, {V3(1.15f, 0, 1.585f), 0.072f, 0.088f}}, 12, false, false);
+    tube(b, {{V3(1.12f, 0, 1.615f), 0.074f, 0.09f}, {V3(1.15f, 0, 1.585f), 0.072f, 0.088f}}, 12, false,
+         false);
     tube(b, {{V3(0.82f, 0, 1.975f), 0.085f, 0.085f}, {V3(0.80f, 0, 1.955f) + dir * 0.02f, 0.09f, 0.09f}}, 12,
          false, false);
   }
@@ -267,12 +273,16 @@ assetkit::MeshFileData horse_mesh(std::vector<std::string>& materials) {
 }
 
 const MotionInfo& motion_info(Motion m) {
-  static const MotionInfo table[] = {
-      {"idle", "idle", 4.0f, true},           {"walk", "walk", 1.3f, true},
-      {"trot", "trot", 0.6f, true},           {"turn_left", "turn_left", 0.6f, true},
-      {"turn_right", "turn_right", 0.6f, true}, {"gallop", "gallop", 0.5f, true},
-      {"backup", "backup", 1.0f, true},       {"st_idle01", "st_idle01", 3.0f, false},
-      {"st_idle02", "st_idle02", 2.5f, false}, {"st_idle03", "st_idle03", 3.0f, false}};
+  static const MotionInfo table[] = {{"idle", "idle", 4.0f, true},
+                                     {"walk", "walk", 1.3f, true},
+                                     {"trot", "trot", 0.6f, true},
+                                     {"turn_left", "turn_left", 0.6f, true},
+                                     {"turn_right", "turn_right", 0.6f, true},
+                                     {"gallop", "gallop", 0.5f, true},
+                                     {"backup", "backup", 1.0f, true},
+                                     {"st_idle01", "st_idle01", 3.0f, false},
+                                     {"st_idle02", "st_idle02", 2.5f, false},
+                                     {"st_idle03", "st_idle03", 3.0f, false}};
   return table[int(m)];
 }
 
@@ -280,7 +290,7 @@ namespace {
 
 struct GaitShape {
   Footfalls f;
-  float stride;      // hoof travel on the ground over a stance
+  float stride;  // hoof travel on the ground over a stance
   float lift_front, lift_hind;
   float fold_front, fold_hind;  // cannon fold in the swing, radians
 };
@@ -301,15 +311,14 @@ bool gait_shape(Motion m, GaitShape& g) {
     case Motion::backup:
       g = {{{0.70f, 0.14f, 0.02f, 0.65f}, 0.60f}, -0.40f, 0.08f, 0.07f, 0.6f, 0.35f};
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
 // Places one leg's hoof: off is the hoof's x offset from rest, lift its
 // height, fold the cannon angle and pastern the pastern angle.
-void place_leg(const geo::Skeleton& s, geo::Pose& p, const std::string& prefix, bool front, float off, float lift,
-               float fold, float pastern) {
+void place_leg(const geo::Skeleton& s, geo::Pose& p, const std::string& prefix, bool front, float off,
+               float lift, float fold, float pastern) {
   const int j1 = s.find(prefix + "1"), j2 = s.find(prefix + "2"), j3 = s.find(prefix + "3"),
             j4 = s.find(prefix + "4"), j5 = s.find(prefix + "5");
   const V3 hoof = s[j5].rest + V3(off, 0, lift);
@@ -327,7 +336,8 @@ void hoof_path(const GaitShape& g, int leg, float u, float& off, float& lift, fl
   const float d = g.f.duty, S = g.stride;
   const float k = 0.9f;
   const float st = frac(u - g.f.down[leg]);
-  const float a_start = std::clamp(-k * (S / 2), -0.35f, 0.35f), a_end = std::clamp(k * (S / 2), -0.35f, 0.35f);
+  const float a_start = std::clamp(-k * (S / 2), -0.35f, 0.35f),
+              a_end = std::clamp(k * (S / 2), -0.35f, 0.35f);
   if (st < d) {
     const float t = st / d;
     off = S / 2 - S * t;

@@ -92,7 +92,8 @@ struct Camera {
 
 class Raster {
  public:
-  Raster(int w, int h, std::uint32_t clear) : w_(w), h_(h), px_(std::size_t(w * h), clear), z_(std::size_t(w * h), 1e30f) {}
+  Raster(int w, int h, std::uint32_t clear)
+      : w_(w), h_(h), px_(std::size_t(w * h), clear), z_(std::size_t(w * h), 1e30f) {}
   void draw(const Camera& cam, const std::vector<Tri>& tris) {
     const V3 f = geo::normalized(cam.target - cam.eye);
     const V3 r = geo::normalized(geo::cross(f, V3(0, 0, 1)));
@@ -114,7 +115,8 @@ class Raster {
         poly.push_back(v);
       }
       clip_near(poly);
-      for (std::size_t k = 1; k + 1 < poly.size(); ++k) fill(poly[0], poly[k], poly[k + 1], focal, t.tex, shade);
+      for (std::size_t k = 1; k + 1 < poly.size(); ++k)
+        fill(poly[0], poly[k], poly[k + 1], focal, t.tex, shade);
     }
   }
   const std::vector<std::uint32_t>& pixels() const { return px_; }
@@ -188,7 +190,8 @@ std::string folder_of(const std::string& name) {
 }
 
 // A world's triangles as loaded by the engine's world reader.
-void world_tris(PltRenderer& renderer, const std::string& root, const std::string& name, std::vector<Tri>& out) {
+void world_tris(PltRenderer& renderer, const std::string& root, const std::string& name,
+                std::vector<Tri>& out) {
   std::unique_ptr<PltRenderObjectWorld> o(
       dynamic_cast<PltRenderObjectWorld*>(renderer.create_render_object(RENDER_OBJECT_WORLD)));
   o->load(name.c_str());
@@ -213,7 +216,8 @@ void world_tris(PltRenderer& renderer, const std::string& root, const std::strin
   };
   for (const auto& b : o->batches) {
     const int m = b.header.material;
-    const Material* mat = m >= 0 && std::size_t(m) < o->materials.size() ? o->materials[std::size_t(m)] : nullptr;
+    const Material* mat =
+        m >= 0 && std::size_t(m) < o->materials.size() ? o->materials[std::size_t(m)] : nullptr;
     const Image* tex = mat && mat->get_name() ? texture(root, folder_of(name), mat->get_name()) : nullptr;
     for (int t = 0; t < b.header.command; ++t) {
       Tri tri;
@@ -352,7 +356,8 @@ class GlPainter {
         unsigned sum[3] = {0, 0, 0};
         for (int j = 0; j < SS; ++j)
           for (int i = 0; i < SS; ++i) {
-            const std::uint8_t* q = &px[(std::size_t(y * SS + j) * std::size_t(w_ * SS) + std::size_t(x * SS + i)) * 4];
+            const std::uint8_t* q =
+                &px[(std::size_t(y * SS + j) * std::size_t(w_ * SS) + std::size_t(x * SS + i)) * 4];
             for (int c = 0; c < 3; ++c) sum[c] += q[c];
           }
         const unsigned n = SS * SS;
@@ -449,7 +454,8 @@ class Painter {
     if (gl_) return gl_->draw(shot, clear);
     std::vector<Tri> t;
     for (const auto& w : shot.worlds) world_tris(fallback_, root_, w, t);
-    for (const Posed& p : shot.actors) p.actor->tris(root_, p.anim.c_str(), p.phase, V3(), p.yaw, t, p.hidden);
+    for (const Posed& p : shot.actors)
+      p.actor->tris(root_, p.anim.c_str(), p.phase, V3(), p.yaw, t, p.hidden);
     Raster r(w_, h_, clear);
     r.draw(shot.cam, t);
     return r.pixels();
@@ -512,7 +518,8 @@ void preview_models(const std::string& root, const std::string& out_dir) {
   auto painter = [&](int w, int h) {
     auto p = std::make_unique<Painter>(renderer, here, w, h, use_gl);
     if (use_gl && !p->gl()) {
-      std::printf("assetgen: no GL device (%s): models drawn by the software rasteriser\n", p->error().c_str());
+      std::printf("assetgen: no GL device (%s): models drawn by the software rasteriser\n",
+                  p->error().c_str());
       use_gl = false;
     }
     return p;
@@ -563,17 +570,26 @@ void preview_models(const std::string& root, const std::string& out_dir) {
     float yaw;
   };
   const SetView views[] = {
-      {&horse, "anim_horse.png",
-       {"idle", "walk", "trot", "turn_left", "turn_right", "gallop", "backup", "st_idle01", "st_idle02", "st_idle03"},
+      {&horse,
+       "anim_horse.png",
+       {"idle", "walk", "trot", "turn_left", "turn_right", "gallop", "backup", "st_idle01", "st_idle02",
+        "st_idle03"},
        {V3(-0.3f, -4.8f, 1.4f), V3(-0.3f, 0, 1.0f), 40},
        0},
-      {&rider, "anim_rider.png",
+      {&rider,
+       "anim_rider.png",
        {"r_idle", "r_idle01", "r_walk", "r_trot", "r_gallop", "r_turn_left", "r_turn_right", "r_backup01"},
        {V3(0.3f, -3.6f, 1.5f), V3(-0.1f, 0, 1.1f), 40},
        0},
-      {&book, "anim_scrapbook.png", {"scrap_idle", "scrap_open"}, {V3(1.6f, 0.45f, 2.4f), V3(0, 0, 0), 32},
+      {&book,
+       "anim_scrapbook.png",
+       {"scrap_idle", "scrap_open"},
+       {V3(1.6f, 0.45f, 2.4f), V3(0, 0, 0), 32},
        geo::PI / 2},
-      {&page, "anim_page.png", {"page_turn", "page_reverse"}, {V3(1.6f, 0.45f, 2.4f), V3(0, 0, 0), 32},
+      {&page,
+       "anim_page.png",
+       {"page_turn", "page_reverse"},
+       {V3(1.6f, 0.45f, 2.4f), V3(0, 0, 0), 32},
        geo::PI / 2},
   };
   const int FRAMES = 8, FW = 240, FH = 180;
@@ -587,8 +603,8 @@ void preview_models(const std::string& root, const std::string& out_dir) {
           Shot shot{v.cam, {{v.actor, v.anims[a], phase, v.yaw, no_veil}}, {}};
           if (v.actor == &rider && std::string(v.anims[a]) != "r_idle01") {
             static const std::map<std::string, std::string> gait = {
-                {"r_idle", "idle"},           {"r_walk", "walk"},           {"r_trot", "trot"},
-                {"r_gallop", "gallop"},       {"r_turn_left", "turn_left"}, {"r_turn_right", "turn_right"},
+                {"r_idle", "idle"},      {"r_walk", "walk"},           {"r_trot", "trot"},
+                {"r_gallop", "gallop"},  {"r_turn_left", "turn_left"}, {"r_turn_right", "turn_right"},
                 {"r_backup01", "backup"}};
             shot.actors.push_back({&horse, gait.at(v.anims[a]), phase, 0, {}});
           }
@@ -612,9 +628,9 @@ void preview_models(const std::string& root, const std::string& out_dir) {
     for (auto& n : names) n = folder + n + ".world";
     return names;
   };
-  const std::vector<std::string> corral = {"corral", "trees5", "trees4", "trees3", "trees2", "trees1",
+  const std::vector<std::string> corral = {"corral",   "trees5",   "trees4",   "trees3", "trees2", "trees1",
                                            "flowers3", "flowers2", "flowers1", "fence2", "fence1"};
-  const std::vector<std::string> comp = {"corralcomp", "trees6", "trees5", "trees4", "trees3",
+  const std::vector<std::string> comp = {"corralcomp", "trees6", "trees5",   "trees4",   "trees3",
                                          "trees2",     "trees",  "flowers2", "flowers1", "fence"};
   const std::vector<std::string> pasture = {"pasture", "trees7", "trees6", "trees5", "trees4",
                                             "trees3",  "trees2", "trees1", "fence"};
@@ -632,8 +648,14 @@ void preview_models(const std::string& root, const std::string& out_dir) {
         "arrow\\startLine.world"},
        {V3(5, -6, 4), V3(0, 0, 0.3f), 45},
        false},
-      {"stall (rider screens)", {"stall\\stall.world"}, {V3(0.041f, 2.2f, 1.0f), V3(0.3f, -1.0f, 1.0f), 60}, false},
-      {"stall2 (horse screens)", {"stall2\\stall2.world"}, {V3(2.041f, 2.4f, 2.0f), V3(-0.5f, 0, 0.8f), 60}, true},
+      {"stall (rider screens)",
+       {"stall\\stall.world"},
+       {V3(0.041f, 2.2f, 1.0f), V3(0.3f, -1.0f, 1.0f), 60},
+       false},
+      {"stall2 (horse screens)",
+       {"stall2\\stall2.world"},
+       {V3(2.041f, 2.4f, 2.0f), V3(-0.5f, 0, 0.8f), 60},
+       true},
       {"desk", {"desk\\desk.world"}, {V3(3.0f, 0.45f, 4.0f), V3(0, 0, 0), 40}, false},
       {"main menu", {"menus\\main_menu.world"}, SCREEN_CARD_VIEW, false},
       {"loading", {"loading\\load_screen.world"}, SCREEN_CARD_VIEW, false},

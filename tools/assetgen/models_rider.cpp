@@ -166,15 +166,19 @@ assetkit::MeshFileData rider_mesh(std::vector<std::string>& materials) {
   b.material("hair01");
   b.ellipsoid(V3(-0.012f, 0, 1.648f), V3(0.097f, 0.087f, 0.105f), 16, 12);
   group({j("Head"), j("Neck")});
-  tube(b, {{V3(-0.09f, 0, 1.63f), 0.035f, 0.035f}, {V3(-0.12f, 0, 1.52f), 0.03f, 0.03f},
-           {V3(-0.13f, 0, 1.42f), 0.012f, 0.012f}},
+  tube(b,
+       {{V3(-0.09f, 0, 1.63f), 0.035f, 0.035f},
+        {V3(-0.12f, 0, 1.52f), 0.03f, 0.03f},
+        {V3(-0.13f, 0, 1.42f), 0.012f, 0.012f}},
        8, true, true);
 
   b.material("hat01");
   group({j("Head")});
   tube(b, {{V3(0, 0, 1.712f), 0.22f, 0.20f}, {V3(0, 0, 1.722f), 0.22f, 0.20f}}, 24, true, true);
-  tube(b, {{V3(-0.005f, 0, 1.715f), 0.093f, 0.105f}, {V3(-0.005f, 0, 1.80f), 0.088f, 0.10f},
-           {V3(-0.005f, 0, 1.835f), 0.07f, 0.08f}},
+  tube(b,
+       {{V3(-0.005f, 0, 1.715f), 0.093f, 0.105f},
+        {V3(-0.005f, 0, 1.80f), 0.088f, 0.10f},
+        {V3(-0.005f, 0, 1.835f), 0.07f, 0.08f}},
        16, false, true);
 
   b.material("trnasparent");
@@ -222,10 +226,19 @@ geo::Pose rider_pose(const geo::Skeleton& rs, const geo::Skeleton& hs, Motion m,
     case Motion::turn_right:
       lean = 0.14f;
       rise = 0.025f * std::max(0.0f, std::sin(2 * (tw - 2 * PI * 0.47f)));
-      if (m == Motion::turn_left) { roll = -0.12f; look = 0.3f; }
-      if (m == Motion::turn_right) { roll = 0.12f; look = -0.3f; }
+      if (m == Motion::turn_left) {
+        roll = -0.12f;
+        look = 0.3f;
+      }
+      if (m == Motion::turn_right) {
+        roll = 0.12f;
+        look = -0.3f;
+      }
       break;
-    case Motion::gallop: lean = 0.32f + 0.05f * std::sin(tw - 2 * PI * 0.2f); rise = 0.02f; break;
+    case Motion::gallop:
+      lean = 0.32f + 0.05f * std::sin(tw - 2 * PI * 0.2f);
+      rise = 0.02f;
+      break;
     case Motion::backup: lean = -0.04f; break;
     default: lean = 0.04f + 0.01f * std::sin(tw); break;
   }

@@ -24,16 +24,14 @@ struct P2 {
 };
 
 // The fence polygons of the arenas (the horse slides along these).
-const std::vector<P2> CORRAL_FENCE = {{33.318f, -4.937f}, {33.318f, 4.542f},   {4.822f, 4.542f},
-                                      {-8.229f, 29.864f}, {-10.09f, 32.041f},  {-67.072f, 32.041f},
-                                      {-70.225f, 28.877f}, {-70.225f, -21.782f}, {-67.057f, -23.606f},
-                                      {-6.904f, -23.606f}, {-3.574f, -22.098f}, {4.857f, -4.937f},
-                                      {33.318f, -4.937f}};
-const std::vector<P2> PASTURE_FENCE = {{33.07f, -61.51f},  {32.7f, -7.0f},     {33.43f, 61.26f},
-                                       {5.25f, 61.04f},    {-9.94f, 88.48f},   {-126.16f, 88.56f},
-                                       {-129.4f, 85.39f},  {-129.47f, -77.7f}, {-126.26f, -79.63f},
-                                       {-5.85f, -79.73f},  {-4.05f, -78.05f},  {3.25f, -61.51f},
-                                       {33.32f, -61.51f}};
+const std::vector<P2> CORRAL_FENCE = {
+    {33.318f, -4.937f},  {33.318f, 4.542f},   {4.822f, 4.542f},     {-8.229f, 29.864f},   {-10.09f, 32.041f},
+    {-67.072f, 32.041f}, {-70.225f, 28.877f}, {-70.225f, -21.782f}, {-67.057f, -23.606f}, {-6.904f, -23.606f},
+    {-3.574f, -22.098f}, {4.857f, -4.937f},   {33.318f, -4.937f}};
+const std::vector<P2> PASTURE_FENCE = {
+    {33.07f, -61.51f},  {32.7f, -7.0f},    {33.43f, 61.26f},   {5.25f, 61.04f},     {-9.94f, 88.48f},
+    {-126.16f, 88.56f}, {-129.4f, 85.39f}, {-129.47f, -77.7f}, {-126.26f, -79.63f}, {-5.85f, -79.73f},
+    {-4.05f, -78.05f},  {3.25f, -61.51f},  {33.32f, -61.51f}};
 
 bool inside(const std::vector<P2>& poly, float x, float y) {
   bool in = false;
@@ -81,8 +79,8 @@ void write_world(const std::string& root, const std::string& name, const Builder
   // The world reader takes at most 21845 triangles (16-bit first indices)
   // over at most 65535 vertices.
   if (b.triangle_count() > 21845 || b.vertex_count() > 65535) {
-    std::fprintf(stderr, "assetgen: %s has %zu triangles over %zu vertices\n", name.c_str(), b.triangle_count(),
-                 b.vertex_count());
+    std::fprintf(stderr, "assetgen: %s has %zu triangles over %zu vertices\n", name.c_str(),
+                 b.triangle_count(), b.vertex_count());
     std::exit(1);
   }
   write_asset(root, name, b.encode_world(look.sun, look.ambient, look.diffuse));
@@ -91,18 +89,38 @@ void write_world(const std::string& root, const std::string& name, const Builder
 }
 
 Surface surface_of(const std::string& m) {
-  static const std::pair<const char*, Surface> table[] = {
-      {"grass", Surface::grass},       {"hills", Surface::hills},       {"dirt", Surface::dirt},
-      {"sand", Surface::sand},         {"sky", Surface::sky},           {"bark", Surface::bark},
-      {"leaves", Surface::leaves},     {"pine", Surface::leaves},       {"flowers", Surface::flowers},
-      {"fenceWhite", Surface::white_paint}, {"fence01", Surface::white_paint}, {"wFence", Surface::wood},
-      {"wfenceplain", Surface::wood},  {"pasturefence", Surface::wood}, {"planks", Surface::planks},
-      {"barnred", Surface::red_paint}, {"roof", Surface::planks},       {"stone", Surface::stone},
-      {"metal", Surface::metal},       {"hay", Surface::hay},           {"straw", Surface::hay},
-      {"leather", Surface::leather},   {"cloth", Surface::cloth},       {"paper", Surface::paper},
-      {"lightglow", Surface::glow},    {"plain", Surface::plain},       {"white", Surface::white_paint},
-      {"wood", Surface::wood},         {"trim", Surface::white_paint},  {"banner", Surface::cloth},
-      {"gold", Surface::metal},        {"water", Surface::plain}};
+  static const std::pair<const char*, Surface> table[] = {{"grass", Surface::grass},
+                                                          {"hills", Surface::hills},
+                                                          {"dirt", Surface::dirt},
+                                                          {"sand", Surface::sand},
+                                                          {"sky", Surface::sky},
+                                                          {"bark", Surface::bark},
+                                                          {"leaves", Surface::leaves},
+                                                          {"pine", Surface::leaves},
+                                                          {"flowers", Surface::flowers},
+                                                          {"fenceWhite", Surface::white_paint},
+                                                          {"fence01", Surface::white_paint},
+                                                          {"wFence", Surface::wood},
+                                                          {"wfenceplain", Surface::wood},
+                                                          {"pasturefence", Surface::wood},
+                                                          {"planks", Surface::planks},
+                                                          {"barnred", Surface::red_paint},
+                                                          {"roof", Surface::planks},
+                                                          {"stone", Surface::stone},
+                                                          {"metal", Surface::metal},
+                                                          {"hay", Surface::hay},
+                                                          {"straw", Surface::hay},
+                                                          {"leather", Surface::leather},
+                                                          {"cloth", Surface::cloth},
+                                                          {"paper", Surface::paper},
+                                                          {"lightglow", Surface::glow},
+                                                          {"plain", Surface::plain},
+                                                          {"white", Surface::white_paint},
+                                                          {"wood", Surface::wood},
+                                                          {"trim", Surface::white_paint},
+                                                          {"banner", Surface::cloth},
+                                                          {"gold", Surface::metal},
+                                                          {"water", Surface::plain}};
   for (const auto& e : table)
     if (m == e.first) return e.second;
   return Surface::plain;
@@ -161,7 +179,8 @@ void hills(Builder& b, float r0, float r1, std::uint32_t seed, unsigned rgb) {
       auto pt = [&](int ii, int kk) {
         const float a = 2 * PI * float(ii % na) / na, r = r0 + (r1 - r0) * float(kk) / nr;
         const float t = float(kk) / nr;
-        const float h = t * t * (18.0f + 30.0f * geo::value_noise(float(ii % na) * 0.35f, float(kk) * 0.5f, seed));
+        const float h =
+            t * t * (18.0f + 30.0f * geo::value_noise(float(ii % na) * 0.35f, float(kk) * 0.5f, seed));
         return V3(r * std::cos(a), r * std::sin(a), h - 0.05f);
       };
       const V3 a = pt(i, k), c = pt(i + 1, k), d = pt(i + 1, k + 1), e = pt(i, k + 1);
@@ -191,15 +210,15 @@ void ground(Builder& b, const std::vector<P2>& fence, const char* floor, float h
       const float shade = 0.92f + 0.08f * geo::value_noise(cx * 0.2f, cy * 0.2f, 7);
       const unsigned c = unsigned(255 * shade);
       b.colour((c << 16) | (c << 8) | c);
-      b.quad(V3(x, y, 0.0f), V3(x + cell, y, 0.0f), V3(x + cell, y + cell, 0.0f), V3(x, y + cell, 0.0f), x / 4,
-             y / 4, (x + cell) / 4, (y + cell) / 4);
+      b.quad(V3(x, y, 0.0f), V3(x + cell, y, 0.0f), V3(x + cell, y + cell, 0.0f), V3(x, y + cell, 0.0f),
+             x / 4, y / 4, (x + cell) / 4, (y + cell) / 4);
     }
   b.colour(0xffffff);
 }
 
 // Posts and rails along a polyline, `rails` rails up to height.
-void fence_line(Builder& b, const std::vector<P2>& line, const char* post_mat, const char* rail_mat, float height,
-                int rails, float spacing, float outward = 0.0f) {
+void fence_line(Builder& b, const std::vector<P2>& line, const char* post_mat, const char* rail_mat,
+                float height, int rails, float spacing, float outward = 0.0f) {
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     const V3 a(line[i].x, line[i].y, 0), c(line[i + 1].x, line[i + 1].y, 0);
     V3 d = c - a;
@@ -218,7 +237,8 @@ void fence_line(Builder& b, const std::vector<P2>& line, const char* post_mat, c
     b.material(rail_mat);
     for (int r = 0; r < rails; ++r) {
       const float z = height * (0.35f + 0.65f * float(r) / std::max(1, rails - 1));
-      b.box_yaw((a + c) * 0.5f + off + n * 0.08f + V3(0, 0, z), V3(len / 2 + 0.05f, 0.025f, 0.075f), yaw, 0.5f);
+      b.box_yaw((a + c) * 0.5f + off + n * 0.08f + V3(0, 0, z), V3(len / 2 + 0.05f, 0.025f, 0.075f), yaw,
+                0.5f);
     }
   }
 }
@@ -234,7 +254,8 @@ void tree(Builder& b, const V3& at, float size, std::uint32_t seed, bool conifer
       const float g = 0.85f + 0.15f * hash01(seed, std::uint32_t(k));
       const unsigned c = unsigned(200 * g);
       b.colour((c / 2 << 16) | (c << 8) | (c / 2));
-      b.cone(at + V3(0, 0, (1.2f + 1.5f * float(k)) * size), (2.0f - 0.5f * float(k)) * size, 2.6f * size, 10);
+      b.cone(at + V3(0, 0, (1.2f + 1.5f * float(k)) * size), (2.0f - 0.5f * float(k)) * size, 2.6f * size,
+             10);
     }
     b.colour(0xffffff);
     return;
@@ -253,15 +274,16 @@ void tree(Builder& b, const V3& at, float size, std::uint32_t seed, bool conifer
 }
 
 // A band of trees outside a fence.
-void tree_band(Builder& b, const std::vector<P2>& fence, std::uint32_t seed, int count, float r_min, float r_max,
-               float conifer_share) {
+void tree_band(Builder& b, const std::vector<P2>& fence, std::uint32_t seed, int count, float r_min,
+               float r_max, float conifer_share) {
   int placed = 0;
   for (std::uint32_t k = 0; placed < count && k < std::uint32_t(count) * 40; ++k) {
     const float a = 2 * PI * hash01(seed, k * 3);
     const float r = r_min + (r_max - r_min) * hash01(seed, k * 3 + 1);
     const float x = -18.0f + r * std::cos(a), y = 4.0f + r * std::sin(a) * 0.9f;
     if (inside(fence, x, y) || distance_to_poly(fence, x, y) < 6.0f) continue;
-    tree(b, V3(x, y, 0), 0.8f + 0.6f * hash01(seed, k * 3 + 2), seed * 977u + k, hash01(seed, k * 7) < conifer_share);
+    tree(b, V3(x, y, 0), 0.8f + 0.6f * hash01(seed, k * 3 + 2), seed * 977u + k,
+         hash01(seed, k * 7) < conifer_share);
     ++placed;
   }
 }
@@ -335,10 +357,8 @@ Look arena_look(const Arena& a) {
 void arena_main(const std::string& root, TextureNeeds& tex, const Arena& a, const std::string& file) {
   Builder b;
   const Look look = arena_look(a);
-  if (a.night)
-    sky(b, 420, 0x0a1030, 0x2a3560);
-  else
-    sky(b, 420, 0x4f86d0, 0xcfe3f2);
+  if (a.night) sky(b, 420, 0x0a1030, 0x2a3560);
+  else sky(b, 420, 0x4f86d0, 0xcfe3f2);
   hills(b, a.pasture ? 190.0f : 150.0f, 400.0f, a.pasture ? 11u : 5u, a.night ? 0x4a5a6a : 0xffffff);
   ground(b, a.fence, a.pasture ? "grass" : "sand", a.pasture ? 190.0f : 150.0f, !a.pasture);
   if (a.pasture) {
@@ -377,12 +397,14 @@ void arena_main(const std::string& root, TextureNeeds& tex, const Arena& a, cons
             V3(20.0f, 0.6f, 0.4f + 0.45f * float(step)), 0.5f);
     b.material("roof");
     b.box(V3(-38, 41, 5.2f), V3(20.5f, 3.6f, 0.1f), 0.5f);
-    for (int p = 0; p < 6; ++p) b.box(V3(-58.0f + 8.0f * float(p), 44.0f, 2.6f), V3(0.12f, 0.12f, 2.6f), 1.0f);
+    for (int p = 0; p < 6; ++p)
+      b.box(V3(-58.0f + 8.0f * float(p), 44.0f, 2.6f), V3(0.12f, 0.12f, 2.6f), 1.0f);
     b.material("cloth");
     for (int row = 0; row < 4; ++row)
       for (int s = 0; s < 26; ++s) {
         if (hash01(std::uint32_t(row * 100 + s), 3) < 0.3f) continue;
-        static const unsigned shirts[] = {0xd03c3c, 0x3c6fd0, 0xf0f0f0, 0x46a046, 0xe0c040, 0x804090, 0xe08040};
+        static const unsigned shirts[] = {0xd03c3c, 0x3c6fd0, 0xf0f0f0, 0x46a046,
+                                          0xe0c040, 0x804090, 0xe08040};
         b.colour(shirts[std::size_t(hash01(std::uint32_t(row * 100 + s), 9) * 7) % 7]);
         const V3 base(-56.0f + 1.4f * float(s), 38.2f + 1.2f * float(row), 0.85f + 0.9f * float(row));
         b.box(base + V3(0, 0, 0.35f), V3(0.22f, 0.16f, 0.35f), 1.0f);
@@ -402,7 +424,8 @@ void arena_main(const std::string& root, TextureNeeds& tex, const Arena& a, cons
     // Light poles at the arena's corners; their glows are a world of their own.
     b.material("metal");
     for (const P2& p : {P2{-72, 34}, P2{-72, -26}, P2{8, -26}, P2{8, 34}, P2{36, 8}})
-      b.cylinder(V3(p.x, p.y, 0), 0.2f, 12.0f, 8, true), b.box(V3(p.x, p.y, 12.2f), V3(1.0f, 0.4f, 0.3f), 1.0f);
+      b.cylinder(V3(p.x, p.y, 0), 0.2f, 12.0f, 8, true),
+          b.box(V3(p.x, p.y, 12.2f), V3(1.0f, 0.4f, 0.3f), 1.0f);
   }
   write_world(root, a.folder + file, b, look);
   need_all(root, tex, a.folder, b);
@@ -432,8 +455,8 @@ void arena_fence(const std::string& root, TextureNeeds& tex, const Arena& a, con
   need_all(root, tex, a.folder, b);
 }
 
-void write_arena(const std::string& root, TextureNeeds& tex, const Arena& a, const std::vector<std::string>& trees,
-                 const std::vector<std::string>& flowers) {
+void write_arena(const std::string& root, TextureNeeds& tex, const Arena& a,
+                 const std::vector<std::string>& trees, const std::vector<std::string>& flowers) {
   arena_main(root, tex, a, a.pasture ? "pasture.world" : a.competition ? "corralcomp.world" : "corral.world");
   for (std::size_t i = 0; i < trees.size(); ++i) {
     const float r0 = (a.pasture ? 130.0f : 60.0f) + 14.0f * float(i);
@@ -495,7 +518,8 @@ void write_arrow(const std::string& root, const std::string& name, int bend) {
     }
   }
   for (int i = 0; i < n; ++i) {
-    const V3 n0(-dir[std::size_t(i)].y, dir[std::size_t(i)].x, 0), n1(-dir[std::size_t(i + 1)].y, dir[std::size_t(i + 1)].x, 0);
+    const V3 n0(-dir[std::size_t(i)].y, dir[std::size_t(i)].x, 0),
+        n1(-dir[std::size_t(i + 1)].y, dir[std::size_t(i + 1)].x, 0);
     const V3 a = centre[std::size_t(i)] - n0 * w, c = centre[std::size_t(i)] + n0 * w;
     const V3 d = centre[std::size_t(i + 1)] + n1 * w, e = centre[std::size_t(i + 1)] - n1 * w;
     const float v0 = float(i) / n, v1 = float(i + 1) / n;
@@ -512,8 +536,8 @@ void write_arrow(const std::string& root, const std::string& name, int bend) {
 void write_start_line(const std::string& root) {
   Builder b;
   b.material("white");
-  b.quad(V3(-0.15f, -4.6f, 0.02f), V3(0.15f, -4.6f, 0.02f), V3(0.15f, 4.6f, 0.02f), V3(-0.15f, 4.6f, 0.02f), 0, 0,
-         1, 8);
+  b.quad(V3(-0.15f, -4.6f, 0.02f), V3(0.15f, -4.6f, 0.02f), V3(0.15f, 4.6f, 0.02f), V3(-0.15f, 4.6f, 0.02f),
+         0, 0, 1, 8);
   for (float y : {-4.9f, 4.9f}) {
     b.box(V3(0, y, 0.9f), V3(0.06f, 0.06f, 0.9f), 1.0f);
     b.colour(0xd02020);
@@ -538,7 +562,8 @@ void write_light_glow(const std::string& root, TextureNeeds& tex) {
     for (int k = 0; k < 3; ++k) {
       const float a = PI * float(k) / 3.0f;
       const V3 d(std::cos(a) * s, std::sin(a) * s, 0);
-      b.quad(c - d - V3(0, 0, s), c + d - V3(0, 0, s), c + d + V3(0, 0, s), c - d + V3(0, 0, s), 0, 0, 1, 1, true);
+      b.quad(c - d - V3(0, 0, s), c + d - V3(0, 0, s), c + d + V3(0, 0, s), c - d + V3(0, 0, s), 0, 0, 1, 1,
+             true);
     }
     b.quad(c + V3(-s, -s, 0), c + V3(s, -s, 0), c + V3(s, s, 0), c + V3(-s, s, 0), 0, 0, 1, 1, true);
   }
@@ -552,10 +577,8 @@ void write_light_glow(const std::string& root, TextureNeeds& tex) {
 // A stall: a planked room around the origin, open toward the camera side.
 // A flat piece of the sign's face, wound to face `normal`.
 void facing_triangle(Builder& b, const V3& p, const V3& q, const V3& r, const V3& normal) {
-  if (geo::dot(geo::cross(q - p, r - p), normal) >= 0)
-    b.triangle(p, q, r, 0, 0, 1, 0, 1, 1);
-  else
-    b.triangle(p, r, q, 0, 0, 1, 1, 1, 0);
+  if (geo::dot(geo::cross(q - p, r - p), normal) >= 0) b.triangle(p, q, r, 0, 0, 1, 0, 1, 1);
+  else b.triangle(p, r, q, 0, 0, 1, 1, 1, 0);
 }
 
 // The grooming things of the second stall, where the grooming screen's hot
@@ -607,14 +630,13 @@ void groom_props(Builder& b) {
   facing_triangle(b, at(-0.07f, 0.025f), at(0.16f, -0.025f), at(-0.07f, -0.025f), normal);
 }
 
-void write_stall(const std::string& root, TextureNeeds& tex, const std::string& folder, const std::string& file,
-                 float half_x, float half_y, float height, bool with_groom_props) {
+void write_stall(const std::string& root, TextureNeeds& tex, const std::string& folder,
+                 const std::string& file, float half_x, float half_y, float height, bool with_groom_props) {
   Builder b;
   b.material("straw");
   // The straw stays below the figures' shadows, which lie at height 0.01.
-  b.terrain(-half_x, -half_y, half_x, half_y, 8, 8, 1.5f, [](float x, float y) {
-    return 0.02f * geo::value_noise(x * 2, y * 2, 3) - 0.02f;
-  });
+  b.terrain(-half_x, -half_y, half_x, half_y, 8, 8, 1.5f,
+            [](float x, float y) { return 0.02f * geo::value_noise(x * 2, y * 2, 3) - 0.02f; });
   b.material("planks");
   const std::size_t first = b.triangle_count();
   b.box(V3(0, 0, height / 2 - 0.05f), V3(half_x, half_y, height / 2 + 0.05f), 0.6f);
@@ -624,7 +646,8 @@ void write_stall(const std::string& root, TextureNeeds& tex, const std::string& 
     b.box(V3(x, -half_y + 0.1f, height / 2), V3(0.1f, 0.1f, height / 2), 1.0f);
     b.box(V3(x, half_y - 0.1f, height / 2), V3(0.1f, 0.1f, height / 2), 1.0f);
   }
-  for (float y = -half_y + 0.2f; y < half_y; y += 1.2f) b.box(V3(0, y, height - 0.15f), V3(half_x, 0.08f, 0.1f), 1.0f);
+  for (float y = -half_y + 0.2f; y < half_y; y += 1.2f)
+    b.box(V3(0, y, height - 0.15f), V3(half_x, 0.08f, 0.1f), 1.0f);
   b.box(V3(-half_x + 0.05f, 0, 1.1f), V3(0.05f, half_y, 0.06f), 1.0f);
   b.material("hay");
   b.box(V3(-half_x + 0.7f, -half_y + 0.6f, 0.3f), V3(0.55f, 0.4f, 0.3f), 1.0f);
@@ -647,8 +670,11 @@ void write_stall(const std::string& root, TextureNeeds& tex, const std::string& 
   look.ambient = 0.55f;
   look.diffuse = 0.4f;
   write_world(root, folder + file, b, look);
-  static const std::pair<const char*, unsigned> PLAIN_TINTS[] = {
-      {"window", 0xdfe8f4}, {"apple", 0xc8302a}, {"carrot", 0xe87a20}, {"leafy", 0x4a8a2a}, {"bristle", 0x3a2a1a}};
+  static const std::pair<const char*, unsigned> PLAIN_TINTS[] = {{"window", 0xdfe8f4},
+                                                                 {"apple", 0xc8302a},
+                                                                 {"carrot", 0xe87a20},
+                                                                 {"leafy", 0x4a8a2a},
+                                                                 {"bristle", 0x3a2a1a}};
   for (const auto& m : b.materials()) {
     unsigned tint = 0;
     for (const auto& [name, rgb] : PLAIN_TINTS)
@@ -672,7 +698,8 @@ void write_desk(const std::string& root, TextureNeeds& tex) {
   b.cone(V3(-1.5f, 1.1f, 0.5f), 0.16f, 0.2f, 12);
   b.material("paper");
   // A loose sheet beside the book, clear of the captions under it.
-  b.quad(V3(-0.25f, 1.07f, 0.002f), V3(0.15f, 1.12f, 0.002f), V3(0.1f, 1.47f, 0.002f), V3(-0.3f, 1.42f, 0.002f));
+  b.quad(V3(-0.25f, 1.07f, 0.002f), V3(0.15f, 1.12f, 0.002f), V3(0.1f, 1.47f, 0.002f),
+         V3(-0.3f, 1.42f, 0.002f));
   b.material("leather");
   b.cylinder(V3(-1.2f, -1.1f, 0), 0.07f, 0.16f, 10, true);
   b.material("red");
@@ -727,23 +754,26 @@ std::vector<std::string> world_files() {
 void write_worlds(const std::string& root) {
   TextureNeeds tex;
   const Arena corral{"corral\\", CORRAL_FENCE, false, false, false};
-  write_arena(root, tex, corral, {"trees1.world", "trees2.world", "trees3.world", "trees4.world", "trees5.world"},
+  write_arena(root, tex, corral,
+              {"trees1.world", "trees2.world", "trees3.world", "trees4.world", "trees5.world"},
               {"flowers1.world", "flowers2.world", "flowers3.world"});
   arena_fence(root, tex, corral, "fence1.world", "fence01", "fenceWhite", 0.0f);
   {
     // The outer paddock fence of the practice corral.
     Builder b;
     std::vector<P2> outer;
-    for (const P2& p : CORRAL_FENCE) outer.push_back({-18.0f + (p.x + 18.0f) * 1.25f, 4.0f + (p.y - 4.0f) * 1.35f});
+    for (const P2& p : CORRAL_FENCE)
+      outer.push_back({-18.0f + (p.x + 18.0f) * 1.25f, 4.0f + (p.y - 4.0f) * 1.35f});
     fence_line(b, outer, "wFence", "wFence", 1.2f, 2, 3.0f);
     write_world(root, "corral\\fence2.world", b, Look());
     need_all(root, tex, "corral\\", b);
   }
   for (bool night : {false, true}) {
     const Arena comp{night ? "nightcorral\\" : "corralcomp\\", CORRAL_FENCE, night, true, false};
-    write_arena(root, tex, comp,
-                {"trees.world", "trees2.world", "trees3.world", "trees4.world", "trees5.world", "trees6.world"},
-                {"flowers1.world", "flowers2.world"});
+    write_arena(
+        root, tex, comp,
+        {"trees.world", "trees2.world", "trees3.world", "trees4.world", "trees5.world", "trees6.world"},
+        {"flowers1.world", "flowers2.world"});
     arena_fence(root, tex, comp, "fence.world", "fence01", "fenceWhite", 0.0f);
   }
   const Arena pasture{"pasture\\", PASTURE_FENCE, false, false, true};

@@ -10,8 +10,12 @@
 
 namespace pic {
 
-Rgb hex(unsigned rgb) { return {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0}; }
-Rgb mixc(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb hex(unsigned rgb) {
+  return {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0};
+}
+Rgb mixc(Rgb a, Rgb b, double t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 Rgb shade(Rgb c, double f) {
   if (f <= 1) return {c.r * f, c.g * f, c.b * f};
   double t = std::min(1.0, f - 1);
@@ -100,7 +104,8 @@ double noise(double x, double y, uint32_t seed, int period) {
   double fx = x - xi, fy = y - yi;
   double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
   int x0 = wrap(xi, period), x1 = wrap(xi + 1, period), y0 = wrap(yi, period), y1 = wrap(yi + 1, period);
-  double a = lattice(x0, y0, seed), b = lattice(x1, y0, seed), c = lattice(x0, y1, seed), d = lattice(x1, y1, seed);
+  double a = lattice(x0, y0, seed), b = lattice(x1, y0, seed), c = lattice(x0, y1, seed),
+         d = lattice(x1, y1, seed);
   return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
 }
 
@@ -150,8 +155,8 @@ void draw_text(cairo_t* cr, const std::string& text, double x, double baseline, 
 }
 }  // namespace
 
-double label(cairo_t* cr, const std::string& text, double cx, double cy, double size, double max_width, Rgb fill,
-             Face face, double outline, Rgb outline_colour) {
+double label(cairo_t* cr, const std::string& text, double cx, double cy, double size, double max_width,
+             Rgb fill, Face face, double outline, Rgb outline_colour) {
   select_face(cr, face);
   cairo_set_font_size(cr, size);
   cairo_text_extents_t e;
@@ -220,7 +225,8 @@ void wood_fill(cairo_t* cr, double x, double y, double w, double h, Rgb base, ui
     double yy = y + h * noise(g * 2.7, 0.3, seed + 3);
     set(cr, shade(base, 0.6), 0.35);
     cairo_move_to(cr, x, yy);
-    for (double xx = x; xx <= x + w; xx += 12) cairo_line_to(cr, xx, yy + 3 * (noise(xx * 0.02, g, seed + 5) - 0.5));
+    for (double xx = x; xx <= x + w; xx += 12)
+      cairo_line_to(cr, xx, yy + 3 * (noise(xx * 0.02, g, seed + 5) - 0.5));
     cairo_stroke(cr);
   }
   cairo_restore(cr);
@@ -230,8 +236,9 @@ void paper_fill(Canvas& c, Rgb base, uint32_t seed) {
   cairo_t* cr = c.cr();
   set(cr, base);
   cairo_paint(cr);
-  cairo_pattern_t* vignette = cairo_pattern_create_radial(c.width() / 2.0, c.height() / 2.0, std::min(c.width(), c.height()) * 0.3,
-                                                          c.width() / 2.0, c.height() / 2.0, std::max(c.width(), c.height()) * 0.75);
+  cairo_pattern_t* vignette =
+      cairo_pattern_create_radial(c.width() / 2.0, c.height() / 2.0, std::min(c.width(), c.height()) * 0.3,
+                                  c.width() / 2.0, c.height() / 2.0, std::max(c.width(), c.height()) * 0.75);
   Rgb edge = shade(base, 0.7);
   cairo_pattern_add_color_stop_rgba(vignette, 0, edge.r, edge.g, edge.b, 0);
   cairo_pattern_add_color_stop_rgba(vignette, 1, edge.r, edge.g, edge.b, 0.6);

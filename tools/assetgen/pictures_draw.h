@@ -47,8 +47,8 @@ double fbm(double x, double y, uint32_t seed, int octaves, int period = 0);
 
 enum class Face { serif_bold, serif, serif_italic, sans_bold };
 // Text centred on (cx, cy), shrunk to fit max_width; returns the width used.
-double label(cairo_t* cr, const std::string& text, double cx, double cy, double size, double max_width, Rgb fill,
-             Face face = Face::serif_bold, double outline = 0, Rgb outline_colour = {0, 0, 0});
+double label(cairo_t* cr, const std::string& text, double cx, double cy, double size, double max_width,
+             Rgb fill, Face face = Face::serif_bold, double outline = 0, Rgb outline_colour = {0, 0, 0});
 // Text starting at x (left edge), baseline centred on cy.
 double label_left(cairo_t* cr, const std::string& text, double x, double cy, double size, Rgb fill,
                   Face face = Face::serif_bold, double outline = 0, Rgb outline_colour = {0, 0, 0});

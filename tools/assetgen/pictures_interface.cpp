@@ -24,13 +24,12 @@ struct Rect {
   double top, left, bottom, right;
 };
 const Rect R_WIDE{0.0176, 0.0, 0.1074, 0.1953}, R_BIG{0.0146, 0.0055, 0.1104, 0.193},
-    R_YES{0.0088, 0.0188, 0.0557, 0.0805},
-    R_STALL_BACK{0.0098, 0.0125, 0.0557, 0.0883}, R_SLOT_BACK{0.0078, 0.0469, 0.0605, 0.15},
-    R_OKAY{0.0, 0.0141, 0.0537, 0.0875}, R_PAUSE_A{0.0234, 0.0094, 0.1035, 0.1867},
-    R_PAUSE_B{0.0273, 0.0094, 0.1094, 0.1867}, R_NO{0.0088, 0.0047, 0.0547, 0.0477},
-    R_EVENT{-0.0605, -0.1156, 0.0635, 0.2344}, R_EVENT_MID{-0.0605, 0.0, 0.0635, 0.35},
-    R_EVENT_BACK{0.0, 0.0437, 0.0566, 0.1484}, R_BACK{0.0107, 0.0156, 0.0547, 0.0859},
-    R_PAGE_ARROW{0.0264, 0.0188, 0.1006, 0.0797};
+    R_YES{0.0088, 0.0188, 0.0557, 0.0805}, R_STALL_BACK{0.0098, 0.0125, 0.0557, 0.0883},
+    R_SLOT_BACK{0.0078, 0.0469, 0.0605, 0.15}, R_OKAY{0.0, 0.0141, 0.0537, 0.0875},
+    R_PAUSE_A{0.0234, 0.0094, 0.1035, 0.1867}, R_PAUSE_B{0.0273, 0.0094, 0.1094, 0.1867},
+    R_NO{0.0088, 0.0047, 0.0547, 0.0477}, R_EVENT{-0.0605, -0.1156, 0.0635, 0.2344},
+    R_EVENT_MID{-0.0605, 0.0, 0.0635, 0.35}, R_EVENT_BACK{0.0, 0.0437, 0.0566, 0.1484},
+    R_BACK{0.0107, 0.0156, 0.0547, 0.0859}, R_PAGE_ARROW{0.0264, 0.0188, 0.1006, 0.0797};
 
 struct Box {
   double x, y, w, h;  // screen pixels
@@ -55,8 +54,8 @@ struct Menu {
   int bg_w, bg_h;  // 0: no background picture
   Align align;
   const char* title;
-  Box panel;        // screen pixels
-  double title_y;   // screen pixels
+  Box panel;       // screen pixels
+  double title_y;  // screen pixels
   std::vector<Item> items;
   bool arrows = false;
 };
@@ -69,7 +68,8 @@ int pow2(double v) {
 
 // Where the item's plate lies on the screen (the visible part of its hit area).
 Box item_box(const Item& it, Align align) {
-  double w = std::floor((it.rect.right - it.rect.left) * SW), h = std::floor((it.rect.bottom - it.rect.top) * SH);
+  double w = std::floor((it.rect.right - it.rect.left) * SW),
+         h = std::floor((it.rect.bottom - it.rect.top) * SH);
   double cy = it.y * SH;
   if (align == Align::left) {
     double sx = it.x * SW, x0 = std::max(sx, sx + it.rect.left * SW), x1 = sx + it.rect.right * SW;
@@ -268,14 +268,30 @@ void button_menu(const std::string& root, const Menu& m) {
 
 std::vector<Menu> button_menus() {
   std::vector<Menu> out;
-  out.push_back({"MainMenu", 0.5, 0.5, 512, 1024, Align::centre, "Hoofbeat", {400, 40, 480, 820}, 110,
+  out.push_back({"MainMenu",
+                 0.5,
+                 0.5,
+                 512,
+                 1024,
+                 Align::centre,
+                 "Hoofbeat",
+                 {400, 40, 480, 820},
+                 110,
                  {{"newGame", "New Game", 0.5, 0.2205, R_WIDE},
                   {"loadGame", "Load Game", 0.501, 0.329, R_WIDE},
                   {"scrapbook", "Scrapbook", 0.5, 0.427, R_WIDE},
                   {"options", "Options", 0.5, 0.53, R_WIDE},
                   {"replay", "Replay", 0.501, 0.633, R_WIDE, true},
                   {"quit", "Quit", 0.501, 0.7375, R_WIDE}}});
-  out.push_back({"PauseMenu", 0.5, 0.5, 512, 1024, Align::centre, nullptr, {405, 62, 470, 880}, 0,
+  out.push_back({"PauseMenu",
+                 0.5,
+                 0.5,
+                 512,
+                 1024,
+                 Align::centre,
+                 nullptr,
+                 {405, 62, 470, 880},
+                 0,
                  {{"hoofbeat", "Ride", 0.5, 0.1135, R_PAUSE_A},
                   {"stables", "Stables", 0.5008, 0.2, R_PAUSE_A},
                   {"replay", "Replay", 0.5015, 0.2958, R_PAUSE_A, true},
@@ -285,11 +301,27 @@ std::vector<Menu> button_menus() {
                   {"delete", "Delete Game", 0.5008, 0.667, R_PAUSE_B},
                   {"scrapbook", "Scrapbook", 0.5009, 0.7608, R_PAUSE_B},
                   {"main", "Main Menu", 0.5009, 0.8565, R_PAUSE_A}}});
-  out.push_back({"NewGame", 0.5, 0.5, 512, 512, Align::centre, "New Game", {400, 262, 480, 410}, 300,
+  out.push_back({"NewGame",
+                 0.5,
+                 0.5,
+                 512,
+                 512,
+                 Align::centre,
+                 "New Game",
+                 {400, 262, 480, 410},
+                 300,
                  {{"quickPlay", "Quick Play", 0.503, 0.373, R_BIG},
                   {"chooseRider", "Choose Rider", 0.503, 0.505, R_BIG},
                   {"back", "Back", 0.501, 0.616, R_BACK}}});
-  Menu rider{"ChooseRider", 0.2, 0.5, 512, 1024, Align::centre, nullptr, {30, 52, 452, 940}, 0,
+  Menu rider{"ChooseRider",
+             0.2,
+             0.5,
+             512,
+             1024,
+             Align::centre,
+             nullptr,
+             {30, 52, 452, 940},
+             0,
              {{"hat", "Hat", 0.2, 0.1115, R_WIDE},
               {"hair", "Hair", 0.2, 0.212, R_WIDE},
               {"shirt", "Shirt", 0.2, 0.3165, R_WIDE},
@@ -301,7 +333,15 @@ std::vector<Menu> button_menus() {
               {"back", "Back", 0.1953, 0.9345, R_STALL_BACK}}};
   rider.arrows = true;
   out.push_back(rider);
-  Menu horse{"ChooseHorse", 0.8, 0.5, 512, 1024, Align::centre, nullptr, {798, 88, 452, 870}, 0,
+  Menu horse{"ChooseHorse",
+             0.8,
+             0.5,
+             512,
+             1024,
+             Align::centre,
+             nullptr,
+             {798, 88, 452, 870},
+             0,
              {{"coat", "Coat", 0.8008, 0.1495, R_WIDE},
               {"mane", "Mane", 0.8, 0.255, R_WIDE},
               {"saddle", "Saddle", 0.8008, 0.3575, R_WIDE},
@@ -312,28 +352,84 @@ std::vector<Menu> button_menus() {
               {"back", "Back", 0.7953, 0.8975, R_STALL_BACK}}};
   horse.arrows = true;
   out.push_back(horse);
-  out.push_back({"ChooseEvent", 0.8, 0.5, 512, 1024, Align::left, "Choose an Event", {772, 250, 500, 565}, 292,
+  out.push_back({"ChooseEvent",
+                 0.8,
+                 0.5,
+                 512,
+                 1024,
+                 Align::left,
+                 "Choose an Event",
+                 {772, 250, 500, 565},
+                 292,
                  {{"practice", "Practice", 0.74, 0.3885, R_EVENT},
                   {"competition", "Competition", 0.6, 0.5244, R_EVENT_MID, true},
                   {"pasture", "Pasture", 0.7414, 0.662, R_EVENT},
                   {"back", "Back", 0.703, 0.758, R_EVENT_BACK}}});
-  out.push_back({"Confirm", 0.5, 0.5, 1024, 512, Align::centre, "Delete this saved game?", {380, 410, 520, 180}, 465,
+  out.push_back({"Confirm",
+                 0.5,
+                 0.5,
+                 1024,
+                 512,
+                 Align::centre,
+                 "Delete this saved game?",
+                 {380, 410, 520, 180},
+                 465,
                  {{"yes", "Yes", 0.44, 0.531, R_YES}, {"no", "No", 0.564, 0.531, R_NO}}});
-  out.push_back({"Overwrite", 0.5, 0.5, 1024, 512, Align::centre, "Overwrite this saved game?", {370, 410, 540, 180},
-                 465, {{"yes", "Yes", 0.44, 0.531, R_YES}, {"no", "No", 0.564, 0.531, R_NO}}});
-  out.push_back({"ConfirmSave", 0.5, 0.5, 1024, 512, Align::centre, "Save your game first?", {380, 410, 520, 290},
+  out.push_back({"Overwrite",
+                 0.5,
+                 0.5,
+                 1024,
+                 512,
+                 Align::centre,
+                 "Overwrite this saved game?",
+                 {370, 410, 540, 180},
+                 465,
+                 {{"yes", "Yes", 0.44, 0.531, R_YES}, {"no", "No", 0.564, 0.531, R_NO}}});
+  out.push_back({"ConfirmSave",
+                 0.5,
+                 0.5,
+                 1024,
+                 512,
+                 Align::centre,
+                 "Save your game first?",
+                 {380, 410, 520, 290},
                  465,
                  {{"yes", "Yes", 0.424, 0.534, R_YES},
                   {"no", "No", 0.577, 0.537, R_NO},
                   {"back", "Back", 0.499, 0.6415, R_NO}}});
-  out.push_back({"Scrapbook", 0.5, 0.825, 1024, 512, Align::centre, nullptr, {360, 858, 560, 160}, 0,
+  out.push_back({"Scrapbook",
+                 0.5,
+                 0.825,
+                 1024,
+                 512,
+                 Align::centre,
+                 nullptr,
+                 {360, 858, 560, 160},
+                 0,
                  {{"arrowRight", "", 0.668, 0.896, R_PAGE_ARROW, true, Glyph::arrow_right},
                   {"arrowLeft", "", 0.333, 0.892, R_PAGE_ARROW, true, Glyph::arrow_left},
                   {"print", "Print", 0.5015, 0.8885, R_BIG, true},
                   {"back", "Back", 0.504, 0.9665, R_BACK}}});
   // Menus with no background: their buttons double as race overlays.
-  out.push_back({"Groom", 0.065, 0.865, 0, 0, Align::centre, nullptr, {}, 0, {{"back", "Back", 0.065, 0.865, {0.035, 0, 0.115, 0.085}}}});
-  out.push_back({"Hud", 0.065, 0.865, 0, 0, Align::centre, nullptr, {}, 0,
+  out.push_back({"Groom",
+                 0.065,
+                 0.865,
+                 0,
+                 0,
+                 Align::centre,
+                 nullptr,
+                 {},
+                 0,
+                 {{"back", "Back", 0.065, 0.865, {0.035, 0, 0.115, 0.085}}}});
+  out.push_back({"Hud",
+                 0.065,
+                 0.865,
+                 0,
+                 0,
+                 Align::centre,
+                 nullptr,
+                 {},
+                 0,
                  {{"next", "Next", 0.065, 0.865, {0.035, 0, 0.115, 0.085}},
                   {"nextEvent", "Next Event", 0.105, 0.805, {0, 0, 0.07, 0.195}}}});
   return out;
@@ -343,7 +439,15 @@ std::vector<Menu> button_menus() {
 // game draws the name from 0.325 of the width, in a line 0.085 of the height
 // tall from 0.3333 down; the field holds that line.
 void change_name(const std::string& root) {
-  Menu m{"ChangeName", 0.5, 0.38, 1024, 512, Align::centre, "Enter a Name", {310, 215, 660, 385}, 262,
+  Menu m{"ChangeName",
+         0.5,
+         0.38,
+         1024,
+         512,
+         Align::centre,
+         "Enter a Name",
+         {310, 215, 660, 385},
+         262,
          {{"ok", "OK", 0.5, 0.523, R_OKAY}}};
   Canvas c(m.bg_w, m.bg_h);
   cairo_t* cr = c.cr();
@@ -506,8 +610,8 @@ void slot_menu(const std::string& root, const char* folder, const char* title) {
 }
 
 // Standings panels: a dark board with a title band and row stripes.
-void standings_panel(const std::string& root, const char* name, int w, int h, double cy, Box panel, double band_y,
-                     double first_row, int rows, double pitch) {
+void standings_panel(const std::string& root, const char* name, int w, int h, double cy, Box panel,
+                     double band_y, double first_row, int rows, double pitch) {
   double ox = 640 - w / 2.0, oy = cy - h / 2.0;
   Canvas c(w, h);
   cairo_t* cr = c.cr();
@@ -598,7 +702,8 @@ struct RibbonKind {
   unsigned colour;
   const char* text;
 };
-const RibbonKind RIBBONS[] = {{"Blue", 0x2C5BC4, "1st"}, {"Red", 0xC8262B, "2nd"}, {"White", 0xF2F0EA, "3rd"}};
+const RibbonKind RIBBONS[] = {
+    {"Blue", 0x2C5BC4, "1st"}, {"Red", 0xC8262B, "2nd"}, {"White", 0xF2F0EA, "3rd"}};
 
 void summary_ribbons(const std::string& root) {
   for (const RibbonKind& k : RIBBONS) {

@@ -15,7 +15,9 @@ namespace {
 
 const Rgb GOLD_TITLE = hex(0xF2C14E);
 
-std::string tex(const std::string& folder, const std::string& name) { return folder + "textures\\" + name + "_0.tga"; }
+std::string tex(const std::string& folder, const std::string& name) {
+  return folder + "textures\\" + name + "_0.tga";
+}
 
 std::string num(const char* stem, int n) {
   char buf[32];
@@ -52,18 +54,18 @@ struct Coat {
 };
 
 const Coat COATS[12] = {
-    {0x7A3E1E, 0, 0},        // 01 bay
-    {0xA0522D, 0, 0},        // 02 chestnut
-    {0x1C1714, 0, 0},        // 03 black
-    {0x9A9A98, 0xDADAD6, 1}, // 04 dapple grey
-    {0xD8B067, 0, 0},        // 05 palomino
-    {0xC19A5B, 0x2A1A10, 5}, // 06 buckskin
-    {0xEEE6D6, 0, 0},        // 07 cream
-    {0x3E2214, 0, 0},        // 08 dark bay
-    {0x6E3A1C, 0xF4F0E8, 2}, // 09 paint
-    {0xF0ECE2, 0x3A2A20, 3}, // 10 spotted
-    {0xB8955E, 0x5A4028, 5}, // 11 dun
-    {0x8A5A4A, 0xD8D0C8, 4}, // 12 roan
+    {0x7A3E1E, 0, 0},         // 01 bay
+    {0xA0522D, 0, 0},         // 02 chestnut
+    {0x1C1714, 0, 0},         // 03 black
+    {0x9A9A98, 0xDADAD6, 1},  // 04 dapple grey
+    {0xD8B067, 0, 0},         // 05 palomino
+    {0xC19A5B, 0x2A1A10, 5},  // 06 buckskin
+    {0xEEE6D6, 0, 0},         // 07 cream
+    {0x3E2214, 0, 0},         // 08 dark bay
+    {0x6E3A1C, 0xF4F0E8, 2},  // 09 paint
+    {0xF0ECE2, 0x3A2A20, 3},  // 10 spotted
+    {0xB8955E, 0x5A4028, 5},  // 11 dun
+    {0x8A5A4A, 0xD8D0C8, 4},  // 12 roan
 };
 
 void coat_picture(Canvas& c, const Coat& k, uint32_t seed) {
@@ -211,8 +213,7 @@ void cloth(Canvas& c, Rgb base, Rgb second, int pattern, uint32_t seed) {
         cairo_fill(cr);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Weave.
   for (int y = 0; y < h; y += 2) {
@@ -267,11 +268,12 @@ void horse_textures(const std::string& root) {
     leather(c, hex(saddles[s - 1]), true, uint32_t(400 + s));
     save_tga(root, tex(f, num("saddle", s)), c);
   }
-  const unsigned pads[18][2] = {{0xB03028, 0xF0E0C0}, {0x24468A, 0xE8E0D0}, {0x2E6A3A, 0xE0C870}, {0x6A2A6A, 0xF0F0F0},
-                                {0xD8C8A0, 0x7A3A1C}, {0x202020, 0xC03030}, {0xE07A20, 0x301810}, {0x4A8AC8, 0xFFFFFF},
-                                {0x8A1A2A, 0xE8C060}, {0x3A5A2A, 0xC8A870}, {0xF0F0E8, 0x2A4A8A}, {0x5A3A22, 0xE8D0A0},
-                                {0xC83A6A, 0xFFE0F0}, {0x1A3A5A, 0xD8D8D8}, {0x9A8A3A, 0x2A2A1A}, {0x7A1A10, 0x1A1A1A},
-                                {0x2A8A8A, 0xF0E8D0}, {0xA06A2A, 0x3A1A0A}};
+  const unsigned pads[18][2] = {{0xB03028, 0xF0E0C0}, {0x24468A, 0xE8E0D0}, {0x2E6A3A, 0xE0C870},
+                                {0x6A2A6A, 0xF0F0F0}, {0xD8C8A0, 0x7A3A1C}, {0x202020, 0xC03030},
+                                {0xE07A20, 0x301810}, {0x4A8AC8, 0xFFFFFF}, {0x8A1A2A, 0xE8C060},
+                                {0x3A5A2A, 0xC8A870}, {0xF0F0E8, 0x2A4A8A}, {0x5A3A22, 0xE8D0A0},
+                                {0xC83A6A, 0xFFE0F0}, {0x1A3A5A, 0xD8D8D8}, {0x9A8A3A, 0x2A2A1A},
+                                {0x7A1A10, 0x1A1A1A}, {0x2A8A8A, 0xF0E8D0}, {0xA06A2A, 0x3A1A0A}};
   for (int p = 1; p <= 18; ++p) {
     Canvas c(256, 256);
     cloth(c, hex(pads[p - 1][0]), hex(pads[p - 1][1]), p, uint32_t(500 + p));
@@ -330,14 +332,19 @@ void rider_textures(const std::string& root) {
     cloth(c, hex(0x3A6AB0), hex(0x2A4A80), 0, 740);
     save_tga(root, tex(f, "shirtBlue"), c);
   }
-  const unsigned shirts[20][2] = {{0xB02A2A, 0xF0E0D0}, {0x2A5AA0, 0xFFFFFF}, {0xF0F0EA, 0x8AA0C0}, {0x3A7A3A, 0x1A1A1A},
-                                  {0xE0B040, 0x6A3A1A}, {0x8A2A6A, 0xF0D0E0}, {0x202020, 0xB0B0B0}, {0xD86A2A, 0xF8E8D0},
-                                  {0x6AA0D0, 0x1A3A6A}, {0xF0D8D8, 0xC04060}, {0x5A3A2A, 0xD8B890}, {0x2A8A8A, 0xF0F0F0},
-                                  {0xC8C0A0, 0x5A5A3A}, {0x9A1A1A, 0x1A1A1A}, {0x4A4A8A, 0xD0D0F0}, {0x8AB04A, 0x2A3A1A},
-                                  {0xFFFFFF, 0xD02020}, {0x3A3A3A, 0xE8C040}, {0xE890B0, 0xFFFFFF}, {0x1A4A2A, 0xE0E0C0}};
+  const unsigned shirts[20][2] = {
+      {0xB02A2A, 0xF0E0D0}, {0x2A5AA0, 0xFFFFFF}, {0xF0F0EA, 0x8AA0C0}, {0x3A7A3A, 0x1A1A1A},
+      {0xE0B040, 0x6A3A1A}, {0x8A2A6A, 0xF0D0E0}, {0x202020, 0xB0B0B0}, {0xD86A2A, 0xF8E8D0},
+      {0x6AA0D0, 0x1A3A6A}, {0xF0D8D8, 0xC04060}, {0x5A3A2A, 0xD8B890}, {0x2A8A8A, 0xF0F0F0},
+      {0xC8C0A0, 0x5A5A3A}, {0x9A1A1A, 0x1A1A1A}, {0x4A4A8A, 0xD0D0F0}, {0x8AB04A, 0x2A3A1A},
+      {0xFFFFFF, 0xD02020}, {0x3A3A3A, 0xE8C040}, {0xE890B0, 0xFFFFFF}, {0x1A4A2A, 0xE0E0C0}};
   for (int i = 1; i <= 20; ++i) {
     Canvas c(256, 256);
-    cloth(c, hex(shirts[i - 1][0]), hex(shirts[i - 1][1]), i % 3 == 0 ? 2 : i % 5 == 0 ? 1 : 0, uint32_t(750 + i));
+    cloth(c, hex(shirts[i - 1][0]), hex(shirts[i - 1][1]),
+          i % 3 == 0   ? 2
+          : i % 5 == 0 ? 1
+                       : 0,
+          uint32_t(750 + i));
     save_tga(root, tex(f, num("shirt", i)), c);
   }
   const unsigned jeans[12] = {0x2A3A5A, 0x3A5A8A, 0x1A2238, 0x5A7AA0, 0x22222A, 0x6A6A70,
@@ -499,7 +506,8 @@ void certificate_picture(Canvas& c, int place, uint32_t seed) {
     set(cr, hex(0xB08A2A), 0.8);
     cairo_fill(cr);
   }
-  label(cr, "Certificate of Achievement", w / 2.0, h * 0.2, h * 0.085, w * 0.8, hex(0x5A3A10), Face::serif_bold);
+  label(cr, "Certificate of Achievement", w / 2.0, h * 0.2, h * 0.085, w * 0.8, hex(0x5A3A10),
+        Face::serif_bold);
   label(cr, "Barrel Racing", w / 2.0, h * 0.32, h * 0.05, w * 0.6, hex(0x7A5A2A), Face::serif_italic);
   if (place > 0) {
     const char* places[] = {"", "First Place", "Second Place", "Third Place"};
@@ -672,7 +680,9 @@ void print_pictures(const std::string& root) {
     const char* name;
     unsigned colour;
     const char* text;
-  } ribbons[] = {{"ribbonBlue", 0x2C5BC4, "First"}, {"ribbonRed", 0xC8262B, "Second"}, {"ribbonWhite", 0xF2F0EA, "Third"}};
+  } ribbons[] = {{"ribbonBlue", 0x2C5BC4, "First"},
+                 {"ribbonRed", 0xC8262B, "Second"},
+                 {"ribbonWhite", 0xF2F0EA, "Third"}};
   for (const auto& r : ribbons) {
     Canvas c(800, 1100);
     set(c.cr(), hex(0xFFFFFF));
@@ -759,17 +769,14 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       }
       break;
     }
-    case Surface::dirt:
-      noisy_fill(shade(tint(0x8A6A46), 0.75), shade(tint(0x8A6A46), 1.15), 16, 5);
-      break;
-    case Surface::sand:
-      noisy_fill(shade(tint(0xCDB58A), 0.85), shade(tint(0xCDB58A), 1.1), 8, 5);
-      break;
+    case Surface::dirt: noisy_fill(shade(tint(0x8A6A46), 0.75), shade(tint(0x8A6A46), 1.15), 16, 5); break;
+    case Surface::sand: noisy_fill(shade(tint(0xCDB58A), 0.85), shade(tint(0xCDB58A), 1.1), 8, 5); break;
     case Surface::wood:
     case Surface::planks: {
       int n = kind == Surface::planks ? 4 : 1;
       for (int p = 0; p < n; ++p) {
-        wood_fill(cr, 0, 256.0 * p / n, 256, 256.0 / n, shade(tint(0x8A5A34), 0.85 + 0.1 * p), seed + uint32_t(p));
+        wood_fill(cr, 0, 256.0 * p / n, 256, 256.0 / n, shade(tint(0x8A5A34), 0.85 + 0.1 * p),
+                  seed + uint32_t(p));
         set(cr, {0, 0, 0}, 0.5);
         cairo_rectangle(cr, 0, 256.0 * p / n, 256, 2);
         cairo_fill(cr);
@@ -852,7 +859,8 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       for (int ridge = 0; ridge < 3; ++ridge) {
         cairo_move_to(cr, 0, 256);
         for (int x = 0; x <= 256; x += 4)
-          cairo_line_to(cr, x, 120 + 40 * ridge - 50 * fbm(x / 64.0, ridge * 3.0, seed + uint32_t(ridge), 3, 4));
+          cairo_line_to(cr, x,
+                        120 + 40 * ridge - 50 * fbm(x / 64.0, ridge * 3.0, seed + uint32_t(ridge), 3, 4));
         cairo_line_to(cr, 256, 256);
         cairo_close_path(cr);
         set(cr, mixc(hex(0x8AA0A8), tint(0x4A6A32), ridge / 2.0));
@@ -860,12 +868,8 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       }
       break;
     }
-    case Surface::stone:
-      noisy_fill(shade(tint(0x8A8680), 0.7), shade(tint(0x8A8680), 1.15), 24, 5);
-      break;
-    case Surface::metal:
-      metal(c, tint(0xA8A8B0), seed);
-      break;
+    case Surface::stone: noisy_fill(shade(tint(0x8A8680), 0.7), shade(tint(0x8A8680), 1.15), 24, 5); break;
+    case Surface::metal: metal(c, tint(0xA8A8B0), seed); break;
     case Surface::hay: {
       Rgb g = tint(0xD8B860);
       set(cr, shade(g, 0.8));
@@ -881,15 +885,9 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       }
       break;
     }
-    case Surface::leather:
-      leather(c, tint(0x6B3A1C), false, seed);
-      break;
-    case Surface::cloth:
-      cloth(c, tint(0x8A2A2A), shade(tint(0x8A2A2A), 1.4), 2, seed);
-      break;
-    case Surface::paper:
-      paper_fill(c, tint(0xEFE3C4), seed);
-      break;
+    case Surface::leather: leather(c, tint(0x6B3A1C), false, seed); break;
+    case Surface::cloth: cloth(c, tint(0x8A2A2A), shade(tint(0x8A2A2A), 1.4), 2, seed); break;
+    case Surface::paper: paper_fill(c, tint(0xEFE3C4), seed); break;
     case Surface::glow: {
       cairo_pattern_t* g = cairo_pattern_create_radial(128, 128, 0, 128, 128, 128);
       Rgb t = tint(0xFFE08A);
@@ -917,25 +915,25 @@ void horse_silhouette(cairo_t* cr) {
   cairo_move_to(cr, 0.30, 0.55);
   cairo_curve_to(cr, 0.45, 0.40, 0.95, 0.42, 1.25, 0.45);  // back
   cairo_curve_to(cr, 1.40, 0.30, 1.50, 0.10, 1.62, 0.02);  // neck crest
-  cairo_line_to(cr, 1.66, -0.08);                           // ears
+  cairo_line_to(cr, 1.66, -0.08);                          // ears
   cairo_line_to(cr, 1.72, 0.02);
   cairo_curve_to(cr, 1.85, 0.10, 1.98, 0.22, 2.00, 0.30);  // face
   cairo_line_to(cr, 1.92, 0.36);
   cairo_curve_to(cr, 1.80, 0.30, 1.70, 0.32, 1.62, 0.40);  // jaw
   cairo_curve_to(cr, 1.55, 0.55, 1.48, 0.62, 1.42, 0.72);  // throat
-  cairo_line_to(cr, 1.70, 0.95);                            // fore leg reaching
+  cairo_line_to(cr, 1.70, 0.95);                           // fore leg reaching
   cairo_line_to(cr, 1.78, 0.92);
   cairo_line_to(cr, 1.80, 0.98);
   cairo_line_to(cr, 1.62, 1.02);
   cairo_line_to(cr, 1.30, 0.85);
-  cairo_line_to(cr, 1.18, 1.30);                            // other fore leg
+  cairo_line_to(cr, 1.18, 1.30);  // other fore leg
   cairo_line_to(cr, 1.10, 1.30);
   cairo_line_to(cr, 1.12, 0.86);
   cairo_curve_to(cr, 0.90, 0.92, 0.70, 0.90, 0.55, 0.85);  // belly
-  cairo_line_to(cr, 0.30, 1.25);                            // hind leg
+  cairo_line_to(cr, 0.30, 1.25);                           // hind leg
   cairo_line_to(cr, 0.22, 1.22);
   cairo_line_to(cr, 0.38, 0.82);
-  cairo_line_to(cr, 0.05, 0.95);                            // other hind leg
+  cairo_line_to(cr, 0.05, 0.95);  // other hind leg
   cairo_line_to(cr, 0.00, 0.90);
   cairo_line_to(cr, 0.28, 0.70);
   cairo_curve_to(cr, 0.10, 0.75, 0.02, 0.60, -0.05, 0.75);  // tail
@@ -945,7 +943,8 @@ void horse_silhouette(cairo_t* cr) {
 
 }  // namespace
 
-void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material, int logo) {
+void write_logo_texture(const std::string& root, const std::string& folder, const std::string& material,
+                        int logo) {
   Canvas c(SCREEN_PICTURE_WIDTH, SCREEN_PICTURE_HEIGHT);
   cairo_t* cr = c.cr();
   if (logo == 1) {
@@ -1018,7 +1017,8 @@ void write_backdrop_texture(const std::string& root, const std::string& folder, 
   cairo_pattern_destroy(g);
   // Clouds.
   for (int k = 0; k < 7; ++k) {
-    const double cx = w * noise(k * 1.7, 0.3, seed), cy = horizon * (0.12 + 0.45 * noise(0.6, k * 1.3, seed + 1));
+    const double cx = w * noise(k * 1.7, 0.3, seed),
+                 cy = horizon * (0.12 + 0.45 * noise(0.6, k * 1.3, seed + 1));
     for (int j = 0; j < 5; ++j) {
       const double r = (j == 0 || j == 4 ? 18 : 26) + 8 * noise(j, k, seed + 2);
       cairo_new_sub_path(cr);
@@ -1034,7 +1034,8 @@ void write_backdrop_texture(const std::string& root, const std::string& folder, 
     const Rgb hill = range == 0 ? hex(dusk ? 0x6a5a78 : 0x8fae9a) : hex(dusk ? 0x4a5a48 : 0x5f8a4a);
     cairo_move_to(cr, 0, h);
     for (int x = 0; x <= w; x += 8) {
-      const double y = horizon - (range == 0 ? 70 : 30) * fbm(x / 180.0 + range * 7, 0.5, seed + 3 + range, 3) -
+      const double y = horizon -
+                       (range == 0 ? 70 : 30) * fbm(x / 180.0 + range * 7, 0.5, seed + 3 + range, 3) -
                        (range == 0 ? 25 : 0);
       cairo_line_to(cr, x, y);
     }

@@ -119,8 +119,8 @@ Buf hoof(uint64_t seed, double weight, double brightness) {
 struct Phone {
   double f1, f2, f3;  // formants; 0 for a voiceless noise sound
   double seconds;
-  double noise;       // 0 voiced, 1 fricative, 0.5 breathy
-  double pitch;       // relative pitch at the start of this phone
+  double noise;  // 0 voiced, 1 fricative, 0.5 breathy
+  double pitch;  // relative pitch at the start of this phone
 };
 
 Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed) {
@@ -152,8 +152,9 @@ Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed) {
       double glottal = (phase < 0.4 ? std::sin(PI * phase / 0.4) : 0) - 0.25;
       double noise = r.signed_();
       double voiced = (1 - p.noise) * glottal;
-      double v = f1.step(voiced + 0.3 * p.noise * noise) * 1.0 + f2.step(voiced + 0.3 * p.noise * noise) * 0.7 +
-                 f3.step(voiced) * 0.35 + fn.step(noise) * p.noise * 0.8;
+      double v = f1.step(voiced + 0.3 * p.noise * noise) * 1.0 +
+                 f2.step(voiced + 0.3 * p.noise * noise) * 0.7 + f3.step(voiced) * 0.35 +
+                 fn.step(noise) * p.noise * 0.8;
       double env = std::min(1.0, std::min(u * 8, (1 - u) * 8 + 0.3));
       out[i] = v * env;
     }
@@ -167,27 +168,28 @@ Buf speak(const std::vector<Phone>& phones, double base_pitch, uint64_t seed) {
 // Formants of the vowels and consonants used below.
 Phone V(char c, double s, double pitch) {
   switch (c) {
-    case 'a': return {750, 1200, 2500, s, 0, pitch};   // father
-    case 'e': return {550, 1800, 2500, s, 0, pitch};   // bet
-    case 'i': return {300, 2300, 3000, s, 0, pitch};   // see
-    case 'o': return {500, 900, 2400, s, 0, pitch};    // go
-    case 'u': return {320, 800, 2300, s, 0, pitch};    // who
-    case 'y': return {650, 1700, 2500, s, 0, pitch};   // cat
-    case 'r': return {450, 1100, 1600, s, 0, pitch};   // r
-    case 'l': return {380, 1000, 2600, s, 0, pitch};   // l
-    case 'm': return {250, 1100, 2200, s, 0.05, pitch}; // nasal
-    case 'v': return {300, 1500, 2400, s, 0.4, pitch};  // v
-    case 'w': return {300, 700, 2200, s, 0, pitch};     // w
-    case 'h': return {0, 0, 0, s, 0.9, pitch};          // h
-    case 's': return {0, 0, 0, s, 1.0, pitch};          // s
-    case 't': return {0, 0, 0, s, 0.8, pitch};          // t burst
-    case 'b': return {250, 900, 2200, s, 0.1, pitch};   // b
-    case 'p': return {0, 0, 0, s, 0.6, pitch};          // p
+    case 'a': return {750, 1200, 2500, s, 0, pitch};     // father
+    case 'e': return {550, 1800, 2500, s, 0, pitch};     // bet
+    case 'i': return {300, 2300, 3000, s, 0, pitch};     // see
+    case 'o': return {500, 900, 2400, s, 0, pitch};      // go
+    case 'u': return {320, 800, 2300, s, 0, pitch};      // who
+    case 'y': return {650, 1700, 2500, s, 0, pitch};     // cat
+    case 'r': return {450, 1100, 1600, s, 0, pitch};     // r
+    case 'l': return {380, 1000, 2600, s, 0, pitch};     // l
+    case 'm': return {250, 1100, 2200, s, 0.05, pitch};  // nasal
+    case 'v': return {300, 1500, 2400, s, 0.4, pitch};   // v
+    case 'w': return {300, 700, 2200, s, 0, pitch};      // w
+    case 'h': return {0, 0, 0, s, 0.9, pitch};           // h
+    case 's': return {0, 0, 0, s, 1.0, pitch};           // s
+    case 't': return {0, 0, 0, s, 0.8, pitch};           // t burst
+    case 'b': return {250, 900, 2200, s, 0.1, pitch};    // b
+    case 'p': return {0, 0, 0, s, 0.6, pitch};           // p
     default: return {500, 1500, 2500, s, 0, pitch};
   }
 }
 
-std::vector<Phone> word(const char* letters, const std::vector<double>& seconds, const std::vector<double>& pitch) {
+std::vector<Phone> word(const char* letters, const std::vector<double>& seconds,
+                        const std::vector<double>& pitch) {
   std::vector<Phone> out;
   for (size_t i = 0; letters[i]; ++i)
     out.push_back(V(letters[i], i < seconds.size() ? seconds[i] : 0.08, i < pitch.size() ? pitch[i] : 1.0));
@@ -217,7 +219,8 @@ Buf whinny(uint64_t seed, double seconds, double top) {
   // A snort at the end.
   Buf snort(size_t(frames(0.25)));
   for (size_t i = 0; i < snort.size(); ++i)
-    snort[i] = r.signed_() * std::exp(-double(i) / RATE * 14) * (1 + std::sin(2 * PI * 28 * double(i) / RATE));
+    snort[i] =
+        r.signed_() * std::exp(-double(i) / RATE * 14) * (1 + std::sin(2 * PI * 28 * double(i) / RATE));
   lowpass(snort, 1400);
   mix(out, snort, frames(seconds - 0.05), 0.5);
   fade(out, 0.005, 0.08);
@@ -298,7 +301,8 @@ Buf note(Voice v, double hz, double seconds, uint64_t seed) {
       case Voice::bell: {
         const double ratios[] = {0.5, 1.0, 1.19, 1.56, 2.0, 2.74, 3.0};
         const double decay[] = {1.2, 2.0, 2.6, 3.0, 3.5, 4.5, 5.0};
-        for (int p = 0; p < 7; ++p) x += std::sin(2 * PI * hz * ratios[p] * t) * std::exp(-t * decay[p]) / (1 + p * 0.4);
+        for (int p = 0; p < 7; ++p)
+          x += std::sin(2 * PI * hz * ratios[p] * t) * std::exp(-t * decay[p]) / (1 + p * 0.4);
         env = std::min(1.0, t * 800);
         rel = 1;
         break;
@@ -306,7 +310,8 @@ Buf note(Voice v, double hz, double seconds, uint64_t seed) {
       case Voice::brass: {
         double vib = 1 + 0.006 * std::sin(2 * PI * 5.5 * t) * std::min(1.0, t * 3);
         double bright = std::min(1.0, t * 12);
-        for (int h = 1; h <= 8; ++h) x += std::sin(2 * PI * hz * vib * h * t) * std::pow(0.72 - 0.2 * (1 - bright), h) ;
+        for (int h = 1; h <= 8; ++h)
+          x += std::sin(2 * PI * hz * vib * h * t) * std::pow(0.72 - 0.2 * (1 - bright), h);
         env = std::min(1.0, t * 25) * (0.85 + 0.15 * std::exp(-t * 6));
         break;
       }
@@ -322,7 +327,8 @@ Buf note(Voice v, double hz, double seconds, uint64_t seed) {
         break;
       }
       case Voice::marimba:
-        x = std::sin(2 * PI * hz * t) * std::exp(-t * 7) + 0.3 * std::sin(2 * PI * hz * 4 * t) * std::exp(-t * 20);
+        x = std::sin(2 * PI * hz * t) * std::exp(-t * 7) +
+            0.3 * std::sin(2 * PI * hz * 4 * t) * std::exp(-t * 20);
         env = std::min(1.0, t * 1000);
         rel = 1;
         break;
@@ -330,8 +336,7 @@ Buf note(Voice v, double hz, double seconds, uint64_t seed) {
         x = std::sin(2 * PI * hz * t) + 0.15 * std::sin(4 * PI * hz * t);
         env = std::min(1.0, t * 15) * std::exp(-t * 1.5);
         break;
-      default:
-        break;
+      default: break;
     }
     out[i] = x * env * rel;
   }
@@ -345,11 +350,13 @@ Buf note(Voice v, double hz, double seconds, uint64_t seed) {
   return out;
 }
 
-Buf sequence(Voice v, const std::vector<std::pair<double, double>>& notes, double beat, uint64_t seed, double gain = 1) {
+Buf sequence(Voice v, const std::vector<std::pair<double, double>>& notes, double beat, uint64_t seed,
+             double gain = 1) {
   Buf out;
   double at = 0;
   for (size_t k = 0; k < notes.size(); ++k) {
-    if (notes[k].first > 0) mix(out, note(v, midi_hz(notes[k].first), notes[k].second * beat * 0.92, seed + k), frames(at), gain);
+    if (notes[k].first > 0)
+      mix(out, note(v, midi_hz(notes[k].first), notes[k].second * beat * 0.92, seed + k), frames(at), gain);
     at += notes[k].second * beat;
   }
   return out;
@@ -369,7 +376,8 @@ struct Song {
     mix_loop(loop, note(v, midi_hz(midi), beats_long * beat() * 0.95, seed), at(beats_at), gain);
   }
   // Melody: pairs of (midi note or 0 for rest, beats).
-  void melody(Voice v, const std::vector<std::pair<double, double>>& notes, double start, double gain, uint64_t seed) {
+  void melody(Voice v, const std::vector<std::pair<double, double>>& notes, double start, double gain,
+              uint64_t seed) {
     double b = start;
     for (size_t k = 0; k < notes.size(); ++k) {
       if (notes[k].first > 0) add(v, notes[k].first, b, notes[k].second, gain, seed + k * 7);
@@ -394,11 +402,13 @@ void comp(Song& s, const std::vector<Chord>& chords, Voice v, double gain, uint6
         if (beat % 2 == 0) {
           s.add(Voice::bass, c.root - 12 + (beat == 2 ? 7 : 0), b, 0.9, gain * 1.3, seed + bar * 31 + beat);
         } else {
-          for (int n : {0, third, 7}) s.add(v, c.root + 12 + n, b, 0.5, gain * 0.45, seed + bar * 31 + beat + n);
+          for (int n : {0, third, 7})
+            s.add(v, c.root + 12 + n, b, 0.5, gain * 0.45, seed + bar * 31 + beat + n);
         }
       } else {
         if (beat == 0) s.add(Voice::bass, c.root - 12, b, 3.8, gain * 1.1, seed + bar);
-        for (int n : {0, third, 7}) s.add(v, c.root + n, b + (n ? 0.02 * n : 0), 0.9, gain * 0.35, seed + bar * 13 + beat + n);
+        for (int n : {0, third, 7})
+          s.add(v, c.root + n, b + (n ? 0.02 * n : 0), 0.9, gain * 0.35, seed + bar * 13 + beat + n);
       }
     }
   }
@@ -418,7 +428,8 @@ void drums(Song& s, uint64_t seed, bool gallop) {
       }
       if (!accent) highpass(hit, 3000);
       mix_loop(s.loop, hit, s.at(b), accent ? 0.5 : 0.25);
-      if (gallop && eighth % 2 == 1) mix_loop(s.loop, hoof(seed + bar * 8 + eighth, 0.6, 1.0), s.at(b + 0.25), 0.25);
+      if (gallop && eighth % 2 == 1)
+        mix_loop(s.loop, hoof(seed + bar * 8 + eighth, 0.6, 1.0), s.at(b + 0.25), 0.25);
     }
 }
 
@@ -429,57 +440,74 @@ Buf finish(Song& s) {
 
 Buf title_theme() {  // warm, open, country waltz feel in 4
   Song s(96, 8);
-  std::vector<Chord> ch = {{60, true}, {65, true}, {67, true}, {60, true}, {69, false}, {65, true}, {67, true}, {60, true}};
+  std::vector<Chord> ch = {{60, true},  {65, true}, {67, true}, {60, true},
+                           {69, false}, {65, true}, {67, true}, {60, true}};
   comp(s, ch, Voice::pluck, 0.5, 11, false);
   s.melody(Voice::fiddle,
-           {{67, 1.5}, {69, 0.5}, {72, 2}, {72, 1}, {74, 1}, {76, 1}, {74, 1}, {72, 2}, {69, 2},
+           {{67, 1.5}, {69, 0.5}, {72, 2}, {72, 1}, {74, 1}, {76, 1}, {74, 1},   {72, 2},   {69, 2},
             {71, 1.5}, {72, 0.5}, {74, 2}, {72, 1}, {71, 1}, {67, 2}, {69, 1.5}, {67, 0.5}, {64, 2},
-            {65, 1}, {69, 1}, {72, 2}, {71, 1}, {72, 1}, {74, 2}, {72, 4}},
+            {65, 1},   {69, 1},   {72, 2}, {71, 1}, {72, 1}, {74, 2}, {72, 4}},
            0, 0.45, 101);
   return finish(s);
 }
 
 Buf race_theme() {  // driving, with a galloping rhythm
   Song s(138, 8);
-  std::vector<Chord> ch = {{62, false}, {62, false}, {58, true}, {60, true}, {62, false}, {65, true}, {60, true}, {57, true}};
+  std::vector<Chord> ch = {{62, false}, {62, false}, {58, true}, {60, true},
+                           {62, false}, {65, true},  {60, true}, {57, true}};
   comp(s, ch, Voice::pluck, 0.55, 21, true);
   drums(s, 23, true);
   s.melody(Voice::brass,
-           {{74, 1}, {74, 0.5}, {72, 0.5}, {74, 1}, {77, 1}, {76, 1.5}, {74, 0.5}, {72, 2},
-            {70, 1}, {72, 1}, {74, 1}, {70, 1}, {72, 3}, {0, 1},
-            {74, 1}, {77, 1}, {81, 1.5}, {79, 0.5}, {77, 1}, {76, 1}, {77, 2},
-            {76, 1}, {74, 1}, {72, 1}, {73, 1}, {74, 4}},
+           {{74, 1}, {74, 0.5}, {72, 0.5}, {74, 1}, {77, 1}, {76, 1.5}, {74, 0.5}, {72, 2},   {70, 1},
+            {72, 1}, {74, 1},   {70, 1},   {72, 3}, {0, 1},  {74, 1},   {77, 1},   {81, 1.5}, {79, 0.5},
+            {77, 1}, {76, 1},   {77, 2},   {76, 1}, {74, 1}, {72, 1},   {73, 1},   {74, 4}},
            0, 0.35, 201);
   return finish(s);
 }
 
 Buf pasture_theme() {  // gentle and airy
   Song s(80, 8);
-  std::vector<Chord> ch = {{65, true}, {62, false}, {70, true}, {72, true}, {65, true}, {69, false}, {70, true}, {72, true}};
+  std::vector<Chord> ch = {{65, true}, {62, false}, {70, true}, {72, true},
+                           {65, true}, {69, false}, {70, true}, {72, true}};
   for (int bar = 0; bar < s.bars; ++bar) {
     const Chord& c = ch[size_t(bar)];
     int third = c.major ? 4 : 3;
     int arp[8] = {0, 7, 12, third + 12, 19, third + 12, 12, 7};
-    for (int k = 0; k < 8; ++k) s.add(Voice::pluck, c.root - 12 + arp[k], bar * 4 + k * 0.5, 1.0, 0.35, 300 + bar * 8 + k);
+    for (int k = 0; k < 8; ++k)
+      s.add(Voice::pluck, c.root - 12 + arp[k], bar * 4 + k * 0.5, 1.0, 0.35, 300 + bar * 8 + k);
     s.add(Voice::soft, c.root - 24, bar * 4, 4, 0.35, 350 + bar);
   }
   s.melody(Voice::marimba,
-           {{77, 2}, {76, 1}, {74, 1}, {72, 4}, {74, 2}, {77, 1}, {79, 1}, {81, 4},
-            {79, 2}, {77, 1}, {76, 1}, {74, 3}, {72, 1}, {70, 2}, {72, 2}, {77, 4}},
+           {{77, 2},
+            {76, 1},
+            {74, 1},
+            {72, 4},
+            {74, 2},
+            {77, 1},
+            {79, 1},
+            {81, 4},
+            {79, 2},
+            {77, 1},
+            {76, 1},
+            {74, 3},
+            {72, 1},
+            {70, 2},
+            {72, 2},
+            {77, 4}},
            0, 0.4, 401);
   return finish(s);
 }
 
 Buf barn_dance() {  // a quick reel for fiddle over boom-chick
   Song s(150, 8);
-  std::vector<Chord> ch = {{67, true}, {67, true}, {72, true}, {67, true}, {67, true}, {62, true}, {67, true}, {62, true}};
+  std::vector<Chord> ch = {{67, true}, {67, true}, {72, true}, {67, true},
+                           {67, true}, {62, true}, {67, true}, {62, true}};
   comp(s, ch, Voice::pluck, 0.5, 31, true);
   drums(s, 33, false);
   std::vector<std::pair<double, double>> reel;
-  const int line[] = {67, 71, 74, 71, 79, 74, 71, 74, 72, 76, 79, 76, 72, 76, 79, 81,
-                      79, 78, 79, 74, 71, 74, 79, 83, 81, 79, 78, 76, 74, 72, 71, 69,
-                      67, 71, 74, 71, 79, 74, 71, 74, 72, 76, 79, 76, 72, 76, 79, 81,
-                      79, 83, 81, 79, 78, 76, 74, 72, 71, 74, 72, 69, 67, 66, 67, 0};
+  const int line[] = {67, 71, 74, 71, 79, 74, 71, 74, 72, 76, 79, 76, 72, 76, 79, 81, 79, 78, 79, 74, 71, 74,
+                      79, 83, 81, 79, 78, 76, 74, 72, 71, 69, 67, 71, 74, 71, 79, 74, 71, 74, 72, 76, 79, 76,
+                      72, 76, 79, 81, 79, 83, 81, 79, 78, 76, 74, 72, 71, 74, 72, 69, 67, 66, 67, 0};
   for (int n : line) reel.push_back({double(n), 0.5});
   s.melody(Voice::fiddle, reel, 0, 0.4, 501);
   return finish(s);
@@ -565,7 +593,8 @@ Buf cheer(uint64_t seed, double seconds) {
     double len = seconds * (0.4 + 0.5 * r.next());
     char vowel = "aoeuy"[p % 5];
     double pitch = 180 + 250 * r.next();
-    Buf yell = speak({V('h', 0.05, 1.0), V(vowel, len * 0.6, 1.15), V(vowel, len * 0.4, 0.85)}, pitch, seed + 50 + p);
+    Buf yell = speak({V('h', 0.05, 1.0), V(vowel, len * 0.6, 1.15), V(vowel, len * 0.4, 0.85)}, pitch,
+                     seed + 50 + p);
     mix(out, yell, frames(start), 0.25);
   }
   fade(out, 0.05, 0.5);
@@ -575,13 +604,15 @@ Buf cheer(uint64_t seed, double seconds) {
 
 Buf chime(const std::vector<double>& notes, double step, Voice v, uint64_t seed) {
   Buf out;
-  for (size_t k = 0; k < notes.size(); ++k) mix(out, note(v, midi_hz(notes[k]), step * 1.2, seed + k), frames(step * double(k)), 1.0);
+  for (size_t k = 0; k < notes.size(); ++k)
+    mix(out, note(v, midi_hz(notes[k]), step * 1.2, seed + k), frames(step * double(k)), 1.0);
   fade(out, 0.002, 0.1);
   normalise(out, 0.7);
   return out;
 }
 
-Buf fanfare(const std::vector<std::pair<double, double>>& notes, double beat, uint64_t seed, bool with_crowd) {
+Buf fanfare(const std::vector<std::pair<double, double>>& notes, double beat, uint64_t seed,
+            bool with_crowd) {
   Buf out = sequence(Voice::brass, notes, beat, seed);
   Buf harmony;
   std::vector<std::pair<double, double>> low;
@@ -601,7 +632,8 @@ Buf tick_tock() {  // exactly one second, so the loop keeps time
     double hz = k ? 1600 : 2100;
     for (size_t i = 0; i < t.size(); ++i) {
       double s = double(i) / RATE;
-      t[i] = std::sin(2 * PI * hz * s) * std::exp(-s * 120) + 0.5 * std::sin(2 * PI * hz * 2.7 * s) * std::exp(-s * 200);
+      t[i] = std::sin(2 * PI * hz * s) * std::exp(-s * 120) +
+             0.5 * std::sin(2 * PI * hz * 2.7 * s) * std::exp(-s * 200);
     }
     mix_loop(loop, t, frames(0.5 * k), 0.6);
   }
@@ -632,7 +664,8 @@ Buf barrel_knock() {  // a wooden barrel bumped and rocking
     for (size_t i = 0; i < h.size(); ++i) {
       double t = double(i) / RATE;
       double x = 0;
-      for (int m = 0; m < 5; ++m) x += std::sin(2 * PI * modes[m] * t) * std::exp(-t * (12 + m * 9)) / (1 + m * 0.6);
+      for (int m = 0; m < 5; ++m)
+        x += std::sin(2 * PI * modes[m] * t) * std::exp(-t * (12 + m * 9)) / (1 + m * 0.6);
       x += r.signed_() * std::exp(-t * 150) * 0.6;
       h[i] = x;
     }
@@ -741,11 +774,24 @@ void generate_sounds(const std::string& root) {
   save(root, "Snuffle5", snuffle(35, 2));
 
   // The rider's praise calls.
-  save(root, "Beautiful1", speak(word("buitiful", {0.05, 0.16, 0.05, 0.09, 0.05, 0.08, 0.12, 0.14}, {1.2, 1.25, 1.2, 1.1, 1.05, 1.0, 0.9, 0.8}), 190, 41));
-  save(root, "Beautiful2", speak(word("buitifal", {0.05, 0.2, 0.05, 0.1, 0.05, 0.09, 0.1, 0.2}, {1.0, 1.35, 1.3, 1.2, 1.1, 1.0, 0.95, 0.75}), 175, 42));
-  save(root, "Allright", speak(word("olrait", {0.2, 0.06, 0.07, 0.18, 0.16, 0.05}, {1.0, 1.0, 1.1, 1.3, 1.1, 1.0}), 160, 43));
-  save(root, "VeryGood", speak(word("verigud", {0.06, 0.12, 0.06, 0.12, 0.05, 0.2, 0.06}, {1.2, 1.25, 1.2, 1.1, 1.0, 0.9, 0.85}), 170, 44));
-  save(root, "VeryImpressive", speak(word("verimpresiv", {0.06, 0.1, 0.05, 0.1, 0.06, 0.05, 0.05, 0.16, 0.12, 0.08, 0.09}, {1.1, 1.15, 1.1, 1.05, 1.0, 1.0, 1.1, 1.35, 1.2, 1.0, 0.9}), 180, 45));
+  save(root, "Beautiful1",
+       speak(word("buitiful", {0.05, 0.16, 0.05, 0.09, 0.05, 0.08, 0.12, 0.14},
+                  {1.2, 1.25, 1.2, 1.1, 1.05, 1.0, 0.9, 0.8}),
+             190, 41));
+  save(root, "Beautiful2",
+       speak(word("buitifal", {0.05, 0.2, 0.05, 0.1, 0.05, 0.09, 0.1, 0.2},
+                  {1.0, 1.35, 1.3, 1.2, 1.1, 1.0, 0.95, 0.75}),
+             175, 42));
+  save(root, "Allright",
+       speak(word("olrait", {0.2, 0.06, 0.07, 0.18, 0.16, 0.05}, {1.0, 1.0, 1.1, 1.3, 1.1, 1.0}), 160, 43));
+  save(
+      root, "VeryGood",
+      speak(word("verigud", {0.06, 0.12, 0.06, 0.12, 0.05, 0.2, 0.06}, {1.2, 1.25, 1.2, 1.1, 1.0, 0.9, 0.85}),
+            170, 44));
+  save(root, "VeryImpressive",
+       speak(word("verimpresiv", {0.06, 0.1, 0.05, 0.1, 0.06, 0.05, 0.05, 0.16, 0.12, 0.08, 0.09},
+                  {1.1, 1.15, 1.1, 1.05, 1.0, 1.0, 1.1, 1.35, 1.2, 1.0, 0.9}),
+             180, 45));
   save(root, "WooHoo1", speak(word("wuhu", {0.08, 0.22, 0.06, 0.4}, {1.0, 1.3, 1.5, 1.9}), 220, 46));
   save(root, "Yeeha1", speak(word("iiha", {0.05, 0.3, 0.05, 0.35}, {1.3, 1.8, 1.7, 1.2}), 200, 47));
   save(root, "Yeeha2", speak(word("iiha", {0.05, 0.22, 0.04, 0.45}, {1.5, 2.0, 1.8, 1.1}), 230, 48));
@@ -757,7 +803,8 @@ void generate_sounds(const std::string& root) {
   save(root, "Posresp5c", chime({72, 76, 79, 84, 88}, 0.08, Voice::marimba, 62));
   save(root, "Crowd-Appl3", applause(63, 3.0, 40));
   save(root, "Crowd-Cheer1", cheer(64, 3.5));
-  save(root, "1stPlace", fanfare({{67, 0.5}, {72, 0.5}, {76, 0.5}, {79, 1}, {76, 0.5}, {79, 2}}, 0.3, 65, true));
+  save(root, "1stPlace",
+       fanfare({{67, 0.5}, {72, 0.5}, {76, 0.5}, {79, 1}, {76, 0.5}, {79, 2}}, 0.3, 65, true));
   save(root, "2ndPlace", fanfare({{67, 0.5}, {72, 0.5}, {76, 1}, {74, 0.5}, {76, 2}}, 0.3, 66, true));
   save(root, "3rdPlace", fanfare({{67, 0.5}, {72, 0.5}, {74, 0.5}, {72, 2}}, 0.3, 67, false));
   save(root, "NotinTop3", sad_horn());

@@ -123,12 +123,9 @@ std::vector<std::uint8_t> write_anim_def(const AnimDefFile& file) {
     for (std::size_t c = 0; c < side; ++c) {
       std::uint32_t id;
       const std::size_t cell = r * side + c;
-      if (!file.cells.empty())
-        id = cell < file.cells.size() ? file.cells[cell] : 0;
-      else if (r == 0 && c == 0)
-        id = 0;
-      else
-        id = id_of_index(r ? r : c);
+      if (!file.cells.empty()) id = cell < file.cells.size() ? file.cells[cell] : 0;
+      else if (r == 0 && c == 0) id = 0;
+      else id = id_of_index(r ? r : c);
       w.u32(id);
       w.name(name_of_id(id), 64);
     }

@@ -23,9 +23,9 @@ struct Ab3Node {
   std::string name;
   std::string parent;
   std::int32_t depth = 0;
-  std::int32_t key_count = AB_AUTO;  // the number of rotations
-  std::vector<std::array<float, 3>> positions;       // 1 entry: one position
-  std::vector<std::array<float, 3>> scales;          // 1 entry: one scale
+  std::int32_t key_count = AB_AUTO;                    // the number of rotations
+  std::vector<std::array<float, 3>> positions;         // 1 entry: one position
+  std::vector<std::array<float, 3>> scales;            // 1 entry: one scale
   std::vector<std::array<std::int16_t, 4>> rotations;  // one per key
 };
 

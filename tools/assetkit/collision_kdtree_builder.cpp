@@ -25,10 +25,8 @@ struct Box {
 };
 
 void set_box(KDTreeNode& n, const Box& b) {
-  n.centre.set((b.lo[0] + b.hi[0]) * 0.5f, (b.lo[1] + b.hi[1]) * 0.5f,
-               (b.lo[2] + b.hi[2]) * 0.5f, 0.0f);
-  n.half_extent.set((b.hi[0] - b.lo[0]) * 0.5f, (b.hi[1] - b.lo[1]) * 0.5f,
-                    (b.hi[2] - b.lo[2]) * 0.5f, 0.0f);
+  n.centre.set((b.lo[0] + b.hi[0]) * 0.5f, (b.lo[1] + b.hi[1]) * 0.5f, (b.lo[2] + b.hi[2]) * 0.5f, 0.0f);
+  n.half_extent.set((b.hi[0] - b.lo[0]) * 0.5f, (b.hi[1] - b.lo[1]) * 0.5f, (b.hi[2] - b.lo[2]) * 0.5f, 0.0f);
 }
 
 struct Builder {
@@ -54,8 +52,8 @@ struct Builder {
   // The cell is the node's part of space, between its ancestors' planes; a
   // side left without faces becomes a missing child, so a walk skips the
   // empty space at once.
-  void search(const std::vector<std::uint32_t>& ids, const Box& box, int k, float& best_cost,
-              int& best_axis, float& best_plane) {
+  void search(const std::vector<std::uint32_t>& ids, const Box& box, int k, float& best_cost, int& best_axis,
+              float& best_plane) {
     const std::size_t n = ids.size();
     los.resize(n);
     his.resize(n);
@@ -68,10 +66,10 @@ struct Builder {
     const float lo = box.lo[k], hi = box.hi[k];
     auto consider = [&](float p) {
       if (!(p > lo && p < hi)) return;
-      const std::size_t nl = static_cast<std::size_t>(
-          std::upper_bound(los.begin(), los.end(), p) - los.begin());
-      const std::size_t nr = n - static_cast<std::size_t>(
-          std::lower_bound(his.begin(), his.end(), p) - his.begin());
+      const std::size_t nl =
+          static_cast<std::size_t>(std::upper_bound(los.begin(), los.end(), p) - los.begin());
+      const std::size_t nr =
+          n - static_cast<std::size_t>(std::lower_bound(his.begin(), his.end(), p) - his.begin());
       // A side with faces must lose some, or faces shared by both sides (a
       // vertex fan around the plane) would split without end.
       const bool empty = nl == 0 || nr == 0;
@@ -79,8 +77,8 @@ struct Builder {
       Box l = box, r = box;
       l.hi[k] = p;
       r.lo[k] = p;
-      float cost = TRAVERSAL_COST * box.area() + static_cast<float>(nl) * l.area() +
-                   static_cast<float>(nr) * r.area();
+      float cost =
+          TRAVERSAL_COST * box.area() + static_cast<float>(nl) * l.area() + static_cast<float>(nr) * r.area();
       if (empty) cost *= EMPTY_BONUS;
       if (cost < best_cost) {
         best_cost = cost;
@@ -178,9 +176,8 @@ bool build_kdtree_nodes(KDTree& tree, const std::vector<CollisionTriangle>& tria
   }
   // The usual kd-tree depth bound, 8 + 1.3 log2(n), within the caps.
   const double bound = 8.0 + 1.3 * std::log2(static_cast<double>(triangles.size()));
-  b.depth_limit = std::min<std::uint32_t>(
-      std::min<std::uint32_t>(options.max_depth, KDTREE_MAX_DEPTH),
-      static_cast<std::uint32_t>(bound));
+  b.depth_limit = std::min<std::uint32_t>(std::min<std::uint32_t>(options.max_depth, KDTREE_MAX_DEPTH),
+                                          static_cast<std::uint32_t>(bound));
   const Box all = b.bound_of(ids);
   KDTreeNode* root = b.build(std::move(ids), 0, all);
   if (root == nullptr) return false;
@@ -203,8 +200,8 @@ bool build_kdtree(KDTree& tree, const std::vector<CollisionTriangle>& triangles,
                   const KDTreeBuildOptions& options) {
   MemStream block;
   if (!build_kdtree_block(triangles, block, options)) return false;
-  if (tree.load(block, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr,
-                KDTreeFace::read) != block.size())
+  if (tree.load(block, kdtree_tri_ray_nearest, kdtree_tri_segment_any, nullptr, nullptr, KDTreeFace::read) !=
+      block.size())
     return false;
   kdtree_tri_prepare(tree);
   return true;

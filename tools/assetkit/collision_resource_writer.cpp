@@ -21,8 +21,7 @@ CollisionSet* add_collision_set(CollisionResource& resource, const char* name) {
 }
 
 CollisionPrimitive* add_collision_primitive(CollisionSet& set, CollisionPrimitive* primitive,
-                                            const char* name, std::int32_t id,
-                                            CollisionPrimitive* parent) {
+                                            const char* name, std::int32_t id, CollisionPrimitive* parent) {
   if (primitive == nullptr) return nullptr;
   std::memcpy(primitive->name, name, strnlen(name, COLLISION_NAME_SIZE - 1));
   primitive->key = name_hash(primitive->name);
@@ -57,8 +56,7 @@ BoxPrimitive* make_box_primitive(const Vector4& centre, const Vector4& half_exte
   return b;
 }
 
-OrientedBoxPrimitive* make_oriented_box_primitive(const Vector4& centre,
-                                                  const Vector4& half_extent,
+OrientedBoxPrimitive* make_oriented_box_primitive(const Vector4& centre, const Vector4& half_extent,
                                                   const Vector4* axes) {
   OrientedBoxPrimitive* b =
       static_cast<OrientedBoxPrimitive*>(CollisionPrimitive::create(SHAPE_ORIENTED_BOX));
@@ -70,8 +68,7 @@ OrientedBoxPrimitive* make_oriented_box_primitive(const Vector4& centre,
   return b;
 }
 
-MeshPrimitive* make_mesh_primitive(std::uint32_t kind,
-                                   const std::vector<CollisionTriangle>& triangles,
+MeshPrimitive* make_mesh_primitive(std::uint32_t kind, const std::vector<CollisionTriangle>& triangles,
                                    const KDTreeBuildOptions& options) {
   if (kind != SHAPE_STATIC_MESH && kind != SHAPE_TRANSFORMED_MESH) return nullptr;
   MeshPrimitive* m = static_cast<MeshPrimitive*>(CollisionPrimitive::create(kind));

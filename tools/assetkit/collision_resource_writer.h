@@ -14,17 +14,14 @@ CollisionSet* add_collision_set(CollisionResource& resource, const char* name);
 // the parent (null: a root) and adds it to the set. The set takes it over;
 // null when any step fails (the primitive is then deleted).
 CollisionPrimitive* add_collision_primitive(CollisionSet& set, CollisionPrimitive* primitive,
-                                            const char* name, std::int32_t id,
-                                            CollisionPrimitive* parent);
+                                            const char* name, std::int32_t id, CollisionPrimitive* parent);
 
 SpherePrimitive* make_sphere_primitive(const Vector4& centre, float radius);
 BoxPrimitive* make_box_primitive(const Vector4& centre, const Vector4& half_extent);
-OrientedBoxPrimitive* make_oriented_box_primitive(const Vector4& centre,
-                                                  const Vector4& half_extent,
+OrientedBoxPrimitive* make_oriented_box_primitive(const Vector4& centre, const Vector4& half_extent,
                                                   const Vector4* axes);
 // Kind 5 (world-space triangles) or 6 (mesh-local triangles).
-MeshPrimitive* make_mesh_primitive(std::uint32_t kind,
-                                   const std::vector<CollisionTriangle>& triangles,
+MeshPrimitive* make_mesh_primitive(std::uint32_t kind, const std::vector<CollisionTriangle>& triangles,
                                    const KDTreeBuildOptions& options = {});
 
 // Writes the resource's CRES image to the file; false on any failure.

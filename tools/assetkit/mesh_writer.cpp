@@ -36,10 +36,8 @@ std::vector<std::uint8_t> write_mesh_file(const MeshFileData& m) {
 
   for (const MeshFileMaterial& mat : m.materials) {
     w.name(mat.name, 32);
-    if (flags & ABM_FLAG_SECOND_NAME)
-      w.name(mat.second_name, 32);
-    if (flags & ABM_FLAG_MATERIAL_PARAM)
-      w.f32(mat.param);
+    if (flags & ABM_FLAG_SECOND_NAME) w.name(mat.second_name, 32);
+    if (flags & ABM_FLAG_MATERIAL_PARAM) w.f32(mat.param);
   }
   for (const auto& p : m.positions)
     for (float f : p) w.f32(f);

@@ -19,10 +19,9 @@ constexpr std::uint32_t ACCELERATION = 0, TURBULENCE_AXIS = 16, SPAWN_OFFSET = 3
                         SIZE_RAMP = 176, SPEED = 248, SCATTER = 252, DIRECTED_SPEED = 256,
                         EMISSION_RATE = 260, EMISSION_INTERVAL = 264, SPEED_SPREAD = 268, DRAG = 272,
                         EMITTER_LIFETIME = 276, PARTICLE_LIFETIME = 280, LIFETIME_SPREAD = 284,
-                        TURBULENCE = 288, SPIN = 292, SPIN_SPREAD = 296, SHAPE = 304,
-                        MAX_PARTICLES = 312, TEXTURE_SLOT = 316, POOL_SLOT = 320, MANAGER_SLOT = 324,
-                        SIZE_METRIC = 328, ATTACHED_EFFECT = 332, TEXTURE_NAME = 336,
-                        EMITTER_RAMP = 464;
+                        TURBULENCE = 288, SPIN = 292, SPIN_SPREAD = 296, SHAPE = 304, MAX_PARTICLES = 312,
+                        TEXTURE_SLOT = 316, POOL_SLOT = 320, MANAGER_SLOT = 324, SIZE_METRIC = 328,
+                        ATTACHED_EFFECT = 332, TEXTURE_NAME = 336, EMITTER_RAMP = 464;
 // Within a ramp.
 constexpr std::uint32_t RAMP_MID_FRACTION = 0, RAMP_START = 16, RAMP_MID = 32, RAMP_END = 48;
 }  // namespace vfx

@@ -119,9 +119,9 @@ std::vector<uint8_t> encode_dds(const Picture& p, DdsFormat f, bool mips) {
   w.u32(static_cast<uint32_t>(p.height));
   w.u32(static_cast<uint32_t>(p.width));
   uint32_t bpp = f == DdsFormat::rgb24 ? 3 : 4;
-  uint32_t pitch = compressed ? uint32_t((p.width + 3) / 4) * ((p.height + 3) / 4) *
-                                    (f == DdsFormat::dxt1 ? 8u : 16u)
-                              : uint32_t(p.width) * bpp;
+  uint32_t pitch =
+      compressed ? uint32_t((p.width + 3) / 4) * ((p.height + 3) / 4) * (f == DdsFormat::dxt1 ? 8u : 16u)
+                 : uint32_t(p.width) * bpp;
   w.u32(pitch);
   w.u32(0);
   w.u32(levels);

@@ -30,10 +30,8 @@ std::vector<std::uint8_t> encode_wav(int rate, int channels, int bits, const std
   w.tag("data");
   w.u32(data_size);
   for (int s : samples) {
-    if (width == 1)
-      w.u8(std::uint8_t(std::clamp(s, -128, 127) + 128));
-    else
-      w.u16(std::uint16_t(std::int16_t(std::clamp(s, -32768, 32767))));
+    if (width == 1) w.u8(std::uint8_t(std::clamp(s, -128, 127) + 128));
+    else w.u16(std::uint16_t(std::int16_t(std::clamp(s, -32768, 32767))));
   }
   if (data_size & 1) w.u8(0);
   return out;
@@ -48,7 +46,8 @@ std::vector<int> sine_samples(int rate, double seconds, double frequency, double
   std::size_t n = std::size_t(std::max(0.0, seconds * rate));
   std::vector<int> out(n);
   for (std::size_t i = 0; i < n; ++i)
-    out[i] = int(std::lround(32767.0 * peak * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate)));
+    out[i] =
+        int(std::lround(32767.0 * peak * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate)));
   return out;
 }
 

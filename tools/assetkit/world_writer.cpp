@@ -17,8 +17,7 @@ void put_header(LittleEndianWriter& w, std::uint32_t command, std::int32_t mater
 }  // namespace
 
 std::vector<std::uint8_t> encode_indexed_world(const std::vector<IndexedChunk>& chunks,
-                                               const std::vector<WorldVertex>& vertices,
-                                               bool stamp) {
+                                               const std::vector<WorldVertex>& vertices, bool stamp) {
   std::vector<std::uint8_t> out;
   if (stamp) put_stamp(out);
   LittleEndianWriter w(out);

@@ -24,8 +24,7 @@ struct IndexedChunk {
 };
 
 std::vector<std::uint8_t> encode_indexed_world(const std::vector<IndexedChunk>& chunks,
-                                               const std::vector<WorldVertex>& vertices,
-                                               bool stamp);
+                                               const std::vector<WorldVertex>& vertices, bool stamp);
 
 struct DisplayCorner {
   std::array<float, 4> position{0, 0, 0, 1};
@@ -36,9 +35,9 @@ struct DisplayCorner {
 struct DisplayChunk {
   enum Kind { TRIANGLES, LINES, SKIP } kind = TRIANGLES;
   std::int32_t material = 0;
-  std::vector<DisplayCorner> corners;            // TRIANGLES: three per triangle
-  std::vector<std::array<float, 4>> points;      // LINES: two per line
-  std::uint32_t skip_bytes = 0;                  // SKIP: payload length
+  std::vector<DisplayCorner> corners;        // TRIANGLES: three per triangle
+  std::vector<std::array<float, 4>> points;  // LINES: two per line
+  std::uint32_t skip_bytes = 0;              // SKIP: payload length
 };
 
 std::vector<std::uint8_t> encode_display_world(const std::vector<DisplayChunk>& chunks, bool stamp);

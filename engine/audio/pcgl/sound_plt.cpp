@@ -133,7 +133,9 @@ int PltSoundManager::start(int slot, std::int32_t level, bool looping) {
   if (!s) return -1;
   if (paused || muted) return slot;
   // Levels outside the device's range are taken as its nearest end.
-  s->buffer->set_volume(level < plt::VOLUME_MIN ? plt::VOLUME_MIN : level > plt::VOLUME_MAX ? plt::VOLUME_MAX : level);
+  s->buffer->set_volume(level < plt::VOLUME_MIN   ? plt::VOLUME_MIN
+                        : level > plt::VOLUME_MAX ? plt::VOLUME_MAX
+                                                  : level);
   s->buffer->set_pan(0);
   s->buffer->play(looping);
   return slot;

@@ -14,11 +14,13 @@ constexpr std::uint8_t guid_of(std::uint16_t vendor, std::uint16_t product, int 
   return i < 4 ? std::uint8_t(d1 >> (8 * i)) : i < 8 ? 0 : tail[i - 8];
 }
 
-#define PAD_GUID(v, p)                                                                        \
-  {guid_of(v, p, 0),  guid_of(v, p, 1),  guid_of(v, p, 2),  guid_of(v, p, 3),                 \
-   guid_of(v, p, 4),  guid_of(v, p, 5),  guid_of(v, p, 6),  guid_of(v, p, 7),                 \
-   guid_of(v, p, 8),  guid_of(v, p, 9),  guid_of(v, p, 10), guid_of(v, p, 11),                \
-   guid_of(v, p, 12), guid_of(v, p, 13), guid_of(v, p, 14), guid_of(v, p, 15)}
+#define PAD_GUID(v, p)                                                                                 \
+  {                                                                                                    \
+    guid_of(v, p, 0), guid_of(v, p, 1), guid_of(v, p, 2), guid_of(v, p, 3), guid_of(v, p, 4),          \
+        guid_of(v, p, 5), guid_of(v, p, 6), guid_of(v, p, 7), guid_of(v, p, 8), guid_of(v, p, 9),      \
+        guid_of(v, p, 10), guid_of(v, p, 11), guid_of(v, p, 12), guid_of(v, p, 13), guid_of(v, p, 14), \
+        guid_of(v, p, 15)                                                                              \
+  }
 
 constexpr std::uint32_t AXIS_X = 0;
 constexpr std::uint32_t AXIS_Y = 1;
@@ -32,14 +34,14 @@ bool on(plt::KeyboardSource* keys, int vk) { return keys && keys->key_state(vk) 
 
 const KnownPad KNOWN_PADS[NUM_KNOWN_PADS] = {
     {PAD_GUID(0x8631, 0x1128),
-     {0x10, 0x20, 0x40, 0x80, 0x1, 0x2, 0x4, 0x8, 0x100, 0x800, 0x200, 0x400, 0x1000, 0x2000, 0x4000,
-      0x8000, 0x8000, 0x8000},
+     {0x10, 0x20, 0x40, 0x80, 0x1, 0x2, 0x4, 0x8, 0x100, 0x800, 0x200, 0x400, 0x1000, 0x2000, 0x4000, 0x8000,
+      0x8000, 0x8000},
      327.67f,
      0x7FFF,
      {AXIS_X, AXIS_Y, AXIS_RZ, AXIS_Z}},
     {PAD_GUID(0x2222, 0x4020),
-     {0x1000, 0x4000, 0x8000, 0x2000, 0x40, 0x20, 0x80, 0x10, 0x100, 0x100, 0x800, 0x8, 0x2, 0x4, 0x1,
-      0x200, 0x400, 0x400},
+     {0x1000, 0x4000, 0x8000, 0x2000, 0x40, 0x20, 0x80, 0x10, 0x100, 0x100, 0x800, 0x8, 0x2, 0x4, 0x1, 0x200,
+      0x400, 0x400},
      544.0f,
      0x7FFF,
      {AXIS_X, AXIS_Y, AXIS_RZ, AXIS_SLIDER0}},
@@ -80,7 +82,8 @@ PadBits pov_bits(std::uint32_t pov) {
 }
 
 PltInput::PltInput(void* app_instance, plt::Window* window)
-    : PltInput(app_instance, window, InputSources{&plt::system_keyboard(), &plt::system_mouse(), &plt::system_pads()}) {}
+    : PltInput(app_instance, window,
+               InputSources{&plt::system_keyboard(), &plt::system_mouse(), &plt::system_pads()}) {}
 
 PltInput::PltInput(void* app_instance, plt::Window* window, const InputSources& sources)
     : app_instance_(app_instance), window_(window), sources_(sources) {

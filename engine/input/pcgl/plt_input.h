@@ -18,7 +18,7 @@ struct Window;
 struct KnownPad {
   std::uint8_t product_guid[16];
   PadBits button_masks[18];
-  float dead_zone;           // in raw axis units
+  float dead_zone;  // in raw axis units
   std::uint32_t centre;
   std::uint32_t axis_index[4];  // which axis long each axis is read from
 };

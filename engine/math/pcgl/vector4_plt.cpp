@@ -36,9 +36,7 @@ void Vector4::add_scaled(const Vector4& v, float s) {
 
 void Vector4::clamp(float low, float high) {
     for (float* c : {&x, &y, &z, &w}) {
-        if (*c > high)
-            *c = high;
-        else if (*c < low)
-            *c = low;
+        if (*c > high) *c = high;
+        else if (*c < low) *c = low;
     }
 }

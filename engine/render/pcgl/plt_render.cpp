@@ -102,8 +102,8 @@ void SpriteBatch::init(Device& d) {
   saved = std::make_unique<StateBlock>(*block);
 }
 
-void SpriteBatch::draw(Device& d, const GpuTexture* texture, float sx, float sy, float cx,
-                       float cy, float rotation, float x, float y, uint32_t colour) {
+void SpriteBatch::draw(Device& d, const GpuTexture* texture, float sx, float sy, float cx, float cy,
+                       float rotation, float x, float y, uint32_t colour) {
   if (!block || !texture) return;
   saved->capture(d);
   block->apply(d);
@@ -172,8 +172,7 @@ void PltRenderer::create() {
 bool PltRenderer::find_best_fullscreen_mode() {
   int dw = 0, dh = 0;
   desktop_size(&dw, &dh);
-  EngineConfig::actual_resolution_index =
-      choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
+  EngineConfig::actual_resolution_index = choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
   return true;
 }
 
@@ -182,8 +181,8 @@ bool PltRenderer::find_best_windowed_mode() {
   int dw = 0, dh = 0;
   if (fullscreen || !desktop_size(&dw, &dh) || dw <= 0 || dh <= 0) return true;
   EngineConfig::actual_resolution_index =
-      choose_windowed_mode(EngineConfig::resolution_index, EngineConfig::actual_resolution_index,
-                           dw, dh, 0, 0, 0)
+      choose_windowed_mode(EngineConfig::resolution_index, EngineConfig::actual_resolution_index, dw, dh, 0,
+                           0, 0)
           .index;
   return true;
 }
@@ -332,8 +331,8 @@ int PltRenderer::remake_device(bool to_windowed) {
                                   static_cast<uint32_t>(mode.height), &error);
   if (!owned_device || !confirm_device(*owned_device)) {
     owned_device.reset();
-    message_box(main_window, ("The display device could not be made: " + error).c_str(),
-                DEVICE_ERROR_CAPTION, MessageBoxKind::error);
+    message_box(main_window, ("The display device could not be made: " + error).c_str(), DEVICE_ERROR_CAPTION,
+                MessageBoxKind::error);
     return GPU_FAIL;
   }
   device = owned_device.get();
@@ -432,8 +431,8 @@ void PltRenderer::set_light_ambient(uint32_t index, float r, float g, float b) {
   lights[index].ambient = {r, g, b, lights[index].ambient.a};
 }
 
-int PltRenderer::set_directional_light(uint32_t index, float r, float g, float b, float dx,
-                                       float dy, float dz) {
+int PltRenderer::set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy,
+                                       float dz) {
   if (index > 1) return 0;
   Light& l = lights[index];
   l.type = LIGHT_DIRECTIONAL;
@@ -476,9 +475,9 @@ void PltRenderer::handle_window_resize(int32_t, int32_t) {}
 
 void PltRenderer::set_projection_for_size(int32_t width, int32_t height) {
   if (!device || width <= 0 || height <= 0) return;
-  device->set_transform(TS_PROJECTION,
-                        perspective_fov_rh(60.0f * DEG_TO_RAD, static_cast<float>(width) / height,
-                                           0.2001f, 1048560.0f));
+  device->set_transform(
+      TS_PROJECTION,
+      perspective_fov_rh(60.0f * DEG_TO_RAD, static_cast<float>(width) / height, 0.2001f, 1048560.0f));
 }
 
 void PltRenderer::setup_projection() {

@@ -27,9 +27,12 @@ struct VertexRing {
 class SpriteBatch {
  public:
   void init(plt::Device& device);
-  void release() { block.reset(); saved.reset(); }
-  void draw(plt::Device& device, const plt::GpuTexture* texture, float scale_x, float scale_y,
-            float centre_x, float centre_y, float rotation, float x, float y, uint32_t colour);
+  void release() {
+    block.reset();
+    saved.reset();
+  }
+  void draw(plt::Device& device, const plt::GpuTexture* texture, float scale_x, float scale_y, float centre_x,
+            float centre_y, float rotation, float x, float y, uint32_t colour);
 
  private:
   std::unique_ptr<plt::StateBlock> block;
@@ -44,17 +47,15 @@ extern const DisplayMode DISPLAY_MODES[5];
 
 // The full-screen choice: the configured mode when the desktop offers it,
 // else 640 x 480. Returns the index of the chosen mode.
-int32_t choose_fullscreen_mode(int32_t configured_index, int32_t desktop_width,
-                               int32_t desktop_height);
+int32_t choose_fullscreen_mode(int32_t configured_index, int32_t desktop_width, int32_t desktop_height);
 
 // The windowed choice: the window's outer size and the recorded index
 // (unchanged when the desktop width is not one of the five).
 struct WindowedMode {
   int32_t width, height, left, top, index;
 };
-WindowedMode choose_windowed_mode(int32_t configured_index, int32_t recorded_index,
-                                  int32_t desktop_width, int32_t desktop_height, int32_t frame_x,
-                                  int32_t frame_y, int32_t caption);
+WindowedMode choose_windowed_mode(int32_t configured_index, int32_t recorded_index, int32_t desktop_width,
+                                  int32_t desktop_height, int32_t frame_x, int32_t frame_y, int32_t caption);
 
 class PltRenderer : public Renderer {
  public:
@@ -75,8 +76,7 @@ class PltRenderer : public Renderer {
   Sprite* create_sprite_for_texture(Texture* texture, float x, float y) override;
 
   void set_light_ambient(uint32_t index, float r, float g, float b);
-  int set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy,
-                            float dz);
+  int set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy, float dz);
   void enable_light(uint32_t index);
   void disable_light(uint32_t index);
   void apply_unlit_states();

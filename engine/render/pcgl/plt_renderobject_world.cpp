@@ -77,8 +77,7 @@ void PltRenderObjectWorld::render() {
       d.set_texture(0, t ? t->get_d3d_texture() : nullptr);
       if (m->get_draw_mode() == MATERIAL_DRAW_NO_DEPTH_WRITE || drawing_shadow)
         d.set_render_state(RS_ZWRITEENABLE, 0);
-      else if (m->get_draw_mode() == MATERIAL_DRAW_NO_CULL)
-        d.set_render_state(RS_CULLMODE, CULL_NONE);
+      else if (m->get_draw_mode() == MATERIAL_DRAW_NO_CULL) d.set_render_state(RS_CULLMODE, CULL_NONE);
     } else {
       d.set_texture_stage_state(0, TSS_ALPHAOP, TOP_DISABLE);
       d.set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG2);

@@ -25,8 +25,8 @@ int PltSprite::draw() {
   SpritePlacement p = place_sprite(*this, vp.width, vp.height);
   int hr = r->device->begin_scene();
   if (hr != plt::GPU_OK) return hr;
-  r->sprite_batch.draw(*r->device, t->get_d3d_texture(), scale[0], scale[1], pivot[0], pivot[1],
-                       rotation, p.x, p.y, sprite_colour(colour));
+  r->sprite_batch.draw(*r->device, t->get_d3d_texture(), scale[0], scale[1], pivot[0], pivot[1], rotation,
+                       p.x, p.y, sprite_colour(colour));
   return r->device->end_scene();
 }
 

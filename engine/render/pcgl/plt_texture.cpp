@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // not a picture it can read
-constexpr int NOT_FOUND = static_cast<int>(0x80070002u);  // file not found
+constexpr int NOT_FOUND = static_cast<int>(0x80070002u);    // file not found
 
 std::vector<std::vector<uint8_t>> mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
   // A full chain by 2x2 box filtering, as pictures load with every level.
@@ -99,9 +99,8 @@ bool PltTexture::load(const char* name) {
   if (!texture_load_quiet) {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "Unable to find or load texture %s. hr = 0x%08X hr2 = 0x%08X hr3 = 0x%08X",
-                  path.c_str(), static_cast<unsigned>(hr[0]), static_cast<unsigned>(hr[1]),
-                  static_cast<unsigned>(hr[2]));
+                  "Unable to find or load texture %s. hr = 0x%08X hr2 = 0x%08X hr3 = 0x%08X", path.c_str(),
+                  static_cast<unsigned>(hr[0]), static_cast<unsigned>(hr[1]), static_cast<unsigned>(hr[2]));
     plt::message_box(nullptr, text, "Texture Load Error", plt::MessageBoxKind::warning);
   }
   return false;

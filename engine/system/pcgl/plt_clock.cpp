@@ -20,7 +20,8 @@ float PltClock::elapsed() {
     std::int64_t d = plt::query_performance_counter() - start_count;
     std::int64_t whole = d / frequency;
     std::int64_t rest = d % frequency;
-    current = static_cast<float>(static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(frequency));
+    current = static_cast<float>(static_cast<double>(whole) +
+                                 static_cast<double>(rest) / static_cast<double>(frequency));
   } else {
     std::uint32_t d = plt::tick_count() - start_ticks;
     current = static_cast<float>(d * 0.001);

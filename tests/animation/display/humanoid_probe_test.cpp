@@ -119,7 +119,8 @@ class HumanoidProbe : public testing::Test {
   std::array<int, 3> pixel_at(float x, float y, float z) {
     int px, py;
     project(x, y, z, px, py);
-    EXPECT_TRUE(px >= 0 && px < static_cast<int>(W) && py >= 0 && py < static_cast<int>(H)) << px << "," << py;
+    EXPECT_TRUE(px >= 0 && px < static_cast<int>(W) && py >= 0 && py < static_cast<int>(H))
+        << px << "," << py;
     const std::vector<std::uint8_t> rgba = renderer->device->read_back_buffer(px, py, 1, 1);
     return {rgba[0], rgba[1], rgba[2]};
   }
@@ -138,8 +139,9 @@ class HumanoidProbe : public testing::Test {
       float u, v;
     };
     const float s = 6.0f;
-    const V q[6] = {{-s, -s, 0, 0xFFFFFFFF, 0, 0}, {s, -s, 0, 0xFFFFFFFF, 0, 0}, {s, s, 0, 0xFFFFFFFF, 0, 0},
-                    {-s, -s, 0, 0xFFFFFFFF, 0, 0}, {s, s, 0, 0xFFFFFFFF, 0, 0},  {-s, s, 0, 0xFFFFFFFF, 0, 0}};
+    const V q[6] = {{-s, -s, 0, 0xFFFFFFFF, 0, 0}, {s, -s, 0, 0xFFFFFFFF, 0, 0},
+                    {s, s, 0, 0xFFFFFFFF, 0, 0},   {-s, -s, 0, 0xFFFFFFFF, 0, 0},
+                    {s, s, 0, 0xFFFFFFFF, 0, 0},   {-s, s, 0, 0xFFFFFFFF, 0, 0}};
     ASSERT_EQ(d.begin_scene(), plt::GPU_OK);
     renderer->load_draw_transform(Matrix4::IDENTITY);
     d.set_fvf(plt::FVF_XYZ | plt::FVF_DIFFUSE | plt::FVF_TEX1);

@@ -155,8 +155,8 @@ TEST_F(FxProbe, HoofPrintSeenFromAbove) {
     // Twice texture x white (the unlit states' colour op), clamped; alpha
     // 127 of 255 over what was there.
     const float a = 127.0f / 255.0f;
-    expect_near_rgb(pixel(32, 32), (1 - a) * before[0], a * 255 + (1 - a) * before[1],
-                    (1 - a) * before[2], mode ? "no depth write" : "culled draw mode");
+    expect_near_rgb(pixel(32, 32), (1 - a) * before[0], a * 255 + (1 - a) * before[1], (1 - a) * before[2],
+                    mode ? "no depth write" : "culled draw mode");
     EXPECT_EQ(pixel(1, 1), outside);
   }
 }

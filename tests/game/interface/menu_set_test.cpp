@@ -17,7 +17,9 @@ using interface_test::MODES;
 
 namespace {
 
-bool loaded(const std::unique_ptr<Sprite>& s) { return s && s->texture_size[0] > 0 && s->texture_size[1] > 0; }
+bool loaded(const std::unique_ptr<Sprite>& s) {
+  return s && s->texture_size[0] > 0 && s->texture_size[1] > 0;
+}
 
 std::string picture_path(const char* menu, const std::string& picture) {
   return std::string(FW_ASSET_TREE) + "/interface/" + menu + "/textures/" + picture + "_0.tga";
@@ -57,7 +59,8 @@ TEST(MenuSet, EveryMenuBuildsFromTheDefaultTreeAtEveryMode) {
     const float sx = static_cast<float>(mode.width) / 1280.0f, sy = static_cast<float>(mode.height) / 1024.0f;
     for (std::uint32_t id = 0; id < MENU_COUNT; ++id) {
       const MenuDefinition& def = MENU_SET[id];
-      SCOPED_TRACE(std::string(def.name) + " at " + std::to_string(mode.width) + "x" + std::to_string(mode.height));
+      SCOPED_TRACE(std::string(def.name) + " at " + std::to_string(mode.width) + "x" +
+                   std::to_string(mode.height));
       const bool background_file = std::filesystem::exists(picture_path(def.name, def.name));
       switch (def.kind) {
         case MenuKind::button: {
@@ -77,7 +80,8 @@ TEST(MenuSet, EveryMenuBuildsFromTheDefaultTreeAtEveryMode) {
             EXPECT_TRUE(loaded(b.on)) << def.rows[i].name << "On";
             EXPECT_TRUE(scaled(*b.on, sx, sy));
             EXPECT_EQ(b.on->align_x, def.align);
-            EXPECT_EQ(loaded(b.dis), std::filesystem::exists(picture_path(def.name, std::string(def.rows[i].name) + "Dis")));
+            EXPECT_EQ(loaded(b.dis),
+                      std::filesystem::exists(picture_path(def.name, std::string(def.rows[i].name) + "Dis")));
             EXPECT_EQ(b.has_arrows, def.arrows);
             EXPECT_TRUE(!def.arrows || (loaded(b.arrow_left) && loaded(b.arrow_right)));
           }

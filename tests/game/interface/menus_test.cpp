@@ -36,22 +36,35 @@ TEST(MenuHitTests, TruncatedInclusiveBoundsPerAlignment) {
     std::vector<Point> points;
   } cases[] = {
       // Centred: x 400 - 156/2 .. +156, y 132 - 53/2 .. +53.
-      {"centred button", [&](int x, int y) { return main->items[0]->hit_test(x, y); },
-       {{322, 106, true}, {321, 106, false}, {478, 159, true}, {479, 159, false}, {400, 105, false},
+      {"centred button",
+       [&](int x, int y) { return main->items[0]->hit_test(x, y); },
+       {{322, 106, true},
+        {321, 106, false},
+        {478, 159, true},
+        {479, 159, false},
+        {400, 105, false},
         {400, 160, false}}},
       // Left-aligned: x 592 + trunc(-92.48) = 500, the left edge of R_EVENT applied.
-      {"left-aligned button", [&](int x, int y) { return event->items[0]->hit_test(x, y); },
-       {{500, 196, true}, {499, 196, false}, {700, 270, true}, {700, 271, false}, {700, 195, false},
+      {"left-aligned button",
+       [&](int x, int y) { return event->items[0]->hit_test(x, y); },
+       {{500, 196, true},
+        {499, 196, false},
+        {700, 270, true},
+        {700, 271, false},
+        {700, 195, false},
         {781, 230, false}}},
       // Slot: x trunc((0.138 + 0) x 800) = 110, 507 wide; y 135 - 31, 63 high.
-      {"slot", [&](int x, int y) { return slots->items[0]->hit_test(x, y); },
+      {"slot",
+       [&](int x, int y) { return slots->items[0]->hit_test(x, y); },
        {{110, 104, true}, {109, 104, false}, {617, 167, true}, {618, 167, false}, {617, 168, false}}},
       // Slider: from the knob's first place, x 179 .. 629, y 243 - 14 .. + 29.
-      {"slider", [&](int x, int y) { return options->items[0]->hit_test(x, y); },
+      {"slider",
+       [&](int x, int y) { return options->items[0]->hit_test(x, y); },
        {{179, 229, true}, {178, 229, false}, {629, 258, true}, {630, 258, false}, {629, 259, false}}},
   };
   for (const Case& c : cases)
-    for (const Point& p : c.points) EXPECT_EQ(c.hit(p.x, p.y), p.inside) << c.what << " at " << p.x << "," << p.y;
+    for (const Point& p : c.points)
+      EXPECT_EQ(c.hit(p.x, p.y), p.inside) << c.what << " at " << p.x << "," << p.y;
 }
 
 TEST(MenuHitTests, ScreenRectanglesAndClicks) {
@@ -131,12 +144,13 @@ TEST(ButtonMenuTape, KeyboardWrapsAndStepsOverDisabledItemsOnly) {
   run_button_tape(ui, *menu,
                   {{down, 0, 2, false},  // over the disabled one onto the hidden one (not normal: no sound)
                    {none, 0, 2, false},
-                   {up, 0, 0, true}},   // back over the disabled one
+                   {up, 0, 0, true}},  // back over the disabled one
                   "disabled and hidden");
 
   for (std::uint32_t i = 1; i < 6; ++i) menu->set_item_state(i, ITEM_DISABLED);
   ui.input.move_cursor(5, 5);
-  run_button_tape(ui, *menu, {{down, 0, 0, false}, {none, 0, 0, false}, {up, 0, 0, false}}, "all others disabled");
+  run_button_tape(ui, *menu, {{down, 0, 0, false}, {none, 0, 0, false}, {up, 0, 0, false}},
+                  "all others disabled");
   EXPECT_EQ(menu->get_item_state(0), ITEM_SELECTED);
 }
 
@@ -146,19 +160,20 @@ TEST(ButtonMenuTape, EnterActivatesAnywhereAClickOnlyOnTheSelection) {
   CursorPoint on_first = interface_test::at(0.5f, 0.2205f, 1024, 768);
   CursorPoint on_second = interface_test::at(0.501f, 0.329f, 1024, 768);
   const InputFrame none;
-  run_button_tape(ui, *menu,
-                  {{InputFrame().at(5, 5), 0, 0, false},
-                   {InputFrame().at(5, 5).pad(PAD_SELECT), 1, 0, false},    // Enter: the selected item
-                   {none, 0, 0, false},
-                   {InputFrame().at(5, 5).click(), 0, 0, false},            // a click beside every item
-                   {none, 0, 0, false},
-                   {InputFrame().at(on_second.x, on_second.y), 0, 1, true},  // hover selects, one sound
-                   {none, 0, 1, false},                                     // staying there: no sound
-                   {InputFrame().click(), 2, 1, false},                     // a click on the selection
-                   {InputFrame().at(on_first.x, on_first.y), 0, 0, true},
-                   {InputFrame().pad(PAD_BACK), -1, 0, false},
-                   {InputFrame().at(on_second.x, on_second.y).click(), 2, 1, true}},  // moved and clicked at once
-                  "enter and click");
+  run_button_tape(
+      ui, *menu,
+      {{InputFrame().at(5, 5), 0, 0, false},
+       {InputFrame().at(5, 5).pad(PAD_SELECT), 1, 0, false},  // Enter: the selected item
+       {none, 0, 0, false},
+       {InputFrame().at(5, 5).click(), 0, 0, false},  // a click beside every item
+       {none, 0, 0, false},
+       {InputFrame().at(on_second.x, on_second.y), 0, 1, true},  // hover selects, one sound
+       {none, 0, 1, false},                                      // staying there: no sound
+       {InputFrame().click(), 2, 1, false},                      // a click on the selection
+       {InputFrame().at(on_first.x, on_first.y), 0, 0, true},
+       {InputFrame().pad(PAD_BACK), -1, 0, false},
+       {InputFrame().at(on_second.x, on_second.y).click(), 2, 1, true}},  // moved and clicked at once
+      "enter and click");
 }
 
 TEST(ButtonMenuTape, HoverSkipsDisabledAndHiddenItems) {
@@ -232,7 +247,8 @@ void run_slider_tape(Interface& ui, SliderMenu& menu, const std::vector<SliderSt
     int r = menu.handle_input(ui.input.pad_pressed(0), ui.input.pad_bits(0));
     EXPECT_EQ(r, tape[i].result) << what << " frame " << i;
     EXPECT_EQ(menu.selected, tape[i].selected) << what << " frame " << i;
-    EXPECT_NEAR(menu.get_value(static_cast<std::uint32_t>(tape[i].of)), tape[i].value, tolerance) << what << " frame " << i;
+    EXPECT_NEAR(menu.get_value(static_cast<std::uint32_t>(tape[i].of)), tape[i].value, tolerance)
+        << what << " frame " << i;
   }
 }
 
@@ -254,7 +270,7 @@ TEST(SliderMenuTape, StepsOfFiveHundredthsClampedToTheEnds) {
                    {InputFrame().pad(PAD_UP), 0, 0, 1.0f, 0},
                    {InputFrame().pad(PAD_UP), 0, 0, 1.0f, 0},  // held: no new press
                    {none, 0, 0, 1.0f, 0},
-                   {InputFrame().pad(PAD_UP), 0, 3, 1.0f, 0},   // wraps to back (no knob, still reached)
+                   {InputFrame().pad(PAD_UP), 0, 3, 1.0f, 0},  // wraps to back (no knob, still reached)
                    {InputFrame().pad(PAD_BACK), -1, 3, 1.0f, 0}},
                   "steps");
   EXPECT_FALSE(menu->items[3]->knob) << "the back item has no knob";
@@ -273,12 +289,12 @@ TEST(SliderMenuTape, DragsOnlyAfterTheButtonWasReleasedOnce) {
   run_slider_tape(ui, *menu,
                   {{InputFrame().click(), 0, 0, 0.5f, 0},  // still held: no drag
                    {InputFrame().click(), 0, 0, 0.5f, 0},
-                   {InputFrame(), 0, 0, 0.5f, 0},                          // released once
-                   {InputFrame().click(), 0, 0, 0.25f, 0},                 // a click sets it
-                   {InputFrame().at(611, y).click(), 0, 0, 1.0f, 0},       // held and moved: a drag
-                   {InputFrame().at(700, y).click(), 0, 0, 1.0f, 0},       // clamped
+                   {InputFrame(), 0, 0, 0.5f, 0},                     // released once
+                   {InputFrame().click(), 0, 0, 0.25f, 0},            // a click sets it
+                   {InputFrame().at(611, y).click(), 0, 0, 1.0f, 0},  // held and moved: a drag
+                   {InputFrame().at(700, y).click(), 0, 0, 1.0f, 0},  // clamped
                    {InputFrame().at(424, y).click(), 0, 0, 0.0f, 0},
-                   {InputFrame().at(424, 100).click(), 0, 0, 0.0f, 0}},    // off the item: no change
+                   {InputFrame().at(424, 100).click(), 0, 0, 0.0f, 0}},  // off the item: no change
                   "drag", 0.006f);  // a pixel of travel is 1/187 of the value
 }
 
@@ -321,7 +337,7 @@ TEST(FileTime, TwelveHourClock) {
   struct Case {
     std::uint32_t hour, minute;
     const char* text;
-  } cases[] = {{0, 5, "12:05 AM"}, {1, 0, "1:00 AM"},  {11, 59, "11:59 AM"},
+  } cases[] = {{0, 5, "12:05 AM"},   {1, 0, "1:00 AM"},  {11, 59, "11:59 AM"},
                {12, 30, "12:30 PM"}, {13, 7, "1:07 PM"}, {23, 0, "11:00 PM"}};
   for (const Case& c : cases) {
     char out[16];

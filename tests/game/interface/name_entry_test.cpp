@@ -59,10 +59,12 @@ TEST_F(NameEntry, TypingBackspaceAndTheCharacterRule) {
       {{typed("E"), false, false, "E"},
        {typed("m"), false, false, "Em"},
        {key(plt::VK_BACK), false, false, "E"},
-       {key(plt::VK_BACK), false, false, "E"},        // held: one deletion
+       {key(plt::VK_BACK), false, false, "E"},  // held: one deletion
        {InputFrame(), false, false, "E"},
-       {typed("l1-9 ,.la"), false, false, "El la"},   // digits and punctuation are left out
-       {typed("\xC3\xA9" "e"), false, false, "El lae"},  // so is a letter outside A to Z
+       {typed("l1-9 ,.la"), false, false, "El la"},  // digits and punctuation are left out
+       {typed("\xC3\xA9"
+              "e"),
+        false, false, "El lae"},  // so is a letter outside A to Z
        {key(plt::VK_RETURN), false, true, "El lae"}},
       "typing");
 }
@@ -117,7 +119,8 @@ TEST_F(NameEntry, AnAbandonedEditContinuesAndALongNameIsCut) {
   name_edit_active = false;
   char unterminated[NAME_BUFFER_SIZE];
   std::memset(unterminated, 'a', sizeof unterminated);
-  run(unterminated, {{InputFrame(), false, false, "aaaaaaaaaaaaaaa"}, {InputFrame(), true, true, "aaaaaaaaaaaaaaa"}},
+  run(unterminated,
+      {{InputFrame(), false, false, "aaaaaaaaaaaaaaa"}, {InputFrame(), true, true, "aaaaaaaaaaaaaaa"}},
       "cut to 15");
 }
 
@@ -152,7 +155,8 @@ TEST(NameEntryDrawing, TheCursorBlinksEveryHalfSecond) {
     ASSERT_FALSE(edit_name(name, false));
     auto colours = interface_test::text_quad_colours(*dev, from);
     EXPECT_EQ(colours.size(), c.quads) << c.time;
-    EXPECT_TRUE(std::all_of(colours.begin(), colours.end(), [](std::uint32_t k) { return k == 0xFF0000FFu; }));
+    EXPECT_TRUE(
+        std::all_of(colours.begin(), colours.end(), [](std::uint32_t k) { return k == 0xFF0000FFu; }));
   }
   game_context.clock = kept;
   name_edit_active = false;

@@ -87,8 +87,11 @@ TEST_F(Scrapbook, PlacingsShowTheirCertificates) {
   struct Case {
     std::uint32_t placing;
     Texture* right;
-  } cases[] = {{1, certificates[0]}, {2, certificates[1]}, {3, certificates[2]},
-               {4, book.default_textures[1]}, {0, book.default_textures[1]}};
+  } cases[] = {{1, certificates[0]},
+               {2, certificates[1]},
+               {3, certificates[2]},
+               {4, book.default_textures[1]},
+               {0, book.default_textures[1]}};
   for (const Case& c : cases) {
     save_data.events[5].placing = c.placing;
     name(save_data.events[5].picture_name, PHOTO);

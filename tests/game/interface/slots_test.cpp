@@ -89,14 +89,16 @@ TEST_F(Slots, FillShowsNamesDatesAndThumbnailsThenEmptySlots) {
   ASSERT_EQ(menu->items.size(), 7u);
   folder.photo("Anna_Star_12192026130700");
   folder.season("Anna_Star_12192026130700.dat", "Anna", "Star", "captures\\Anna_Star_12192026130700");
-  folder.season("Bo_Dusty_01022027000500.dat", "Bo", "Dusty", "captures\\Bo_Dusty_01022027000400");  // no such file
+  folder.season("Bo_Dusty_01022027000500.dat", "Bo", "Dusty",
+                "captures\\Bo_Dusty_01022027000400");             // no such file
   folder.season("Cy_Moon_03042027123000.dat", "Cy", "Moon", "");  // no photographs
-  SaveListEntry list[MAX_SAVE_SLOTS] = {entry("Anna_Star_12192026130700.dat", file_time(2026, 12, 19, 13, 7)),
-                                        entry("Bo_Dusty_01022027000500.dat", file_time(2027, 1, 2, 0, 5)),
-                                        entry("Cy_Moon_03042027123000.dat", file_time(2027, 3, 4, 12, 30)),
-                                        entry("Gone_Away_03042027123000.dat", file_time(2027, 3, 4, 12, 30)),
-                                        {},
-                                        entry("Late_Entry_03042027123000.dat", file_time(2027, 3, 4, 12, 30))};
+  SaveListEntry list[MAX_SAVE_SLOTS] = {
+      entry("Anna_Star_12192026130700.dat", file_time(2026, 12, 19, 13, 7)),
+      entry("Bo_Dusty_01022027000500.dat", file_time(2027, 1, 2, 0, 5)),
+      entry("Cy_Moon_03042027123000.dat", file_time(2027, 3, 4, 12, 30)),
+      entry("Gone_Away_03042027123000.dat", file_time(2027, 3, 4, 12, 30)),
+      {},
+      entry("Late_Entry_03042027123000.dat", file_time(2027, 3, 4, 12, 30))};
   menu->fill(list);
 
   struct Want {
@@ -113,9 +115,11 @@ TEST_F(Slots, FillShowsNamesDatesAndThumbnailsThenEmptySlots) {
   const std::uint32_t default_width =
       menu->items[1]->thumbnail ? menu->items[1]->thumbnail->texture_size[0] : 0;
   want[1].thumbnail_width = want[2].thumbnail_width = static_cast<int>(default_width);
-  want[0].thumbnail_width = menu->items[0]->thumbnail ? static_cast<int>(menu->items[0]->thumbnail->texture_size[0]) : 0;
+  want[0].thumbnail_width =
+      menu->items[0]->thumbnail ? static_cast<int>(menu->items[0]->thumbnail->texture_size[0]) : 0;
   ASSERT_NE(default_width, 0u) << "the default picture is the fallback";
-  ASSERT_NE(want[0].thumbnail_width, static_cast<int>(default_width)) << "the photograph is not the default picture";
+  ASSERT_NE(want[0].thumbnail_width, static_cast<int>(default_width))
+      << "the photograph is not the default picture";
   for (std::uint32_t i = 0; i < 7; ++i) {
     const MenuSlot& s = *menu->items[i];
     EXPECT_STREQ(s.text1, want[i].text1) << i;
@@ -163,13 +167,13 @@ TEST_F(Slots, SlotMenuTapeWithTheBackItemLast) {
     int result;
     std::uint32_t selected;
   } tape[] = {
-      {InputFrame().at(5, 5).pad(PAD_UP), 0, 6},    // wraps to back
+      {InputFrame().at(5, 5).pad(PAD_UP), 0, 6},  // wraps to back
       {InputFrame(), 0, 6},
       {InputFrame().pad(PAD_DOWN), 0, 0},
-      {InputFrame().at(slot2.x, slot2.y), 0, 2},     // hover
-      {InputFrame().click(), 3, 2},                  // a click on the selection
+      {InputFrame().at(slot2.x, slot2.y), 0, 2},  // hover
+      {InputFrame().click(), 3, 2},               // a click on the selection
       {InputFrame().at(back.x, back.y), 0, 6},
-      {InputFrame().pad(PAD_SELECT), 7, 6},          // Enter on back
+      {InputFrame().pad(PAD_SELECT), 7, 6},  // Enter on back
       {InputFrame().pad(PAD_BACK), -1, 6},
   };
   for (std::size_t i = 0; i < std::size(tape); ++i) {

@@ -26,8 +26,7 @@ const ActorAssets HORSE_TABLE = {"horse\\", "horse\\horse.ABM", "horse\\horse.ma
 const ActorAssets ACTOR_TABLES[] = {
     HORSE_TABLE,
     {"rider\\", "rider\\rider.ABM", "rider\\rider.materials", "rider_anim.anim_def"},
-    {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials",
-     "scrap_anim.anim_def"},
+    {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials", "scrap_anim.anim_def"},
     {"page\\", "page\\page.ABM", "page\\page.materials", "page_anim.anim_def"}};
 
 // Frames until the actor's current animation and channel 0 both hold the record.

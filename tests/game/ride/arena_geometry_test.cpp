@@ -35,11 +35,11 @@ TEST(ArenaGeometry, SegmentsIntersect) {
     SegmentsResult expected;
   } cases[] = {
       {P(0, -1), P(0, 1), P(-1, 0), P(1, 0), SEGMENTS_INTERSECT},
-      {P(0, 0), P(2, 0), P(1, 0), P(3, 0), SEGMENTS_COLLINEAR},    // overlapping on one line
-      {P(0, 0), P(1, 0), P(2, 0), P(3, 0), SEGMENTS_COLLINEAR},    // apart on one line
-      {P(0, 0), P(1, 0), P(0, 1), P(1, 1), SEGMENTS_DONT_INTERSECT},  // parallel
+      {P(0, 0), P(2, 0), P(1, 0), P(3, 0), SEGMENTS_COLLINEAR},        // overlapping on one line
+      {P(0, 0), P(1, 0), P(2, 0), P(3, 0), SEGMENTS_COLLINEAR},        // apart on one line
+      {P(0, 0), P(1, 0), P(0, 1), P(1, 1), SEGMENTS_DONT_INTERSECT},   // parallel
       {P(0, 0), P(1, 0), P(2, -1), P(2, 1), SEGMENTS_DONT_INTERSECT},  // only when extended
-      {P(0, 0), P(0, 2), P(0, 1), P(1, 1), SEGMENTS_INTERSECT},    // end point on the other
+      {P(0, 0), P(0, 2), P(0, 1), P(1, 1), SEGMENTS_INTERSECT},        // end point on the other
   };
   for (const auto& c : cases) EXPECT_EQ(segments_intersect(c.p1, c.p2, c.p3, c.p4), c.expected);
 }
@@ -49,9 +49,9 @@ TEST(ArenaGeometry, PointNearSegmentIsOneSided) {
   struct Case {
     Vector4 p;
     bool near;
-  } cases[] = {{P(5, 1), true},     {P(5, 2), false},  {P(5, -1.2f), true},  // outer side
-               {P(5, -5), false},   {P(5, -50), false},  // outside the grown box
-               {P(11, 0), true},    {P(-1.3f, 0.5f), false}};
+  } cases[] = {{P(5, 1), true},   {P(5, 2), false},       {P(5, -1.2f), true},  // outer side
+               {P(5, -5), false}, {P(5, -50), false},                           // outside the grown box
+               {P(11, 0), true},  {P(-1.3f, 0.5f), false}};
   for (const auto& c : cases)
     EXPECT_EQ(point_near_segment(a, b, c.p, 1.25f), c.near) << c.p.x << "," << c.p.y;
 }

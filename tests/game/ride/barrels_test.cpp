@@ -107,8 +107,8 @@ TEST_F(Barrels, StillOrMovingAwayDoesNothing) {
   const Vector4 at = barrel(0).object->position;
   const Vector4 horse(at.x + 1.0f, at.y, 0, 0);
   EXPECT_EQ(set->collide(horse, heading(PI), 0.0f), 0u);
-  EXPECT_EQ(set->collide(horse, heading(0), 10.0f), 0u);   // facing away
-  EXPECT_EQ(set->collide(horse, heading(PI), -1.25f), 0u);  // backing away
+  EXPECT_EQ(set->collide(horse, heading(0), 10.0f), 0u);                              // facing away
+  EXPECT_EQ(set->collide(horse, heading(PI), -1.25f), 0u);                            // backing away
   EXPECT_EQ(set->collide(Vector4(at.x + 2.0f, at.y, 0, 0), heading(PI), 10.0f), 0u);  // not touching
   EXPECT_EQ(barrel(0).velocity.length(), 0.0f);
   EXPECT_TRUE(knocks.empty());

@@ -37,8 +37,7 @@ class Arrows : public WorldTest {
       for (std::uint32_t k = 0; k < ARROW_KIND_COUNT; ++k) {
         const TextureVariantSet& set = *arrows->arrow_colours[k];
         for (std::uint32_t v = 0; v < set.get_count(); ++v)
-          if (d.state.texture != nullptr && d.state.texture == gpu(set.textures[v]))
-            out.emplace_back(k, v);
+          if (d.state.texture != nullptr && d.state.texture == gpu(set.textures[v])) out.emplace_back(k, v);
       }
     }
     return out;

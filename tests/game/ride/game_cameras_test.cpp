@@ -89,8 +89,10 @@ TEST_F(Cameras, ElevenCamerasInTheirPlaces) {
   struct Zoom {
     ZoomLookAtCamera* camera;
     float max, min, scale, rate;
-  } zooms[] = {{replay_start_camera, 50, 4, 252, 150}, {gate9_camera, 50, 15, 252, 150},
-               {gate10_camera, 50, 8, 252, 150},       {gate13_camera, 50, 15, 252, 150},
+  } zooms[] = {{replay_start_camera, 50, 4, 252, 150},
+               {gate9_camera, 50, 15, 252, 150},
+               {gate10_camera, 50, 8, 252, 150},
+               {gate13_camera, 50, 15, 252, 150},
                {photo_camera, 50, 12, 352, 100}};
   for (const auto& z : zooms) {
     EXPECT_EQ(z.camera->max_fov, z.max);
@@ -103,9 +105,7 @@ TEST_F(Cameras, ElevenCamerasInTheirPlaces) {
 }
 
 TEST_F(Cameras, ChaseFollowsAtTheHorsesSpeedNeverBelowFive) {
-  const struct {
-    float horse_speed, camera_speed;
-  } cases[] = {{0.0f, 5.0f}, {4.0f, 5.0f}, {10.0f, 9.75f}};
+  const struct { float horse_speed, camera_speed; } cases[] = {{0.0f, 5.0f}, {4.0f, 5.0f}, {10.0f, 9.75f}};
   for (const auto& c : cases) {
     chase_camera->set_position(Vector4(-4.292f, 0, -2.82f, 0));
     horse->position = Vector4(-100, 0, 0, 0);  // far ahead: a full step each frame
@@ -213,8 +213,8 @@ Flight fly(float dt, const Vector4& start, int limit) {
 
 TEST_F(Cameras, ScrapbookFlightAtSixtyFramesStopsShort) {
   AnimatedActor book;
-  const ActorAssets table = {"scrapbook\\", "scrapbook\\scrapbook.ABM",
-                             "scrapbook\\scrapbook.materials", "scrap_anim.anim_def"};
+  const ActorAssets table = {"scrapbook\\", "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials",
+                             "scrap_anim.anim_def"};
   ASSERT_TRUE(book.load(&table));
   start_scrapbook_camera(&book);
   EXPECT_EQ(active_camera, scrapbook_camera);

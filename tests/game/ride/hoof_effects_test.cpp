@@ -17,9 +17,8 @@ TEST(HoofPhases, StrikesInTheWindowSinceTheLastPhase) {
       {GAIT_GALLOP, 0.85f, 0.95f, 0b1000},  // hoof 3 at 0.91
       {GAIT_TROT, 0.2f, 0.3f, 0b0110},      // hooves 1 and 2 share 0.27
       {GAIT_TURN_RIGHT, 0.86f, 0.2f, 0},    // 0.87 lies after the loop's start: not fired
-      {GAIT_BACKUP, 0.0f, 1.0f, 0b1111},
-      {GAIT_WALK, 0.26f, 0.26f, 0b0010},    // closed at both ends
-      {GAIT_STAND_IDLE_1, 0.0f, 1.0f, 0},   // no strikes
+      {GAIT_BACKUP, 0.0f, 1.0f, 0b1111},   {GAIT_WALK, 0.26f, 0.26f, 0b0010},  // closed at both ends
+      {GAIT_STAND_IDLE_1, 0.0f, 1.0f, 0},                                      // no strikes
   };
   for (const Case& c : cases)
     EXPECT_EQ(fired_hooves(c.gait, c.q, c.p), c.hooves) << c.gait << " " << c.q << " " << c.p;
@@ -30,8 +29,8 @@ TEST(HoofPhases, SoundSlotsDustPresetsAndStancesByGait) {
     std::uint32_t gait;
     int slot0;
     std::uint32_t dirt, grass, stance;
-  } cases[] = {{GAIT_IDLE, 10, 0, 3, 0},      {GAIT_WALK, 10, 0, 3, 0},       {GAIT_TROT, 6, 1, 4, 3},
-               {GAIT_TURN_LEFT, 6, 1, 4, 4},  {GAIT_TURN_RIGHT, 6, 1, 4, 3}, {GAIT_GALLOP, 2, 2, 5, 1},
+  } cases[] = {{GAIT_IDLE, 10, 0, 3, 0},     {GAIT_WALK, 10, 0, 3, 0},      {GAIT_TROT, 6, 1, 4, 3},
+               {GAIT_TURN_LEFT, 6, 1, 4, 4}, {GAIT_TURN_RIGHT, 6, 1, 4, 3}, {GAIT_GALLOP, 2, 2, 5, 1},
                {GAIT_BACKUP, 10, 0, 3, 2}};
   for (const Case& c : cases) {
     EXPECT_EQ(hoof_sound_slot(c.gait, 0), c.slot0) << c.gait;
@@ -116,10 +115,8 @@ TEST_F(HoofTest, EachGaitStrikesWithItsDustSoundsAndPrints) {
     const int prints = live_prints();
     hold(0, 3.0f);
     for (std::uint32_t p = 0; p < 6; ++p) {
-      if (p == c.preset)
-        EXPECT_GT(live_emitters(p), before[p]) << c.preset;
-      else
-        EXPECT_EQ(live_emitters(p), before[p]) << c.preset << " raised " << p;
+      if (p == c.preset) EXPECT_GT(live_emitters(p), before[p]) << c.preset;
+      else EXPECT_EQ(live_emitters(p), before[p]) << c.preset << " raised " << p;
     }
     EXPECT_GT(live_prints(), prints) << c.preset;
     EXPECT_TRUE(any_playing(c.first_slot, c.first_slot + 3)) << c.preset;

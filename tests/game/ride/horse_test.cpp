@@ -31,15 +31,23 @@ TEST(GaitTable, PressedBitsMoveOneGaitAtATime) {
     PadBits pressed;
     HorseGait expected;
   } cases[] = {
-      {GAIT_IDLE, PAD_UP, GAIT_WALK},          {GAIT_IDLE, PAD_DOWN, GAIT_BACKUP},
-      {GAIT_IDLE, PAD_UP | PAD_DOWN, GAIT_WALK}, {GAIT_IDLE, PAD_LEFT, GAIT_IDLE},
-      {GAIT_WALK, PAD_UP, GAIT_TROT},          {GAIT_WALK, PAD_DOWN, GAIT_IDLE},
-      {GAIT_TROT, PAD_UP, GAIT_GALLOP},        {GAIT_TURN_LEFT, PAD_UP | PAD_DOWN, GAIT_GALLOP},
-      {GAIT_TURN_RIGHT, PAD_DOWN, GAIT_WALK},  {GAIT_GALLOP, PAD_UP, GAIT_GALLOP},
-      {GAIT_GALLOP, PAD_DOWN, GAIT_TROT},      {GAIT_BACKUP, PAD_UP, GAIT_IDLE},
-      {GAIT_BACKUP, PAD_DOWN, GAIT_BACKUP},    {GAIT_STAND_IDLE_2, PAD_UP, GAIT_STAND_IDLE_2},
+      {GAIT_IDLE, PAD_UP, GAIT_WALK},
+      {GAIT_IDLE, PAD_DOWN, GAIT_BACKUP},
+      {GAIT_IDLE, PAD_UP | PAD_DOWN, GAIT_WALK},
+      {GAIT_IDLE, PAD_LEFT, GAIT_IDLE},
+      {GAIT_WALK, PAD_UP, GAIT_TROT},
+      {GAIT_WALK, PAD_DOWN, GAIT_IDLE},
+      {GAIT_TROT, PAD_UP, GAIT_GALLOP},
+      {GAIT_TURN_LEFT, PAD_UP | PAD_DOWN, GAIT_GALLOP},
+      {GAIT_TURN_RIGHT, PAD_DOWN, GAIT_WALK},
+      {GAIT_GALLOP, PAD_UP, GAIT_GALLOP},
+      {GAIT_GALLOP, PAD_DOWN, GAIT_TROT},
+      {GAIT_BACKUP, PAD_UP, GAIT_IDLE},
+      {GAIT_BACKUP, PAD_DOWN, GAIT_BACKUP},
+      {GAIT_STAND_IDLE_2, PAD_UP, GAIT_STAND_IDLE_2},
   };
-  for (const Case& c : cases) EXPECT_EQ(next_gait(c.gait, c.pressed), c.expected) << c.gait << " " << c.pressed;
+  for (const Case& c : cases)
+    EXPECT_EQ(next_gait(c.gait, c.pressed), c.expected) << c.gait << " " << c.pressed;
 }
 
 TEST(GaitTable, ZonesLowerOnlyGallopAndStraightTrot) {
@@ -66,9 +74,10 @@ TEST_F(HorseTest, PadTapeWalksTheGaitsAndTheirAnimations) {
     PadBits pressed;
     HorseGait gait;
     const char* animation;
-  } tape[] = {{PAD_UP, GAIT_WALK, "walk"},     {PAD_UP, GAIT_TROT, "trot"},     {PAD_UP, GAIT_GALLOP, "gallop"},
-              {PAD_UP, GAIT_GALLOP, "gallop"}, {PAD_DOWN, GAIT_TROT, "trot"},  {PAD_DOWN, GAIT_WALK, "walk"},
-              {PAD_DOWN, GAIT_IDLE, "idle"},   {PAD_DOWN, GAIT_BACKUP, "backup"}, {PAD_UP, GAIT_IDLE, "idle"}};
+  } tape[] = {
+      {PAD_UP, GAIT_WALK, "walk"},     {PAD_UP, GAIT_TROT, "trot"},       {PAD_UP, GAIT_GALLOP, "gallop"},
+      {PAD_UP, GAIT_GALLOP, "gallop"}, {PAD_DOWN, GAIT_TROT, "trot"},     {PAD_DOWN, GAIT_WALK, "walk"},
+      {PAD_DOWN, GAIT_IDLE, "idle"},   {PAD_DOWN, GAIT_BACKUP, "backup"}, {PAD_UP, GAIT_IDLE, "idle"}};
   for (const Press& p : tape) {
     step(0, p.pressed);
     hold(0, 0.5f);

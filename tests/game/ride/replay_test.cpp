@@ -187,7 +187,8 @@ TEST_F(ReplayTest, RecordedFramesAreReproducedAtEachSnap) {
     const std::uint32_t k = horse->replay_index;
     horse->play_replay(arena, t.dt, mode);
     // A call that ended at the end of frame k, having finished it, ends on its state.
-    if (horse->replay_index == k + 1 && horse->playback_clock == recorded[k].time && horse->playback_pending == 0.0f) {
+    if (horse->replay_index == k + 1 && horse->playback_clock == recorded[k].time &&
+        horse->playback_pending == 0.0f) {
       EXPECT_EQ(horse->get_position(), recorded[k].position) << k;
       EXPECT_EQ(horse->speed, recorded[k].speed) << k;
       ++checked;
@@ -209,17 +210,18 @@ TEST_F(ReplayTest, GoldenBytesOfATwoFrameFile) {
   horse->replay_header.event_index = 9;
   horse->replay_last = 1;
   horse->frames[0] = ReplayFrame{0.1f, 0.1f, PAD_RIGHT, PAD_UP, 1.1f, Vector4(3, 4, 5, 0), Quaternion()};
-  horse->frames[1] = ReplayFrame{0.125f, 0.025f, 0, PAD_DOWN, -1.25f, Vector4(6, 7, 8, 0), Quaternion(0, 0, 0.5f, 0.5f)};
+  horse->frames[1] =
+      ReplayFrame{0.125f, 0.025f, 0, PAD_DOWN, -1.25f, Vector4(6, 7, 8, 0), Quaternion(0, 0, 0.5f, 0.5f)};
   const std::vector<std::uint8_t> b = written();
   ASSERT_EQ(b.size(), 156u + 2 * 52u);
   struct Word {
     std::uint32_t offset;
     std::uint32_t value;
   } words[] = {
-      {0, 0x3F800000},   {4, 0xC0000000},   {8, 0x3F000000},  {12, 0},           {24, 0x3F800000},
-      {28, 0},           {32, 0x40800000},  {36, 5},          {40, 2},           {44, 0x40200000},
-      {48, 0x8000},      {52, 1},           {56, 0x41820000}, {60, 9},           {64, 1},
-      {68, 0x41880000},  {108, 0x419C0000}, {112, 3},         {152, 10},         {156, 0x3DCCCCCD},
+      {0, 0x3F800000},   {4, 0xC0000000},   {8, 0x3F000000},   {12, 0},           {24, 0x3F800000},
+      {28, 0},           {32, 0x40800000},  {36, 5},           {40, 2},           {44, 0x40200000},
+      {48, 0x8000},      {52, 1},           {56, 0x41820000},  {60, 9},           {64, 1},
+      {68, 0x41880000},  {108, 0x419C0000}, {112, 3},          {152, 10},         {156, 0x3DCCCCCD},
       {164, 0x2000},     {168, 0x1000},     {172, 0x3F8CCCCD}, {176, 0x40400000}, {204, 0x3F800000},
       {208, 0x3E000000}, {220, 0x4000},     {224, 0xBFA00000}, {236, 0x41000000}, {252, 0x3F000000},
       {256, 0x3F000000},
@@ -297,7 +299,9 @@ TEST_F(ReplayTest, HostileFilesAreRefusedBeforeAnythingIsTouched) {
     std::memcpy(&w, &value, 4);
     return with32(offset, w);
   };
-  auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+  auto cut = [&](std::size_t size) {
+    return Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+  };
   Bytes huge = with32(64, 5000);
   huge.resize(replay_file_size(5000), 0);
   struct Case {

@@ -16,17 +16,20 @@ TEST(RiderAnimations, OnePerGaitAndIdleByTurn) {
   struct Case {
     std::uint32_t gait, turn;
     const char* name;
-  } cases[] = {{GAIT_IDLE, TURN_NONE, "r_idle"},     {GAIT_IDLE, TURN_LEFT, "r_walk"},
-               {GAIT_IDLE, TURN_RIGHT, "r_walk"},    {GAIT_WALK, TURN_NONE, "r_walk"},
-               {GAIT_TROT, TURN_NONE, "r_trot"},     {GAIT_TURN_LEFT, TURN_LEFT, "r_turn_left"},
-               {GAIT_TURN_RIGHT, TURN_RIGHT, "r_turn_right"}, {GAIT_GALLOP, TURN_LEFT, "r_gallop"},
-               {GAIT_BACKUP, TURN_NONE, "r_backup01"}, {GAIT_STAND_IDLE_2, TURN_NONE, nullptr}};
+  } cases[] = {{GAIT_IDLE, TURN_NONE, "r_idle"},
+               {GAIT_IDLE, TURN_LEFT, "r_walk"},
+               {GAIT_IDLE, TURN_RIGHT, "r_walk"},
+               {GAIT_WALK, TURN_NONE, "r_walk"},
+               {GAIT_TROT, TURN_NONE, "r_trot"},
+               {GAIT_TURN_LEFT, TURN_LEFT, "r_turn_left"},
+               {GAIT_TURN_RIGHT, TURN_RIGHT, "r_turn_right"},
+               {GAIT_GALLOP, TURN_LEFT, "r_gallop"},
+               {GAIT_BACKUP, TURN_NONE, "r_backup01"},
+               {GAIT_STAND_IDLE_2, TURN_NONE, nullptr}};
   for (const Case& c : cases) {
     const char* got = rider_animation(c.gait, c.turn);
-    if (c.name == nullptr)
-      EXPECT_EQ(got, nullptr);
-    else
-      EXPECT_STREQ(got, c.name);
+    if (c.name == nullptr) EXPECT_EQ(got, nullptr);
+    else EXPECT_STREQ(got, c.name);
   }
 }
 

@@ -58,8 +58,8 @@ TEST_F(Fences, EveryArenaHoldsItsPolygonsPathAndGates) {
     EXPECT_EQ(scene.gate_count, c.gates);
     // Counter-clockwise: every polygon has a positive area, and the closing
     // point lies at (or next to) the first.
-    for (auto [pts, n] : {std::pair{scene.zone_points, scene.zone_count},
-                          std::pair{scene.fence_points, scene.fence_count}}) {
+    for (auto [pts, n] :
+         {std::pair{scene.zone_points, scene.zone_count}, std::pair{scene.fence_points, scene.fence_count}}) {
       if (n == 0) continue;
       float area = 0;
       for (std::uint32_t i = 0; i < n; ++i) area += pts[i].x * pts[i + 1].y - pts[i + 1].x * pts[i].y;

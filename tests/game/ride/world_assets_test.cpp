@@ -29,7 +29,8 @@ bool present_exactly(const std::string& windows_name) {
   std::size_t start = 0;
   while (start < rest.size()) {
     const std::size_t slash = rest.find('/', start);
-    const std::string part = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string part =
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     bool found = false;
     for (const auto& e : std::filesystem::directory_iterator(folder))
       if (e.path().filename() == part) found = true;
@@ -82,11 +83,11 @@ TEST_F(WorldAssets, EveryNameTheWorldTablesOpenIsInTheTree) {
   }
   EXPECT_TRUE(texture_present("", "dust"));
   EXPECT_TRUE(texture_present("", "yellowglow"));
-  for (const char* a : {"horse\\horse.ABM", "horse\\horse.materials", "horse\\horse_anim.anim_def",
-                        "rider\\rider.ABM", "rider\\rider.materials", "rider\\rider_anim.anim_def",
-                        "scrapbook\\scrapbook.ABM", "scrapbook\\scrapbook.materials",
-                        "scrapbook\\scrap_anim.anim_def", "page\\page.ABM", "page\\page.materials",
-                        "page\\page_anim.anim_def"})
+  for (const char* a :
+       {"horse\\horse.ABM", "horse\\horse.materials", "horse\\horse_anim.anim_def", "rider\\rider.ABM",
+        "rider\\rider.materials", "rider\\rider_anim.anim_def", "scrapbook\\scrapbook.ABM",
+        "scrapbook\\scrapbook.materials", "scrapbook\\scrap_anim.anim_def", "page\\page.ABM",
+        "page\\page.materials", "page\\page_anim.anim_def"})
     EXPECT_TRUE(present_exactly(a)) << a;
 }
 
@@ -98,8 +99,7 @@ TEST_F(WorldAssets, EveryDescriptorLoadsIntoItsSceneSetAndDraws) {
     for (const char* const* n = d->world_names; *n; ++n) ++names;
     ASSERT_EQ(scene.models.size(), names) << d->world_names[0];
     EXPECT_EQ(scene.arrows_index, -1);
-    for (const auto& m : scene.models)
-      EXPECT_TRUE(world_loaded(m.get())) << d->world_names[0];
+    for (const auto& m : scene.models) EXPECT_TRUE(world_loaded(m.get())) << d->world_names[0];
     // Listed fence materials found on a model are drawn two-sided.
     std::size_t two_sided = 0;
     for (const char* const* t = d->two_sided_materials; t && *t; ++t)

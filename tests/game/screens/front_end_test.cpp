@@ -257,7 +257,8 @@ TEST_F(FrontEnd, BackOnTheMainMenuQuitsOnlyInDeveloperMode) {
 TEST_F(FrontEnd, ReplayIsAvailableOnlyWhileTheSeasonNamesOne) {
   g.frame();
   EXPECT_EQ(main_menu->get_item_state(4), ITEM_DISABLED);
-  std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s", "Emily_Rainbow_03142004153005.rpl");
+  std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s",
+                "Emily_Rainbow_03142004153005.rpl");
   g.frame();
   EXPECT_EQ(main_menu->get_item_state(4), ITEM_NORMAL);
   save_data.replay_name[0] = 0;
@@ -410,11 +411,17 @@ TEST_F(FrontEnd, CoatsWrapWithinTheFirstTenUntilTheExtraCoatsAreUnlocked) {
     std::uint32_t to;
   };
   const Case cases[] = {
-      {false, 0, false, 9}, {false, 9, true, 0}, {false, 4, true, 5}, {false, 4, false, 3},
-      {true, 0, false, coat->get_count() - 1}, {true, 9, true, 10}, {true, coat->get_count() - 1, true, 0},
+      {false, 0, false, 9},
+      {false, 9, true, 0},
+      {false, 4, true, 5},
+      {false, 4, false, 3},
+      {true, 0, false, coat->get_count() - 1},
+      {true, 9, true, 10},
+      {true, coat->get_count() - 1, true, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << (c.next ? " next" : " previous") << (c.unlocked ? " unlocked" : ""));
+    SCOPED_TRACE(testing::Message() << c.from << (c.next ? " next" : " previous")
+                                    << (c.unlocked ? " unlocked" : ""));
     settings.extra_coats_unlocked = c.unlocked ? 1 : 0;
     coat->select(c.from);
     hover(item_point(CHOOSE_HORSE_ROWS, 0));

@@ -119,7 +119,8 @@ class Taped : public testing::Test {
       for (int x = 1; x < W; x += 3) {
         if (!menu.items[i]->hit_test(x, y)) continue;
         bool alone = true;
-        for (std::uint32_t j = 0; j < menu.items.size() && alone; ++j) alone = j == i || !menu.items[j]->hit_test(x, y);
+        for (std::uint32_t j = 0; j < menu.items.size() && alone; ++j)
+          alone = j == i || !menu.items[j]->hit_test(x, y);
         if (alone) return {x, y};
       }
     ADD_FAILURE() << "no spot for item " << i;
@@ -132,7 +133,6 @@ class Taped : public testing::Test {
     ScreenState here = static_cast<ScreenState>(game_context.screen_state);
     play({{InputFrame().at(p.x, p.y), here}, {InputFrame().at(p.x, p.y).click(), after}, {idle(), after}});
   }
-
 };
 
 // The hub's screens alone: their menus built over the tree's pictures in a
@@ -167,8 +167,8 @@ class HubScreens : public Taped {
     load_failed = 0;
   }
   void TearDown() override {
-    for (ButtonMenu** m : {&pause_menu, &choose_event_menu, &confirm_menu, &confirm_save_menu, &overwrite_menu,
-                           &blank_menu})
+    for (ButtonMenu** m :
+         {&pause_menu, &choose_event_menu, &confirm_menu, &confirm_save_menu, &overwrite_menu, &blank_menu})
       *m = nullptr;
     for (SlotMenu** m : {&save_game_menu, &load_game_menu, &delete_game_menu}) *m = nullptr;
     game_context.clock = nullptr;
@@ -221,7 +221,8 @@ class HubScreens : public Taped {
   // The text shadows the recording device drew since its draws were cleared.
   std::size_t shadow_quads() const {
     std::size_t n = 0;
-    for (std::uint32_t colour : interface_test::text_quad_colours(*ui.recording())) n += colour == 0xA0000000u;
+    for (std::uint32_t colour : interface_test::text_quad_colours(*ui.recording()))
+      n += colour == 0xA0000000u;
     return n;
   }
   bool exists(const std::string& name) const { return fs::exists(folder.root / name); }
@@ -376,8 +377,9 @@ TEST_F(HubScreens, FailedSaveSaysSoKeepsTheChangesAndDoesNotGoOn) {
     frame(idle());
     // The notice: one line after a save, two after a failed one (a shadow
     // quad for each letter).
-    EXPECT_EQ(shadow_quads(), c.writable ? letters("Game Save Successful")
-                                         : letters("Game Save Failed") + letters("This Season has not been saved."));
+    EXPECT_EQ(shadow_quads(), c.writable
+                                  ? letters("Game Save Successful")
+                                  : letters("Game Save Failed") + letters("This Season has not been saved."));
     frame(pad(PAD_SELECT));
     EXPECT_EQ(game_context.screen_state, c.after_notice);
   }
@@ -549,7 +551,8 @@ TEST_F(HubScreens, PauseMenuChoicesLeadWhereTheyShould) {
   start(SCREEN_PAUSE_MENU);
   frame(idle());
   EXPECT_EQ(pause_menu->get_item_state(2), ITEM_DISABLED);
-  std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s", "Emily_Rainbow_03142004153001.rpl");
+  std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s",
+                "Emily_Rainbow_03142004153001.rpl");
   frame(idle());
   EXPECT_EQ(pause_menu->get_item_state(2), ITEM_NORMAL);
 }
@@ -597,7 +600,8 @@ TEST_F(HubScreens, EventMenuActsOneFrameAfterTheChoice) {
     frame(pad(PAD_BACK));
     EXPECT_EQ(game_context.screen_state, entered);
     frame(idle());
-    EXPECT_EQ(game_context.screen_state, entered == SCREEN_CHOOSE_EVENT ? SCREEN_CHOOSE_HORSE : SCREEN_PAUSE_MENU);
+    EXPECT_EQ(game_context.screen_state,
+              entered == SCREEN_CHOOSE_EVENT ? SCREEN_CHOOSE_HORSE : SCREEN_PAUSE_MENU);
   }
 }
 
@@ -624,8 +628,8 @@ TEST_F(HubScreens, EventMusicStartsOnlyWhereItChanges) {
   struct Case {
     const char* playing;  // slot 0 before the choice
     std::uint32_t item;
-    const char* music;    // slot 0 after it
-    bool same_buffer;     // the music went on without a reload
+    const char* music;  // slot 0 after it
+    bool same_buffer;   // the music went on without a reload
     const char* ambience;
   };
   const Case cases[] = {

@@ -31,29 +31,42 @@ namespace {
 using screens_test::Game;
 
 // Every object of the loader, in the order game_shutdown deletes them.
-const std::vector<std::string> SHUTDOWN_ORDER = {
-    "glow model", "start line model", "Scrapbook", "next button", "back button", "next challenge button",
-    "Groom", "LeaderSmall", "LeaderLarge", "SeasonSummary", "HudShort", "HudLong", "apple", "carrot", "brush",
-    "Overwrite", "Confirm", "ConfirmSave", "DeleteGame", "SaveGame", "LoadGame", "OptionsMenu", "ChangeName",
-    "Blank", "ChooseEvent", "ChooseHorse", "ChooseRider", "NewGame", "PauseMenu", "MainMenu", "barrels",
-    "course arrows", "scrapbook book", "turning page", "rider", "horse", "arena scene", "backdrop scene",
-    "cameras"};
+const std::vector<std::string> SHUTDOWN_ORDER = {"glow model",     "start line model",
+                                                 "Scrapbook",      "next button",
+                                                 "back button",    "next challenge button",
+                                                 "Groom",          "LeaderSmall",
+                                                 "LeaderLarge",    "SeasonSummary",
+                                                 "HudShort",       "HudLong",
+                                                 "apple",          "carrot",
+                                                 "brush",          "Overwrite",
+                                                 "Confirm",        "ConfirmSave",
+                                                 "DeleteGame",     "SaveGame",
+                                                 "LoadGame",       "OptionsMenu",
+                                                 "ChangeName",     "Blank",
+                                                 "ChooseEvent",    "ChooseHorse",
+                                                 "ChooseRider",    "NewGame",
+                                                 "PauseMenu",      "MainMenu",
+                                                 "barrels",        "course arrows",
+                                                 "scrapbook book", "turning page",
+                                                 "rider",          "horse",
+                                                 "arena scene",    "backdrop scene",
+                                                 "cameras"};
 
 std::vector<std::string> deleted;
 void record_deleted(const char* name) { deleted.emplace_back(name); }
 
 // Whether any loader object or camera is left.
 bool anything_left() {
-  const void* objects[] = {glow_model, start_line_model, scrapbook_menu, next_button_menu, back_button_menu,
-                           next_challenge_menu, groom_menu, leader_small_panel, leader_large_panel,
-                           season_summary_panel, hud_short_sprite, hud_long_sprite, apple_sprite,
-                           carrot_sprite, brush_sprite, overwrite_menu, confirm_menu, confirm_save_menu,
-                           delete_game_menu, save_game_menu, load_game_menu, options_menu, change_name_menu,
-                           blank_menu, choose_event_menu, choose_horse_menu, choose_rider_menu,
-                           new_game_menu, pause_menu, main_menu, barrel_set, course_arrows, scrapbook_book,
-                           scrapbook_page_turn, player_rider, player_horse, arena_scene, backdrop_scene,
-                           chase_camera, menu_camera, photo_camera, scrapbook_camera, game_context.clock,
-                           game_context.sound};
+  const void* objects[] = {
+      glow_model,          start_line_model,  scrapbook_menu,     next_button_menu,    back_button_menu,
+      next_challenge_menu, groom_menu,        leader_small_panel, leader_large_panel,  season_summary_panel,
+      hud_short_sprite,    hud_long_sprite,   apple_sprite,       carrot_sprite,       brush_sprite,
+      overwrite_menu,      confirm_menu,      confirm_save_menu,  delete_game_menu,    save_game_menu,
+      load_game_menu,      options_menu,      change_name_menu,   blank_menu,          choose_event_menu,
+      choose_horse_menu,   choose_rider_menu, new_game_menu,      pause_menu,          main_menu,
+      barrel_set,          course_arrows,     scrapbook_book,     scrapbook_page_turn, player_rider,
+      player_horse,        arena_scene,       backdrop_scene,     chase_camera,        menu_camera,
+      photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound};
   for (const void* p : objects)
     if (p) return true;
   for (Sprite* r : summary_ribbons)
@@ -112,12 +125,13 @@ TEST(Loader, FiftyOneCallsMakeEveryObjectAndLoadTheSoundsInTheirOrder) {
   EXPECT_EQ(INTERFACE_SOUNDS[5].slot, 36u);  // the applause comes before the cheer
   EXPECT_EQ(INTERFACE_SOUNDS[6].slot, 35u);
 
-  for (const void* p : {static_cast<const void*>(scrapbook_book), static_cast<const void*>(scrapbook_page_turn),
-                        static_cast<const void*>(barrel_set), static_cast<const void*>(course_arrows),
-                        static_cast<const void*>(options_menu), static_cast<const void*>(load_game_menu),
-                        static_cast<const void*>(next_challenge_menu), static_cast<const void*>(glow_model),
-                        static_cast<const void*>(start_line_model), static_cast<const void*>(player_rider),
-                        static_cast<const void*>(player_horse), static_cast<const void*>(hud_short_sprite)})
+  for (const void* p :
+       {static_cast<const void*>(scrapbook_book), static_cast<const void*>(scrapbook_page_turn),
+        static_cast<const void*>(barrel_set), static_cast<const void*>(course_arrows),
+        static_cast<const void*>(options_menu), static_cast<const void*>(load_game_menu),
+        static_cast<const void*>(next_challenge_menu), static_cast<const void*>(glow_model),
+        static_cast<const void*>(start_line_model), static_cast<const void*>(player_rider),
+        static_cast<const void*>(player_horse), static_cast<const void*>(hud_short_sprite)})
     EXPECT_NE(p, nullptr);
   EXPECT_TRUE(overwrite_menu->horizontal);
   EXPECT_FALSE(main_menu->horizontal);
@@ -204,18 +218,45 @@ TEST_P(Shutdown, DeletesEveryObjectThatExistsInItsOrder) {
   // missing ones, in the shutdown order.
   std::vector<std::string> made = {"Blank", "arena scene", "backdrop scene", "cameras"};
   const std::vector<std::vector<std::string>> by_step = {
-      {"scrapbook book"}, {"turning page"}, {"barrels"}, {"course arrows"}, {}, {}, {"OptionsMenu"},
-      {"MainMenu"}, {"PauseMenu"}, {"NewGame"}, {"ChooseRider"}, {"ChooseHorse"}, {"ChooseEvent"},
-      {"ChangeName"}, {"SaveGame"}, {"DeleteGame"}, {"Confirm"}, {"ConfirmSave"}, {"Overwrite"},
-      {"Scrapbook"}, {"LoadGame"}, {"apple"}, {"brush"}, {"carrot"}, {"HudLong"}, {"HudShort"},
-      {"LeaderSmall"}, {"LeaderLarge"}, {"SeasonSummary"}, {"Groom"},
-      {"back button", "next button", "next challenge button"}, {"glow model", "start line model"}};
+      {"scrapbook book"},
+      {"turning page"},
+      {"barrels"},
+      {"course arrows"},
+      {},
+      {},
+      {"OptionsMenu"},
+      {"MainMenu"},
+      {"PauseMenu"},
+      {"NewGame"},
+      {"ChooseRider"},
+      {"ChooseHorse"},
+      {"ChooseEvent"},
+      {"ChangeName"},
+      {"SaveGame"},
+      {"DeleteGame"},
+      {"Confirm"},
+      {"ConfirmSave"},
+      {"Overwrite"},
+      {"Scrapbook"},
+      {"LoadGame"},
+      {"apple"},
+      {"brush"},
+      {"carrot"},
+      {"HudLong"},
+      {"HudShort"},
+      {"LeaderSmall"},
+      {"LeaderLarge"},
+      {"SeasonSummary"},
+      {"Groom"},
+      {"back button", "next button", "next challenge button"},
+      {"glow model", "start line model"}};
   for (int call = 0, step = 0; call < c.calls; ++call) {
     if (step == 32) {
       if (call >= 32 + 16) ++step;
       continue;
     }
-    if (step < static_cast<int>(by_step.size())) made.insert(made.end(), by_step[step].begin(), by_step[step].end());
+    if (step < static_cast<int>(by_step.size()))
+      made.insert(made.end(), by_step[step].begin(), by_step[step].end());
     if (step == 33) made.emplace_back("rider");
     if (step == 34) made.emplace_back("horse");
     ++step;
@@ -235,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShutdownCase{"BeforeAnyStep", 0, {}}, ShutdownCase{"AfterTheFirstStep", 1, {}},
                       ShutdownCase{"HalfwayThroughTheSounds", 40, {}}, ShutdownCase{"BeforeTheHorse", 50, {}},
                       ShutdownCase{"Loaded", 51, {}},
-                      ShutdownCase{"LoadedWithSomeObjectsMissing", 51,
+                      ShutdownCase{"LoadedWithSomeObjectsMissing",
+                                   51,
                                    {"horse", "MainMenu", "HudLong", "glow model", "scrapbook book"}}),
     [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.name); });
 

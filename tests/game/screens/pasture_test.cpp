@@ -204,8 +204,9 @@ TEST_F(PastureScreen, FailedTriesStartAgainOnTheSameCourse) {
     bool by_barrel;
     bool select;  // select cuts the wait short
   };
-  for (const Case& c : {Case{"a barrel, then seven seconds", true, false}, Case{"a barrel, then select", true, true},
-                        Case{"time out, then seven seconds", false, false}, Case{"time out, then select", false, true}}) {
+  for (const Case& c :
+       {Case{"a barrel, then seven seconds", true, false}, Case{"a barrel, then select", true, true},
+        Case{"time out, then seven seconds", false, false}, Case{"time out, then select", false, true}}) {
     SCOPED_TRACE(c.what);
     enter(COURSE_BIG_T);
     through_gate(0);

@@ -40,8 +40,8 @@ TEST(ResultsRules, MessageLines) {
     bool red;
   } cases[] = {
       {9, 1, 0, 9, "You did not win the National Championship on this try.", "Better luck next time.", false},
-      {9, 0, 0, 9, "Congratulations! You are the National Champion!", "Good luck defending your title next season.",
-       false},
+      {9, 0, 0, 9, "Congratulations! You are the National Champion!",
+       "Good luck defending your title next season.", false},
       {4, 1, 1, 4, dq.c_str(), "You cannot move onto the next event.", true},
       {4, 1, 0, 4, "Only the top 3 places qualify to move", "onto the next event.", false},
       {8, 0, 0, 9, "You qualified for the", "National Barrel Racing Championship!", false},
@@ -89,7 +89,8 @@ class ResultsScreen : public RaceScreen {
     ASSERT_EQ(game->state(), SCREEN_RESULTS);
   }
   void frames_for(float seconds) {
-    for (int n = static_cast<int>(seconds * 1000.0f / static_cast<float>(game->frame_ms)); n > 0; --n) game->frame();
+    for (int n = static_cast<int>(seconds * 1000.0f / static_cast<float>(game->frame_ms)); n > 0; --n)
+      game->frame();
   }
 };
 

@@ -85,7 +85,10 @@ BmpHeader read_bmp_header(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   std::uint8_t b[54] = {};
   if (!f.read(reinterpret_cast<char*>(b), sizeof b)) return h;
-  auto u32 = [&](int at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24; };
+  auto u32 = [&](int at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+  };
   h.ok = b[0] == 'B' && b[1] == 'M';
   h.file_size = u32(2);
   h.data_offset = u32(10);
@@ -105,9 +108,9 @@ TEST(CaptureSquares, EveryModeCentredAndLeftAligned) {
     bool centred;
     CaptureRect want;
   } rows[] = {
-      {0, true, {64, -16, 576, 496}},    {0, false, {0, -16, 512, 496}},   {1, true, {144, 44, 656, 556}},
-      {1, false, {0, 44, 512, 556}},     {2, true, {256, 128, 768, 640}},  {2, false, {0, 128, 512, 640}},
-      {3, true, {88, 0, 1112, 1024}},    {3, false, {0, 0, 1024, 1024}},   {4, true, {288, 88, 1312, 1112}},
+      {0, true, {64, -16, 576, 496}},  {0, false, {0, -16, 512, 496}},  {1, true, {144, 44, 656, 556}},
+      {1, false, {0, 44, 512, 556}},   {2, true, {256, 128, 768, 640}}, {2, false, {0, 128, 512, 640}},
+      {3, true, {88, 0, 1112, 1024}},  {3, false, {0, 0, 1024, 1024}},  {4, true, {288, 88, 1312, 1112}},
       {4, false, {0, 88, 1024, 1112}},
   };
   for (const Row& r : rows) {
@@ -364,7 +367,8 @@ TEST_F(Scrapbook, PagesTurnUpToTheLastPhotographAndEachVisitStartsClosed) {
 
 TEST_F(Scrapbook, LastPageHasNoNextArrow) {
   solid_bmp("textures\\captures\\" + std::string(PHOTO_1) + "_0.bmp", 64, 64, GREEN);
-  for (std::uint32_t e = 0; e < EVENT_COUNT; ++e) set_name(save_data.events[e].picture_name, captured(PHOTO_1));
+  for (std::uint32_t e = 0; e < EVENT_COUNT; ++e)
+    set_name(save_data.events[e].picture_name, captured(PHOTO_1));
   open_from_hub();
   wait_open();
   for (std::uint32_t p = 1; p <= LAST_SCRAPBOOK_PAGE; ++p) {

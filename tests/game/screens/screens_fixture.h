@@ -33,8 +33,8 @@
 
 namespace screens_test {
 
-using test_support::FakeTime;
 using test_support::fake_clock;
+using test_support::FakeTime;
 
 // A fresh current folder: links to the tree's folders, with "textures\" a
 // folder of its own (links inside) whose "captures\" holds copies, so that

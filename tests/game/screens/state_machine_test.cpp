@@ -122,7 +122,9 @@ const std::vector<Tape>& tapes() {
          loaded_on(static_cast<ScreenState>(SCREEN_LAST + 1))(g);
          developer_mode = 1;
        },
-       {{pad(PAD_BACK), 1, SCREEN_LAST + 1}, {pad(PAD_SELECT), 1, SCREEN_LAST + 1}, {right_button(), 5, SCREEN_LAST + 1}},
+       {{pad(PAD_BACK), 1, SCREEN_LAST + 1},
+        {pad(PAD_SELECT), 1, SCREEN_LAST + 1},
+        {right_button(), 5, SCREEN_LAST + 1}},
        nullptr},
   };
   return t;
@@ -150,7 +152,9 @@ TEST_P(StateMachine, StateAfterEachFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tapes, StateMachine, ::testing::ValuesIn(tapes()),
-                         [](const ::testing::TestParamInfo<Tape>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Tape>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Without input each logo leaves on the first frame past 2 s of its own
 // screen time while the loader runs behind it; the loading screen then

@@ -14,8 +14,11 @@ TEST(Rivals, FieldsAscendWithAPermutedOrderWithinTheirRanges) {
     float beat;
     std::uint32_t difficulty, event;
     float low, high;
-  } cases[] = {{15.0f, 0, 1, 14.0f, 14.5f},    {15.0f, 3, 1, 15.5f, 18.0f}, {30.0f, 1, 2, 19.25f, 20.15f},
-               {10.0f, 2, 9, 15.70f, 15.95f}, {30.0f, 7, 9, 15.70f, 15.95f}};
+  } cases[] = {{15.0f, 0, 1, 14.0f, 14.5f},
+               {15.0f, 3, 1, 15.5f, 18.0f},
+               {30.0f, 1, 2, 19.25f, 20.15f},
+               {10.0f, 2, 9, 15.70f, 15.95f},
+               {30.0f, 7, 9, 15.70f, 15.95f}};
   random_seed(RANDOM_DEFAULT_SEED);
   for (const Case& c : cases)
     for (int run = 0; run < 200; ++run) {

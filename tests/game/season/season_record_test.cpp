@@ -79,7 +79,8 @@ TEST(SeasonRules, TimeToBeatTakesTheBestTimeAboveTwelveSeconds) {
     std::uint32_t tries;
     float best;
     float expected;
-  } cases[] = {{1, 12.0f, 21.0f}, {1, 12.01f, 12.01f}, {0, 15.0f, 21.0f}, {3, 0.0f, 21.0f}, {2, 30.0f, 30.0f}};
+  } cases[] = {
+      {1, 12.0f, 21.0f}, {1, 12.01f, 12.01f}, {0, 15.0f, 21.0f}, {3, 0.0f, 21.0f}, {2, 30.0f, 30.0f}};
   for (const Case& c : cases) {
     reset_save_data();
     save_data.events[1].tries = c.tries;
@@ -201,18 +202,26 @@ TEST_F(SeasonTest, DamagedFilesAreRefusedAndTheLiveSeasonStays) {
       {"save_name ../x.dat", crafted([](SaveGameData& d) { std::strcpy(d.save_name, "../x.dat"); })},
       {"save_name with folder",
        crafted([](SaveGameData& d) { std::strcpy(d.save_name, "a\\Emily_Rainbow_03142004153005.dat"); })},
-      {"save_name .rpl", crafted([](SaveGameData& d) { std::strcpy(d.save_name, "Emily_Rainbow_03142004153005.rpl"); })},
+      {"save_name .rpl",
+       crafted([](SaveGameData& d) { std::strcpy(d.save_name, "Emily_Rainbow_03142004153005.rpl"); })},
       {"replay_name ..",
        crafted([](SaveGameData& d) { std::strcpy(d.replay_name, "../Emily_Rainbow_03142004153005.rpl"); })},
       {"picture outside captures",
        crafted([](SaveGameData& d) { std::strcpy(d.events[3].picture_name, "..\\..\\x"); })},
       {"portrait without captures",
        crafted([](SaveGameData& d) { std::strcpy(d.portrait_name, "Emily_Rainbow_03142004153005"); })},
-      {"31-letter name", crafted([](SaveGameData& d) { std::memset(d.rider_name, 'A', 31); d.rider_name[31] = 0; })},
-      {"16-letter name", crafted([](SaveGameData& d) { std::memset(d.horse_name, 'B', 16); d.horse_name[16] = 0; })},
+      {"31-letter name", crafted([](SaveGameData& d) {
+         std::memset(d.rider_name, 'A', 31);
+         d.rider_name[31] = 0;
+       })},
+      {"16-letter name", crafted([](SaveGameData& d) {
+         std::memset(d.horse_name, 'B', 16);
+         d.horse_name[16] = 0;
+       })},
       {"unterminated name", crafted([](SaveGameData& d) { std::memset(d.horse_name, 'B', 32); })},
       {"slash in name", crafted([](SaveGameData& d) { std::strcpy(d.rider_name, "a/b"); })},
-      {"unterminated picture", crafted([](SaveGameData& d) { std::memset(d.events[0].picture_name, 'c', 260); })},
+      {"unterminated picture",
+       crafted([](SaveGameData& d) { std::memset(d.events[0].picture_name, 'c', 260); })},
   };
   std::vector<std::uint8_t> good = season_bytes(sample_season());
   cases.push_back({"short", {good.begin(), good.end() - 1}});

@@ -78,8 +78,8 @@ std::uint32_t listed(const char* const* names) {
 }
 
 TEST(SeasonVariants, CountsAreTheFiguresSets) {
-  const char* const* horse[] = {HORSE_COAT_VARIANTS, HORSE_MANE_VARIANTS, HORSE_SADDLE_VARIANTS, HORSE_PAD_VARIANTS,
-                                HORSE_TAIL_VARIANTS};
+  const char* const* horse[] = {HORSE_COAT_VARIANTS, HORSE_MANE_VARIANTS, HORSE_SADDLE_VARIANTS,
+                                HORSE_PAD_VARIANTS, HORSE_TAIL_VARIANTS};
   for (std::uint32_t i = 0; i < VARIANT_PARTS; ++i) {
     EXPECT_EQ(listed(horse[i]), HORSE_VARIANT_COUNTS[i]) << i;
     EXPECT_EQ(listed(RIDER_PART_VARIANTS[i]), RIDER_VARIANT_COUNTS[i]) << i;

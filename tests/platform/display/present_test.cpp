@@ -62,8 +62,7 @@ class CpuPresent : public testing::Test {
     d.set_texture_stage_state(0, TSS_ALPHAOP, TOP_SELECTARG2);
     d.set_texture_stage_state(0, TSS_ALPHAARG2, TA_DIFFUSE);
     d.set_fvf(FVF_XYZRHW | FVF_DIFFUSE);
-    auto quad = [&](float l, float t, float r, float b, uint32_t lt, uint32_t rt, uint32_t lb,
-                    uint32_t rb) {
+    auto quad = [&](float l, float t, float r, float b, uint32_t lt, uint32_t rt, uint32_t lb, uint32_t rb) {
       const Vertex v[6] = {{l, t, 0.5f, 1, lt}, {r, t, 0.5f, 1, rt}, {l, b, 0.5f, 1, lb},
                            {l, b, 0.5f, 1, lb}, {r, t, 0.5f, 1, rt}, {r, b, 0.5f, 1, rb}};
       ASSERT_EQ(d.draw_primitive_up(PT_TRIANGLELIST, 2, v, sizeof(Vertex)), GPU_OK);

@@ -35,8 +35,8 @@ std::filesystem::path make_run_folder(const std::filesystem::path& tree, const s
 
 GameProcess::~GameProcess() { kill_now(); }
 
-bool GameProcess::start(const std::string& exe, const std::filesystem::path& folder, const std::string& display,
-                        const std::string& log) {
+bool GameProcess::start(const std::string& exe, const std::filesystem::path& folder,
+                        const std::string& display, const std::string& log) {
   log_ = folder / log;
   started_ = Clock::now();
   pid_ = fork();

@@ -51,10 +51,12 @@ int selected_item(const Image& image, const Menu& menu) {
 double box_change(const Image& a, const Image& b, const Box& box, int threshold) {
   if (a.empty()) return 1.0;
   return changed_share(a, b, px(box.fx - box.half_w, a.width), px(box.fy - box.half_h, a.height),
-                       px(box.fx + box.half_w, a.width) + 1, px(box.fy + box.half_h, a.height) + 1, threshold);
+                       px(box.fx + box.half_w, a.width) + 1, px(box.fy + box.half_h, a.height) + 1,
+                       threshold);
 }
 
-Player::Player(std::filesystem::path shots, std::string exe) : shots_(std::move(shots)), exe_(std::move(exe)) {}
+Player::Player(std::filesystem::path shots, std::string exe)
+    : shots_(std::move(shots)), exe_(std::move(exe)) {}
 
 Player::~Player() {
   x_.release_all_keys();
@@ -69,7 +71,9 @@ bool Player::start_display(int width, int height, std::string* error) {
   return true;
 }
 
-bool Player::launch(const std::filesystem::path& folder) { return game_.start(exe_, folder, xvfb_.display()); }
+bool Player::launch(const std::filesystem::path& folder) {
+  return game_.start(exe_, folder, xvfb_.display());
+}
 
 Image Player::frame() {
   last_ = x_.grab();
@@ -159,7 +163,8 @@ bool Player::select(const Menu& menu, int item, Seconds limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    press_until(key, [&](const Image& image) { return selected_item(image, menu) != now; }, Seconds(5));
+    press_until(
+        key, [&](const Image& image) { return selected_item(image, menu) != now; }, Seconds(5));
   }
   keep(std::string(menu.name) + "_item_not_selected");
   return false;
@@ -168,7 +173,8 @@ bool Player::select(const Menu& menu, int item, Seconds limit) {
 bool Player::choose(const Menu& menu, int item, const Look& next, Seconds limit) {
   if (!select(menu, item)) return false;
   keep(std::string(menu.name) + "_selected");
-  bool ok = press_until("Return", [&](const Image& image) { return looks_like(image, next); }, limit);
+  bool ok = press_until(
+      "Return", [&](const Image& image) { return looks_like(image, next); }, limit);
   keep(std::string(next.name) + (ok ? "" : "_not_seen"));
   return ok;
 }

@@ -77,7 +77,8 @@ class Player {
 
   // Holds the key until the test holds on a fresh picture (or the time runs
   // out), lets it go and leaves the game a frame to see it up.
-  bool press_until(const char* key, const std::function<bool(const Image&)>& done, Seconds limit = Seconds(10));
+  bool press_until(const char* key, const std::function<bool(const Image&)>& done,
+                   Seconds limit = Seconds(10));
   // Holds the key about as long as the game takes for a frame or two.
   void tap(const char* key);
   // Moves the menu's selection to the item with Up and Down.

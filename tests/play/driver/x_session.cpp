@@ -165,12 +165,13 @@ Image XSession::grab() {
   out.width = width_;
   out.height = height_;
   out.rgb.resize(static_cast<std::size_t>(width_) * height_ * 3);
-  const bool fast = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                    image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+  const bool fast = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                    image->green_mask == 0xFF00 && image->blue_mask == 0xFF && image->byte_order == LSBFirst;
   for (int y = 0; y < height_; ++y) {
     std::uint8_t* dst = &out.rgb[static_cast<std::size_t>(y) * width_ * 3];
     if (fast) {
-      const auto* src = reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::size_t>(y) * image->bytes_per_line);
+      const auto* src = reinterpret_cast<const std::uint8_t*>(image->data + static_cast<std::size_t>(y) *
+                                                                                image->bytes_per_line);
       for (int x = 0; x < width_; ++x, src += 4, dst += 3) {
         dst[0] = src[2];
         dst[1] = src[1];

@@ -89,6 +89,7 @@ class XSession {
 };
 
 // Polls until the test holds or the time runs out; true when it held.
-bool wait_until(const std::function<bool()>& test, Seconds limit, std::chrono::milliseconds every = std::chrono::milliseconds(20));
+bool wait_until(const std::function<bool()>& test, Seconds limit,
+                std::chrono::milliseconds every = std::chrono::milliseconds(20));
 
 }  // namespace play

@@ -69,9 +69,8 @@ TEST(Frame, LitTexturedAndLabelled) {
     float x, y, z;
     uint32_t colour;
     float u, v;
-  } fl[6] = {{-2, -20, 0, 0xFF808080, 0, 0},  {-2, 20, 0, 0xFF808080, 0, 6},
-             {-60, -20, 0, 0xFF808080, 8, 0}, {-60, -20, 0, 0xFF808080, 8, 0},
-             {-2, 20, 0, 0xFF808080, 0, 6},   {-60, 20, 0, 0xFF808080, 8, 6}};
+  } fl[6] = {{-2, -20, 0, 0xFF808080, 0, 0},  {-2, 20, 0, 0xFF808080, 0, 6}, {-60, -20, 0, 0xFF808080, 8, 0},
+             {-60, -20, 0, 0xFF808080, 8, 0}, {-2, 20, 0, 0xFF808080, 0, 6}, {-60, 20, 0, 0xFF808080, 8, 6}};
   d.set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
   d.draw_primitive_up(PT_TRIANGLELIST, 2, fl, sizeof(FloorVertex));
 
@@ -102,8 +101,8 @@ TEST(Frame, LitTexturedAndLabelled) {
   }
   r.disable_light(0);
 
-  r.font->draw_text_shadowed(0, -0.8f, 0, 0.12f, 0.12f, 0xFFFFF0C0, "Hoofbeat", FONT_CENTERED_X,
-                             0.01f, 0.015f);
+  r.font->draw_text_shadowed(0, -0.8f, 0, 0.12f, 0.12f, 0xFFFFF0C0, "Hoofbeat", FONT_CENTERED_X, 0.01f,
+                             0.015f);
   r.small_font->draw_text(4, 4, 0xFFFFFFFF, "lit, textured, labelled", 0);
 
   auto px = d.read_back_buffer(0, 0, 320, 240);

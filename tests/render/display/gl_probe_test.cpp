@@ -159,7 +159,8 @@ TEST_F(GlProbe, CullingFollowsTheAxisChange) {
   // Engine +z is up on screen: a square above the centre lands in the top half.
   r->device->set_texture(0, black.get());
   square(10, 0xFF808080, false);
-  V up[3] = {{-5, -1, 1, 1, 0, 0, 0xFF808080, 0, 0}, {-5, 1, 1, 1, 0, 0, 0xFF808080, 0, 0},
+  V up[3] = {{-5, -1, 1, 1, 0, 0, 0xFF808080, 0, 0},
+             {-5, 1, 1, 1, 0, 0, 0xFF808080, 0, 0},
              {-5, 0, 2.5f, 1, 0, 0, 0xFF808080, 0, 0}};
   uint8_t packed[3 * 24];
   for (int i = 0; i < 3; ++i) {

@@ -46,8 +46,10 @@ TEST_F(WorldProbe, TexturedQuadLandsWhereTheCameraPutsIt) {
   ASSERT_NE(renderer->device, nullptr);
   // A quad of side 1 in the object's x = 0 plane, counter-clockwise on screen.
   const float s = 0.5f;
-  std::vector<assetkit::WorldVertex> v = {{0, -s, -s, 0xff808080u, 0, 1}, {0, s, -s, 0xff808080u, 1, 1},
-                                          {0, -s, s, 0xff808080u, 0, 0},  {0, s, s, 0xff808080u, 1, 0}};
+  std::vector<assetkit::WorldVertex> v = {{0, -s, -s, 0xff808080u, 0, 1},
+                                          {0, s, -s, 0xff808080u, 1, 1},
+                                          {0, -s, s, 0xff808080u, 0, 0},
+                                          {0, s, s, 0xff808080u, 1, 0}};
   put("models/sign.world", assetkit::encode_indexed_world({{0, {0, 1, 2, 2, 1, 3}, 0}}, v, true));
   put("models/sign.materials", assetkit::encode_materials({"paint"}, false));
   put("models/textures/paint_0.bmp", assetkit::encode_bmp(assetkit::solid_picture(2, 2, 200, 40, 90, 255)));

@@ -40,7 +40,9 @@ bool window_shown() {
   return info.find("IsViewable") != std::string::npos && !width(info).empty() && width(info) == width(screen);
 }
 
-bool window_exists() { return run("xwininfo -root -tree 2>/dev/null").find("\"Hoofbeat!\"") != std::string::npos; }
+bool window_exists() {
+  return run("xwininfo -root -tree 2>/dev/null").find("\"Hoofbeat!\"") != std::string::npos;
+}
 
 // Reads what is there until the text appears, the pipe closes or time runs out.
 bool read_until(int fd, std::string& out, const std::string& text, std::chrono::seconds limit) {

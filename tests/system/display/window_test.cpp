@@ -67,7 +67,8 @@ TEST(Window, CoversTheDesktopAndPassesItsEventsOn) {
   SDL_PushEvent(&e);
   received.clear();
   EXPECT_FALSE(drain());
-  EXPECT_TRUE(in_order({plt::MessageKind::focus_lost, plt::MessageKind::focus_gained, plt::MessageKind::close}));
+  EXPECT_TRUE(
+      in_order({plt::MessageKind::focus_lost, plt::MessageKind::focus_gained, plt::MessageKind::close}));
 
   plt::post_quit_message();
   EXPECT_TRUE(drain());

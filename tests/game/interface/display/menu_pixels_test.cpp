@@ -48,12 +48,13 @@ bool find_probe(const Sprite& s, const std::string& picture, Probe& out) {
         const std::uint8_t* c = px(cx, cy);
         bool uniform = c[3] == 255;
         for (int y = cy - r; uniform && y <= cy + r; ++y)
-          for (int x = cx - r; uniform && x <= cx + r; ++x)
-            uniform = close(px(x, y), c);
+          for (int x = cx - r; uniform && x <= cx + r; ++x) uniform = close(px(x, y), c);
         if (!uniform) continue;
         SpritePlacement p = place_sprite(s, W, H);
-        out.x = static_cast<int>(p.x + (static_cast<float>(cx) + 0.5f) * s.scale[0] * s.texture_size[0] / img.width);
-        out.y = static_cast<int>(p.y + (static_cast<float>(cy) + 0.5f) * s.scale[1] * s.texture_size[1] / img.height);
+        out.x = static_cast<int>(p.x + (static_cast<float>(cx) + 0.5f) * s.scale[0] * s.texture_size[0] /
+                                           img.width);
+        out.y = static_cast<int>(p.y + (static_cast<float>(cy) + 0.5f) * s.scale[1] * s.texture_size[1] /
+                                           img.height);
         std::memcpy(out.rgba, c, 4);
         return true;
       }
@@ -96,8 +97,8 @@ class MenuPixels : public testing::Test {
     item.state = ITEM_SELECTED;
     menu.draw();
     std::vector<std::uint8_t> with = pixel(device(), probe.x, probe.y);
-    EXPECT_TRUE(near(with, probe.rgba)) << picture << " at " << probe.x << "," << probe.y << ": " << int(with[0])
-                                        << " " << int(with[1]) << " " << int(with[2]);
+    EXPECT_TRUE(near(with, probe.rgba)) << picture << " at " << probe.x << "," << probe.y << ": "
+                                        << int(with[0]) << " " << int(with[1]) << " " << int(with[2]);
     EXPECT_FALSE(near(without, probe.rgba)) << "the background alone already shows it";
   }
   std::unique_ptr<Interface> ui;

@@ -29,8 +29,8 @@ struct Mode {
   std::int32_t index;
   int width, height;
 };
-constexpr Mode MODES[DISPLAY_MODE_COUNT] = {{0, 640, 480}, {1, 800, 600}, {2, 1024, 768}, {3, 1280, 1024},
-                                            {4, 1600, 1200}};
+constexpr Mode MODES[DISPLAY_MODE_COUNT] = {
+    {0, 640, 480}, {1, 800, 600}, {2, 1024, 768}, {3, 1280, 1024}, {4, 1600, 1200}};
 
 struct RhwVertex {
   float x, y, z, rhw;
@@ -99,8 +99,8 @@ TEST_F(Capture, EachModesSquareIsSavedFromTheBackBufferAsDrawn) {
       const int side = r.width();
       ASSERT_EQ(bytes.size(), 54u + std::size_t(side) * side * 3) << leaf;
       auto u32 = [&](std::size_t at) {
-        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
-               std::uint32_t(bytes[at + 3]) << 24;
+        return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+               std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
       };
       EXPECT_EQ(bytes[0], 'B');
       EXPECT_EQ(bytes[1], 'M');

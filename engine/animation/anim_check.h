@@ -1,8 +1,7 @@
 #pragma once
-// Internal consistency checks of the animation code: a failed check writes
-// the source file and the expression to the console, and the caller then
-// takes its safe path.
+// Internal consistency checks of the animation code: the engine's checks
+// (engine/system/base/check.h) under the animation code's name.
 
-void anim_check_failed(const char* source, const char* expression);
+#include "engine/system/base/check.h"
 
-#define ANIM_CHECK(source, cond, text) ((cond) ? true : (anim_check_failed(source, text), false))
+#define ANIM_CHECK(source, cond, text) FW_CHECK(source, cond, text)

@@ -1,6 +1,7 @@
 #include "engine/collision/kdtree_tri.h"
 
 #include "engine/math/isect_tri.h"
+#include "engine/system/base/check.h"
 #include "engine/util/kdtree_code.h"
 #include "engine/util/mem_stream.h"
 
@@ -10,6 +11,10 @@
 #include <cstring>
 
 namespace {
+
+// The source the consistency checks name.
+constexpr const char* SOURCE = "collision/kdtree_tri";
+constexpr const char* FACE_SIZE_CHECK = "(size_0 - size_1) == (ui32)KDTreeFace::get_size_on_disk()";
 
 void put16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -106,12 +111,18 @@ std::uint32_t KDTreeFace::write(const void* face, MemStream& stream) {
   put16(b + 38, 0);
   put16(b + 40, f.normal_index);
   put16(b + 42, f.face_tag);
-  return stream.write(b, 1, 44) == 1 ? 44 : 0;
+  const std::uint32_t size_0 = stream.remaining();
+  stream.write(b, 1, sizeof b);
+  const std::uint32_t size_1 = stream.remaining();
+  if (!FW_CHECK(SOURCE, size_0 - size_1 == get_size_on_disk(), FACE_SIZE_CHECK)) return 0;
+  return size_0 - size_1;
 }
 
 std::uint32_t KDTreeFace::read(void* face, MemStream& stream) {
-  const unsigned char* b = stream.take(44);
-  if (b == nullptr) return 0;
+  const std::uint32_t size_0 = stream.remaining();
+  const unsigned char* b = stream.take(get_size_on_disk());
+  const std::uint32_t size_1 = stream.remaining();
+  if (!FW_CHECK(SOURCE, b != nullptr && size_0 - size_1 == get_size_on_disk(), FACE_SIZE_CHECK)) return 0;
   KDTreeFace& f = *static_cast<KDTreeFace*>(face);
   f.v0.set(getf(b), getf(b + 4), getf(b + 8), 0.0f);
   f.e1.set(getf(b + 12), getf(b + 16), getf(b + 20), 0.0f);
@@ -159,7 +170,7 @@ float KDTreeFace::bound_on_axis(int axis, const KDTreeFace& face, bool low) {
 }
 
 int KDTreeFace::classify(int axis, float split, const KDTreeFace& face) {
-  if (axis < 0 || axis > 2) return 2;
+  if (!FW_CHECK(SOURCE, axis >= 0 && axis <= 2, "axis == Z_AXIS")) return 2;
   const float a = face.v0.data()[axis];
   const float d[3] = {a + split, a + face.e1.data()[axis] + split, a + face.e2.data()[axis] + split};
   if (d[0] > 0.0f && d[1] > 0.0f && d[2] > 0.0f) return 0;
@@ -214,12 +225,11 @@ constexpr float TOUCH_BOUND = 1.01e-3f;
 __m128 abs4(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
 
 // Lanes of a group of four faces that may hit: the float crossing of the
-// line with the plane, rejected only where it lies beyond an edge by more
-// than the touch distance, before the start, or past `bound`, each by more
-// than its error bound. A line at a shallow angle to a face, or a sliver
-// face, stays a candidate; the double test decides every candidate.
-// `sure` gets the candidates that certainly cross their face inside, in
-// front of the start and, for a segment, before its end.
+// line with the plane, rejected only where it lies so far beyond an edge,
+// before the start or past `bound` that the line cannot come within the
+// touch distance of the face, each by more than its error bound. A line at a shallow angle to a face, or a
+// sliver face, stays a candidate; the double test decides every candidate. `sure` gets the candidates that
+// certainly cross their face inside, in front of the start and, for a segment, before its end.
 int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, float o_l1, float d_len,
                float bound, bool ray, int& sure) {
   // Four faces' v0, e1 and e2 (w 0) turned into x, y and z rows.
@@ -277,14 +287,19 @@ int candidates(const KDTreeFace* const* f, const Vector4& o, const Vector4& d, f
   const __m128 eu = add(mul(add(e_uv, mul(abs4(u), e_det)), rcp), mul(ulp, abs4(u)));
   const __m128 ev = add(mul(add(e_uv, mul(abs4(v), e_det)), rcp), mul(ulp, abs4(v)));
   const __m128 er = add(mul(add(e_r, mul(abs4(r), e_det)), rcp), mul(ulp, abs4(r)));
-  // Beyond an edge's line by the touch distance, in weights.
-  const __m128 tol = mul(_mm_set1_ps(TOUCH_BOUND), _mm_sqrt_ps(_mm_div_ps(l2, nn)));
+  // A line within the touch distance of the face crosses its plane within
+  // touch / sin(angle to the plane) of an edge's line, which is at most
+  // touch L |d| / a in weights, and has its nearest point within
+  // touch |n| / a of the crossing in r.
+  const __m128 touch = _mm_set1_ps(TOUCH_BOUND);
+  const __m128 tol = _mm_div_ps(mul(touch, mul(len, dl)), a);
+  const __m128 tol_r = _mm_div_ps(mul(touch, _mm_sqrt_ps(nn)), a);
   const __m128 zero = _mm_setzero_ps();
   __m128 miss = _mm_cmplt_ps(u, sub(zero, add(tol, eu)));
   miss = _mm_or_ps(miss, _mm_cmplt_ps(v, sub(zero, add(tol, ev))));
   miss = _mm_or_ps(miss, _mm_cmpgt_ps(add(u, v), add(add(_mm_set1_ps(1.0f), tol), add(eu, ev))));
-  miss = _mm_or_ps(miss, _mm_cmplt_ps(r, sub(zero, er)));
-  miss = _mm_or_ps(miss, _mm_cmpgt_ps(sub(r, er), _mm_set1_ps(bound)));
+  miss = _mm_or_ps(miss, _mm_cmplt_ps(r, sub(zero, add(er, tol_r))));
+  miss = _mm_or_ps(miss, _mm_cmpgt_ps(sub(r, add(er, tol_r)), _mm_set1_ps(bound)));
   __m128 in = _mm_and_ps(good, _mm_cmpgt_ps(u, eu));
   in = _mm_and_ps(in, _mm_cmpgt_ps(v, ev));
   in = _mm_and_ps(in, _mm_cmpgt_ps(sub(_mm_set1_ps(1.0f), add(u, v)), add(eu, ev)));

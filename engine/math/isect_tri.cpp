@@ -1,6 +1,7 @@
 #include "engine/math/isect_tri.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 // The distances are worked in double and returned as the squared length of
@@ -242,14 +243,18 @@ float dist_linear_tri(bool ray, const Vector3& o, const Vector3& d, const Vector
     return static_cast<float>(b.q);
 }
 
-// Distance within which a line passing outside an edge still touches it.
-constexpr double TOUCH = 1e-3;  // sqrt(TRI_HIT_EPSILON)
+// Relative room left to the rounding of the distance bounds below, far less
+// than the bounds' own slack over the distance.
+constexpr double TOUCH_BOUND_SLACK = 1.0 + 1e-9;
 
 double crossing(const V& w, const V& d, const V& n) { return -w.dot(n) / d.dot(n); }
 
-// Direct segment or ray test: the plane crossing in double, inside the
-// triangle or within TOUCH of its boundary. A line (nearly) in the plane is
-// decided by its distance.
+// Direct segment or ray test. A line crossing the plane inside the
+// triangle, within the segment or in front of the ray, hits at its crossing,
+// decided exactly in double. Otherwise it hits when its distance to the
+// triangle is within sqrt(TRI_HIT_EPSILON): lines that a lower bound of that distance puts
+// plainly beyond it miss at once, the rest are decided by the distance
+// itself, as is a line (nearly) in the plane.
 bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4& e1f, const Vector4& of,
                 const Vector4& df, double& r) {
     const V e0 = dv(e0f), e1 = dv(e1f), d = dv(df);
@@ -258,29 +263,37 @@ bool linear_hit(bool ray, const Vector4& v0f, const Vector4& e0f, const Vector4&
     const double dn = d.dot(n);
     const double nn = sq(n), dd = sq(d), l0 = sq(e0), l1 = sq(e1);
     // nn = l0 l1 - (e0 . e1)^2: small against l0 l1 when the edges are collinear.
-    if (!(dn * dn > PARALLEL * nn * dd) || !(nn > COLLINEAR * l0 * l1)) {
-        const Best b = linear_tri(ray, dv(of), d, dv(v0f), e0, e1);
-        r = b.r;
-        return b.q <= TRI_HIT_EPSILON;
+    const bool steep = dn * dn > PARALLEL * nn * dd && nn > COLLINEAR * l0 * l1;
+    if (steep) {
+        const double rc = crossing(w, d, n);
+        const V p = w + d * rc;
+        // Barycentric weights times nn.
+        const double s = p.cross(e1).dot(n);
+        const double t = e0.cross(p).dot(n);
+        const double u = nn - s - t;
+        const bool before = rc < 0.0, after = !ray && rc > 1.0;
+        if (!before && !after && s >= 0.0 && t >= 0.0 && u >= 0.0) {
+            r = rc;
+            return true;
+        }
+        // Lower bounds of the distance. Beyond an edge's line by a distance
+        // h in the plane, the line stays at least h sin(angle to the plane)
+        // from the triangle: -s / (|n| |E1|) is that distance for the E1
+        // edge, and so on. A crossing beyond the segment's end or behind the
+        // ray's origin leaves that end at least its height above the plane.
+        auto outside = [](double weight, double edge_sq) {
+            return weight < 0.0 ? weight * weight / edge_sq : 0.0;
+        };
+        const double out = std::max({outside(s, l1), outside(t, l0), outside(u, sq(e1 - e0))});
+        const double beyond = before ? -rc : (after ? rc - 1.0 : 0.0);
+        const double bound = std::max(out / nn * (dn * dn) / (nn * dd), beyond * beyond * (dn * dn) / nn);
+        if (bound > TRI_HIT_EPSILON * TOUCH_BOUND_SLACK) return false;
     }
-    r = crossing(w, d, n);
-    if (r < 0.0 || (!ray && r > 1.0)) return false;
-    const V p = w + d * r;
-    // Barycentric weights times nn. Outside an edge's line, s / |n| is the
-    // distance to the E1 edge's line over |E1|, and so on: beyond TOUCH of a
-    // line is a miss, nearer the distance to the triangle decides.
-    const double s = p.cross(e1).dot(n);
-    const double touch = TOUCH * TOUCH * nn;
-    if (s < 0.0 && s * s > touch * l1) return false;
-    const double t = e0.cross(p).dot(n);
-    if (t < 0.0 && t * t > touch * l0) return false;
-    const double u = nn - s - t;
-    if (u < 0.0 && u * u > touch * sq(e1 - e0)) return false;
-    if (s >= 0.0 && t >= 0.0 && u >= 0.0) return true;
-    double ps, pt;
-    return point_tri(p, V{0, 0, 0}, e0, e1, ps, pt) <= TRI_HIT_EPSILON;
+    const Best b = linear_tri(ray, dv(of), d, dv(v0f), e0, e1);
+    if (!(b.q <= TRI_HIT_EPSILON)) return false;
+    r = b.r;
+    return true;
 }
-
 }  // namespace
 
 float dist_point_seg(const Vector3& p, const Vector3& o, const Vector3& d, float* pr) {

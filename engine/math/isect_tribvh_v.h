@@ -10,6 +10,7 @@
 #include "engine/math/isect_prim.h"
 #include "engine/math/isect_tri.h"
 #include "engine/math/vector4.h"
+#include "engine/system/base/check.h"
 #include "engine/util/kdtree_code.h"
 
 #include <cfloat>
@@ -205,6 +206,9 @@ inline bool isect_tribvh_ray(KDTree& tree, const Vector4& origin, const Vector4&
 inline bool isect_tribvh_seg_scaled(KDTree& tree, const Vector4& tr, const Vector4& s, const Vector4* axes,
                                     const Vector4& start, const Vector4& delta, KDTreeTriangle* tri, float* t,
                                     Vector4* point) {
+    if (!FW_CHECK("math/isect_tribvh_v", tribvh_detail::usable_scale(s),
+                  "(bvh_scale[0]!=0.0f) && (bvh_scale[1]!=0.0f) && (bvh_scale[2]!=0.0f)"))
+        return false;
     return tribvh_detail::scaled_linear_query(false, tree, tr, s, axes, start, delta, tri, t, point);
 }
 

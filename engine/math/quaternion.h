@@ -42,6 +42,8 @@ public:
     float norm() const { return x * x + y * y + z * z + w * w; }
     void normalize();  // no test for zero
     Quaternion conjugate() const { return Quaternion(-x, -y, -z, w); }
+    // The inverse of a unit quaternion: the conjugate.
+    Quaternion unit_inverse() const { return conjugate(); }
     Quaternion inverse() const;  // ZERO when norm <= 0
 
     // R(q) of a unit quaternion.

@@ -1,5 +1,7 @@
 #include "engine/platform/gpu_device.h"
 
+#include "engine/platform/refuse.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -383,5 +385,11 @@ void RecordingDevice::do_draw(const DrawCall& c) {
 }
 
 void RecordingDevice::do_clear_depth(float) { ++depth_clears; }
+
+bool RecordingDevice::reset(std::string* error) {
+  ++resets;
+  if (refuse_reset) return refuse(error, "The device refused the reset");
+  return true;
+}
 
 }  // namespace plt

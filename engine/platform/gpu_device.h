@@ -306,6 +306,12 @@ class Device {
   // A rectangle of the back buffer as RGBA8, rows top to bottom. Parts that
   // lie outside the buffer read as opaque black.
   virtual std::vector<uint8_t> read_back_buffer(int left, int top, int width, int height) = 0;
+  // Makes the back buffer again after the window changed; the device's
+  // other objects stay. False, with the reason, when the device refuses.
+  virtual bool reset(std::string* error) {
+    (void)error;
+    return true;
+  }
   void set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
   const std::array<std::array<uint16_t, 256>, 3>& gamma_ramp() const { return gamma_; }
 
@@ -354,6 +360,11 @@ class RecordingDevice : public Device {
   int present() override;
   std::vector<uint8_t> read_back_buffer(int left, int top, int width, int height) override;
   void set_max_texture_width(uint32_t w) { caps_.max_texture_width = w; }
+  bool reset(std::string* error) override;
+
+  // Set: every reset is refused.
+  bool refuse_reset = false;
+  uint32_t resets = 0;
 
   std::vector<DrawRecord> draws;
   uint32_t depth_clears = 0;

@@ -269,7 +269,7 @@ class GlDevice : public Device {
     return true;
   }
 
-  bool reset(std::string* error) {
+  bool reset(std::string* error) override {
     SDL_GL_MakeCurrent(window_, context_);
     return make_back_buffer(error);
   }

@@ -1,6 +1,7 @@
 #include "engine/util/kdtree_code.h"
 
 #include "engine/math/isect_prim.h"
+#include "engine/system/base/check.h"
 #include "engine/util/mem_stream.h"
 
 #include <algorithm>
@@ -48,6 +49,9 @@ float param_of(const Vector4& p, const Vector4& o, const Vector4& d) {
   const float dd = d.dot(d);
   return dd == 0.0f ? 0.0f : (p - o).dot(d) / dd;
 }
+
+// The source the consistency checks name.
+constexpr const char* SOURCE = "util/kdtree_code";
 
 constexpr std::uint32_t FLAT_LEAF = 3;
 constexpr std::uint32_t FLAT_HAS_POS = 4;
@@ -294,6 +298,10 @@ struct KDTreeWalk {
         bool has_near = has_pos, has_far = has_neg;
         float nte = te, fts = ts;
         if (!(ds == 0.0f && de == 0.0f)) {
+          if (!FW_CHECK(SOURCE, (ds - de) != 0.0f, "(dotStart - dotEnd) != 0")) {
+            reached = false;
+            break;
+          }
           const float tm = ts + (te - ts) * (ds / (ds - de));
           nte = tm;
           fts = tm;
@@ -392,9 +400,9 @@ bool KDTree::set_nodes(KDTreeNode* root, const Vector4& centre, const Vector4& h
     const KDTreeNode& n = *it.n;
     bool ok = it.depth <= KDTREE_MAX_DEPTH;
     if (n.is_leaf != 0) {
-      ok = ok && n.face_count != 0 && n.faces != nullptr;
+      ok = ok && FW_CHECK(SOURCE, n.face_count != 0, "i != 0") && FW_CHECK(SOURCE, n.faces != nullptr, "obj");
     } else {
-      ok = ok && n.plane_axis <= Z_AXIS;
+      ok = ok && FW_CHECK(SOURCE, n.plane_axis <= Z_AXIS, "pnode->plane_axis == Z_AXIS");
       if (n.child_pos != nullptr) pending.push_back({n.child_pos, it.depth + 1});
       if (n.child_neg != nullptr) pending.push_back({n.child_neg, it.depth + 1});
     }
@@ -662,7 +670,7 @@ bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFa
     if (!put_bytes(stream, r, sizeof r)) return false;
     if (is_leaf) {
       const std::uint32_t count = view.count(n);
-      if (count == 0) return false;
+      if (!FW_CHECK(SOURCE, count != 0, "i != 0")) return false;
       unsigned char cb[4];
       put_u32(cb, count);
       if (!put_bytes(stream, cb, 4)) return false;

@@ -296,6 +296,75 @@ TEST(Distance, ShallowConfigurationsMatchTheDoubleReferenceAtEverySize) {
   }
 }
 
+// Lines passing a gap outside an edge, at every angle to the plane, and
+// segments and rays ending a gap above the face: a gap within the touch
+// distance (1 mm) hits, one beyond misses, at each triangle size; a hit
+// along an edge reports the line's nearest point to it.
+TEST(Distance, TouchBandAtEdgesAndEndsAtEverySize) {
+  const double gaps_mm[] = {0.0, 0.2, 0.5, 0.7, 0.95, 1.05, 1.3, 2.0};
+  for (const float size : {1.0f, 3.0f, 10.0f}) {
+    Rng rng(static_cast<unsigned>(size * 7));
+    int tested = 0;
+    for (int i = 0; tested < 600; ++i) {
+      const R3 v0 = r3(v3(rng.point(-2 * size, 2 * size)));
+      const R3 corner[3] = {v0, v0 + r3(v3(rng.unit())) * size, v0 + r3(v3(rng.unit())) * size};
+      const R3 e0 = corner[1] - v0, e1 = corner[2] - v0, n = cross(e0, e1);
+      if (dot(n, n) < 0.1 * size * size * size * size) continue;
+      ++tested;
+      auto unit = [](R3 v) { return v * (1.0 / std::sqrt(dot(v, v))); };
+      const R3 un = unit(n);
+      // A point on one edge, the edge's direction and the outward side.
+      const int k = i % 3;
+      const R3 a = corner[k], b = corner[(k + 1) % 3], opposite = corner[(k + 2) % 3];
+      const R3 q = a + (b - a) * rng.uni(0.05f, 0.95f);
+      const R3 e = unit(b - a);
+      R3 out = cross(un, e);
+      if (dot(out, opposite - a) > 0) out = out * -1.0;
+      R3 dir = r3(v3(rng.unit()));
+      if (dot(cross(dir, e), cross(dir, e)) < 0.01) continue;
+      // Across the edge at its nearest point q + side * gap.
+      R3 side = unit(cross(dir, e));
+      if (dot(side, out) < 0) side = side * -1.0;
+      // Over a point of the face, its end at the gap.
+      const R3 inner = v0 + e0 * rng.uni(0.1f, 0.4f) + e1 * rng.uni(0.1f, 0.4f);
+      R3 away = r3(v3(rng.unit()));
+      if (dot(away, un) < 0.2) away = away + un * (0.2 - dot(away, un) + 0.1);
+      away = unit(away);
+      const float f = rng.uni(0.2f, 0.8f);
+      const double length = 2.0 * size;
+      auto V4 = [](R3 p, float w) { return Vector4(float(p.x), float(p.y), float(p.z), w); };
+      const Vector4 fv0 = V4(v0, 0), fe0 = V4(e0, 0), fe1 = V4(e1, 0);
+      for (const double gap_mm : gaps_mm) {
+        const double gap = gap_mm * 1e-3;
+        const bool touch = gap < 1e-3;
+        const R3 near = q + side * gap;
+        const Vector4 o = V4(near - dir * (f * length), 1), d = V4(dir * length, 0);
+        float r = -1;
+        EXPECT_EQ(isect_seg_tri_hit(fv0, fe0, fe1, o, d, nullptr, &r), touch)
+            << size << " " << i << " " << gap_mm;
+        if (touch) {
+          EXPECT_NEAR(r, f, 1e-4) << size << " " << i << " " << gap_mm;
+        }
+        EXPECT_EQ(isect_ray_tri(fv0, fe0, fe1, o, V4(dir, 0)), touch) << size << " " << i << " " << gap_mm;
+        // A segment coming down to the gap above the face, and a ray leaving it.
+        const R3 end = inner + un * gap;
+        EXPECT_EQ(
+            isect_seg_tri_hit(fv0, fe0, fe1, V4(end + away * length, 1), V4(away * -length, 0), nullptr, &r),
+            touch)
+            << size << " " << i << " " << gap_mm;
+        if (touch) {
+          EXPECT_NEAR(r, 1.0f, 1e-5) << size << " " << i << " " << gap_mm;
+        }
+        EXPECT_EQ(isect_ray_tri_hit(fv0, fe0, fe1, V4(end, 1), V4(away, 0), nullptr, &r), touch)
+            << size << " " << i << " " << gap_mm;
+        if (touch) {
+          EXPECT_NEAR(r, 0.0f, 1e-5) << size << " " << i << " " << gap_mm;
+        }
+      }
+    }
+  }
+}
+
 TEST(TriangleBox, TouchingAndNearMisses) {
   const Vector4 c = fixtures::P(0, 0, 0), h = fixtures::D(1, 1, 1);
   struct Case {

@@ -430,13 +430,50 @@ TEST(KDTree, NodeByNodeTreesTheWalksCannotHoldAreRefused) {
   EXPECT_TRUE(tree.has_root());
   EXPECT_FALSE(tree.set_nodes(chain(KDTREE_MAX_DEPTH + 1), P(0, 0, 0), D(1, 1, 1)));
   EXPECT_FALSE(tree.has_root());
+  // Leaves without faces and bad axes fail the walks' consistency checks.
   KDTreeNode* empty = leaf();
   empty->free_faces();
-  EXPECT_FALSE(tree.set_nodes(empty, P(0, 0, 0), D(1, 1, 1)));
+  KDTreeNode* no_array = leaf();
+  no_array->free_faces();
+  no_array->face_count = 1;
   KDTreeNode* bad_axis = chain(1);
   bad_axis->plane_axis = 3;
-  EXPECT_FALSE(tree.set_nodes(bad_axis, P(0, 0, 0), D(1, 1, 1)));
+  const struct {
+    KDTreeNode* root;
+    const char* said;
+  } refused[] = {
+      {empty, "Assertion failed: i != 0, file util/kdtree_code\n"},
+      {no_array, "Assertion failed: obj, file util/kdtree_code\n"},
+      {bad_axis, "Assertion failed: pnode->plane_axis == Z_AXIS, file util/kdtree_code\n"},
+  };
+  for (const auto& c : refused) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tree.set_nodes(c.root, P(0, 0, 0), D(1, 1, 1)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+  }
   EXPECT_FALSE(tree.query_segment(P(-5, 0, 0), D(10, 0, 0), nullptr, kdtree_tri_segment_any));
+}
+
+// The face code's consistency checks: a face stream that cannot take or give
+// a whole face, and a split axis past z.
+TEST(KDTreeFace, ConsistencyChecksNameTheirSourceAndExpression) {
+  const std::string size_check =
+      "Assertion failed: (size_0 - size_1) == (ui32)KDTreeFace::get_size_on_disk(), file "
+      "collision/kdtree_tri\n";
+  KDTreeFace f{};
+  unsigned char bytes[43] = {};
+  MemStream full(bytes, sizeof bytes, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KDTreeFace::write(&f, full), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), size_check);
+  MemStream shorter(bytes, sizeof bytes, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KDTreeFace::read(&f, shorter), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), size_check);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KDTreeFace::classify(3, 0.0f, f), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Assertion failed: axis == Z_AXIS, file collision/kdtree_tri\n");
 }
 
 TEST(KDTree, EveryCutOfABlockIsRefused) {

@@ -262,10 +262,15 @@ TEST(MeshQuery, IdentityPlacementAndZeroScale) {
       isect_tribvh_ray_scaled(tree, zero, two, ident, P(0, 0, 0), D(2, 0.2f, 0.1f), &scaled, &t2, nullptr));
   EXPECT_FLOAT_EQ(t1, t2);
   EXPECT_FLOAT_EQ(scaled.v1.x, 2 * local.v1.x);
-  // A zero scale factor answers false.
+  // A zero scale factor answers false; the segment query's consistency
+  // check says so.
   const Vector4 flat = D(1, 0, 1);
+  testing::internal::CaptureStdout();
   EXPECT_FALSE(
       isect_tribvh_seg_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(10, 0, 0), nullptr, nullptr, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Assertion failed: (bvh_scale[0]!=0.0f) && (bvh_scale[1]!=0.0f) && (bvh_scale[2]!=0.0f), file "
+            "math/isect_tribvh_v\n");
   EXPECT_FALSE(
       isect_tribvh_ray_scaled(tree, zero, flat, ident, P(-5, 0, 0), D(1, 0, 0), nullptr, nullptr, nullptr));
   EXPECT_FALSE(isect_tribvh_aabb_scaled(tree, zero, flat, ident, P(2, 0, 0), one, nullptr));
@@ -276,8 +281,10 @@ TEST(MeshQuery, IdentityPlacementAndZeroScale) {
 
 namespace {
 
-// Nearest hit in double precision over every triangle: the plane crossing,
-// counted when it lies on the triangle or within 1 mm of its edges.
+// Nearest hit in double precision over every triangle, by brute force: a
+// crossing of the plane on the triangle, or else the nearest point of the
+// line when the line comes within 1 mm of the triangle (found by
+// golden-section search of the distance, which is convex along the line).
 bool reference_nearest(const std::vector<CollisionTriangle>& tris, bool ray, const Vector4& o,
                        const Vector4& d, double& best) {
   struct V {
@@ -289,45 +296,72 @@ bool reference_nearest(const std::vector<CollisionTriangle>& tris, bool ray, con
     V cross(const V& b) const { return {y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x}; }
   };
   auto v = [](const Vector4& p) { return V{p.x, p.y, p.z}; };
-  auto seg_dist = [](const V& p, const V& a, const V& b) {
-    const V ab = b - a;
-    const double r = std::clamp((p - a).dot(ab) / ab.dot(ab), 0.0, 1.0);
-    const V w = p - (a + ab * r);
-    return std::sqrt(w.dot(w));
-  };
-  bool found = false;
+  auto v4 = [](const V& p) { return P(float(p.x), float(p.y), float(p.z)); };
   const V O = v(o), Dd = v(d);
+  const double dd = Dd.dot(Dd);
+  // Far enough along a ray that no mesh of these tests lies beyond.
+  const double end = ray ? 1e4 / std::sqrt(dd) : 1.0;
+  bool found = false;
   for (const CollisionTriangle& t : tris) {
     const V a = v(t.v0), b = v(t.v1), c = v(t.v2);
     const V n = (b - a).cross(c - a);
     const double dn = Dd.dot(n);
-    if (dn == 0) continue;
-    const double r = (a - O).dot(n) / dn;
-    if (r < 0 || (!ray && r > 1)) continue;
-    const V p = O + Dd * r;
-    const bool inside = (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
-                        (a - c).cross(p - c).dot(n) >= 0;
-    if (!inside && std::min({seg_dist(p, a, b), seg_dist(p, b, c), seg_dist(p, c, a)}) > 1e-3) continue;
+    if (dn != 0) {
+      const double r = (a - O).dot(n) / dn;
+      const V p = O + Dd * r;
+      if (r >= 0 && r <= end && (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
+          (a - c).cross(p - c).dot(n) >= 0) {
+        if (!found || r < best) best = r;
+        found = true;
+        continue;
+      }
+    }
+    // Plainly beyond 1 mm: the line's distance from the triangle's centre
+    // less the triangle's reach around it.
+    const V m = (a + b + c) * (1.0 / 3);
+    const double reach = std::sqrt(std::max({(a - m).dot(a - m), (b - m).dot(b - m), (c - m).dot(c - m)}));
+    const double rm = std::clamp((m - O).dot(Dd) / dd, 0.0, end);
+    const V w = m - (O + Dd * rm);
+    if (std::sqrt(w.dot(w)) - reach > 2e-3) continue;
+    auto dist = [&](double r) { return fixtures::ref_point_triangle(v4(O + Dd * r), t.v0, t.v1, t.v2); };
+    double lo = 0, hi = end;
+    for (int i = 0; i < 200; ++i) {
+      const double m1 = lo + (hi - lo) * 0.381966, m2 = lo + (hi - lo) * 0.618034;
+      if (dist(m1) < dist(m2)) hi = m2;
+      else lo = m1;
+    }
+    const double r = (lo + hi) / 2;
+    if (dist(r) > 1e-6) continue;
     if (!found || r < best) best = r;
     found = true;
   }
   return found;
 }
 
+// Segments and rays from 50 to 200 units away, aimed at points of the mesh
+// or near its surface (grazing it and crossing near edges): the nearest hit
+// is the double brute force's, to 0.1 mm along the line.
 TEST(MeshQuery, NearestHitsFromFarOriginsMatchADoubleBruteForce) {
   struct Case {
     const char* name;
     std::vector<CollisionTriangle> tris;
-  } cases[] = {{"heightfield", fixtures::heightfield(40, 30)}, {"sphere", fixtures::sphere_mesh(24, 30, 12)}};
+    int queries;
+  } cases[] = {{"heightfield", fixtures::heightfield(40, 30), 400},
+               {"sphere", fixtures::sphere_mesh(24, 30, 12), 400},
+               {"large heightfield", fixtures::heightfield(200, 64), 300}};
   for (const Case& m : cases) {
     KDTree tree;
     ASSERT_TRUE(build_kdtree(tree, m.tris));
     Rng rng(41);
     int hits = 0;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < m.queries; ++i) {
       const bool ray = i % 2 == 0;
-      // An origin 50 to 200 units away, aimed at a point of the mesh's box.
-      const Vector4 target = rng.point(-12, 12);
+      Vector4 target = rng.point(-12, 12);
+      if (i % 3 != 0) {
+        const CollisionTriangle& t = m.tris[static_cast<std::size_t>(rng.uni(0, 1) * (m.tris.size() - 1))];
+        const float a = rng.uni(0, 1), b = rng.uni(0, 1 - a);
+        target = t.v0 + (t.v1 - t.v0) * a + (t.v2 - t.v0) * b + rng.unit() * rng.uni(0, 0.01f);
+      }
       const Vector4 o = target + rng.unit() * rng.uni(50, 200);
       Vector4 d = target - o;
       if (ray) d.normalize();
@@ -339,10 +373,9 @@ TEST(MeshQuery, NearestHitsFromFarOriginsMatchADoubleBruteForce) {
       ASSERT_EQ(hit, reference_nearest(m.tris, ray, o, d, ref)) << m.name << " " << i;
       if (!hit) continue;
       ++hits;
-      // Within 0.1 mm along the line.
       EXPECT_NEAR(t * d.length(), ref * d.length(), 1e-4 + 2e-7 * ref * d.length()) << m.name << " " << i;
     }
-    EXPECT_GT(hits, 100) << m.name;
+    EXPECT_GT(hits, m.queries / 4) << m.name;
   }
 }
 

@@ -242,6 +242,10 @@ TEST(Quaternion, NormInverseAndConjugate) {
   EXPECT_EQ(q.dot(Quaternion(1, 1, 1, 1)), 10.0f);
   expect_quat_near(q * q.inverse(), Quaternion::IDENTITY);
   expect_quat_near(q.conjugate(), Quaternion(-1, -2, -3, 4), 0.0f);
+  Quaternion u = q;
+  u.normalize();
+  expect_quat_near(u * u.unit_inverse(), Quaternion::IDENTITY);
+  expect_quat_near(u.unit_inverse(), u.inverse());
   EXPECT_EQ(Quaternion::ZERO.inverse().w, 0.0f);
   EXPECT_EQ(Quaternion::ZERO.inverse().x, 0.0f);
   Quaternion n = q;

@@ -226,7 +226,13 @@ TEST_F(RendererStates, EachKindOfDrawRunsWithItsStates) {
 
 TEST_F(RendererStates, ResetMakesTheDeviceObjectsAgain) {
   PltRenderer& r = *engine.renderer;
-  r.reset_environment();
+  // A refused reset is reported, and the device objects come back all the same.
+  dev().refuse_reset = true;
+  EXPECT_EQ(r.reset_environment(), GPU_FAIL);
+  EXPECT_NE(r.lit_states, nullptr);
+  dev().refuse_reset = false;
+  EXPECT_EQ(r.reset_environment(), GPU_OK);
+  EXPECT_EQ(dev().resets, 2u);
   ASSERT_NE(r.unlit_states, nullptr);
   ASSERT_NE(r.lit_states, nullptr);
   ASSERT_NE(r.vertex_ring->buffer, nullptr);
@@ -343,9 +349,21 @@ TEST_F(RendererStates, MarkerIsOneTriangleAroundThePoint) {
 TEST(DisplayModes, FullScreenChoice) {
   struct Case {
     int configured, desktop_w, desktop_h, chosen;
-  } cases[] = {{0, 1600, 1200, 0}, {1, 1600, 1200, 1}, {2, 1600, 1200, 2}, {3, 1600, 1200, 3},
-               {4, 1600, 1200, 4}, {4, 1280, 1024, 0}, {3, 1280, 1024, 3}, {2, 1024, 600, 0},
-               {3, 1920, 1080, 3}, {4, 1920, 1080, 0}, {1, 0, 0, 1}};
+  } cases[] = {{0, 1600, 1200, 0},
+               {1, 1600, 1200, 1},
+               {2, 1600, 1200, 2},
+               {3, 1600, 1200, 3},
+               {4, 1600, 1200, 4},
+               {4, 1280, 1024, 0},
+               {3, 1280, 1024, 3},
+               {2, 1024, 600, 0},
+               {3, 1920, 1080, 3},
+               {4, 1920, 1080, 0},
+               {1, 0, 0, 1},
+               // A desktop that holds none of the five modes.
+               {0, 600, 400, -1},
+               {2, 640, 400, -1},
+               {3, 320, 240, -1}};
   for (const Case& c : cases)
     EXPECT_EQ(choose_fullscreen_mode(c.configured, c.desktop_w, c.desktop_h), c.chosen)
         << c.configured << " on " << c.desktop_w << "x" << c.desktop_h;

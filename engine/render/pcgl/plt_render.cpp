@@ -1,6 +1,7 @@
 #include "engine/render/pcgl/plt_render.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -41,9 +42,11 @@ int32_t clamp_index(int32_t i) { return i < 0 ? 0 : i > 4 ? 4 : i; }
 
 int32_t choose_fullscreen_mode(int32_t configured, int32_t dw, int32_t dh) {
   configured = clamp_index(configured);
-  const DisplayMode& m = DISPLAY_MODES[configured];
-  bool offered = dw <= 0 || dh <= 0 || (m.width <= dw && m.height <= dh);
-  return offered ? configured : 0;
+  auto offered = [&](int32_t i) {
+    return dw <= 0 || dh <= 0 || (DISPLAY_MODES[i].width <= dw && DISPLAY_MODES[i].height <= dh);
+  };
+  if (offered(configured)) return configured;
+  return offered(0) ? 0 : -1;
 }
 
 WindowedMode choose_windowed_mode(int32_t configured, int32_t recorded, int32_t dw, int32_t dh,
@@ -154,36 +157,68 @@ PltRenderer::PltRenderer(std::unique_ptr<Device> d) : owned_device(std::move(d))
 
 void PltRenderer::create() {
   create_common();
-  windowed = !fullscreen;
-  find_best_fullscreen_mode();
-  find_best_windowed_mode();
-  const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
+  const bool fullscreen_found = find_best_fullscreen_mode();
+  const bool windowed_found = find_best_windowed_mode();
+  if (!fullscreen_found && !windowed_found) {
+    device_error_exit("No compatible display devices were found.");
+    return;
+  }
+  windowed = !((fullscreen && fullscreen_found) || !windowed_found);
   std::string error;
+  if (!make_device(&error)) {
+    device_error_exit((DEVICE_CREATION_FAILED + error).c_str());
+    return;
+  }
+  setup_projection();
+}
+
+bool PltRenderer::make_device(std::string* error) {
+  const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
   owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
-                                  static_cast<uint32_t>(mode.height), &error);
-  if (!owned_device) fatal_error("render/pcgl/plt_render", 1, "DirectX Creation failed");
+                                  static_cast<uint32_t>(mode.height), error);
+  if (owned_device && !confirm_device(*owned_device)) {
+    owned_device.reset();
+    if (error) *error = "The back buffer does not blend";
+  }
+  if (!owned_device) return false;
   main_window->draw_width = mode.width;  // what the window's pixels map onto
   main_window->draw_height = mode.height;
   device = owned_device.get();
   initialize_environment();
-  setup_projection();
+  return true;
+}
+
+void PltRenderer::device_error_exit(const char* text) {
+  const std::string shown = std::string(text) + DEVICE_ERROR_EXIT_LINE;
+  message_box(main_window, shown.c_str(), DEVICE_ERROR_CAPTION, MessageBoxKind::error);
+  if (main_window) {
+    Message close;
+    close.kind = MessageKind::close;
+    send_message(main_window, close);
+  }
+  // Start-up draws through the device before the loop reads the close.
+  std::exit(-1);
 }
 
 bool PltRenderer::find_best_fullscreen_mode() {
   int dw = 0, dh = 0;
-  desktop_size(&dw, &dh);
-  EngineConfig::actual_resolution_index = choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
+  if (!desktop_size(&dw, &dh)) return false;
+  const int32_t chosen = choose_fullscreen_mode(EngineConfig::resolution_index, dw, dh);
+  if (chosen < 0) return false;
+  EngineConfig::actual_resolution_index = chosen;
   return true;
 }
 
 bool PltRenderer::find_best_windowed_mode() {
-  // Only windowed play records the desktop's mode.
   int dw = 0, dh = 0;
-  if (fullscreen || !desktop_size(&dw, &dh) || dw <= 0 || dh <= 0) return true;
-  EngineConfig::actual_resolution_index =
-      choose_windowed_mode(EngineConfig::resolution_index, EngineConfig::actual_resolution_index, dw, dh, 0,
-                           0, 0)
-          .index;
+  if (!desktop_size(&dw, &dh) || dw <= 0 || dh <= 0) return false;
+  // Only windowed play sizes the window and records the desktop's mode.
+  if (!fullscreen) {
+    windowed_mode =
+        choose_windowed_mode(EngineConfig::resolution_index, EngineConfig::actual_resolution_index, dw, dh,
+                             WINDOW_FRAME_WIDTH, WINDOW_FRAME_HEIGHT, WINDOW_CAPTION_HEIGHT);
+    EngineConfig::actual_resolution_index = windowed_mode.index;
+  }
   return true;
 }
 
@@ -271,31 +306,30 @@ void PltRenderer::restore_device_objects() {
   sprite_batch.init(*device);
 }
 
-void PltRenderer::reset_environment() {
-  // The back buffer survives; only what was made with the device objects is
-  // made again.
-  if (!device) return;
+int PltRenderer::reset_environment() {
+  if (!device) return GPU_FAIL;
   invalidate_device_objects();
+  std::string error;
+  const bool reset = device->reset(&error);
+  device_caps = device->caps();
+  EngineConfig::client_width = static_cast<int32_t>(device->back_buffer_width());
+  EngineConfig::client_height = static_cast<int32_t>(device->back_buffer_height());
   restore_device_objects();
+  return reset ? GPU_OK : GPU_FAIL;
 }
 
 int PltRenderer::toggle_fullscreen() {
   if (!device || !main_window) return GPU_FAIL;
   const bool to_windowed = !windowed;
-  invalidate_device_objects();
-  std::string error;
-  if (plt::set_window_fullscreen(main_window, !to_windowed) && gl_reset(*device, &error)) {
+  if (plt::set_window_fullscreen(main_window, !to_windowed) && reset_environment() == GPU_OK) {
     windowed = to_windowed;
-    restore_device_objects();
     return GPU_OK;
   }
   // Back to windowed play.
   plt::set_window_fullscreen(main_window, false);
   windowed = true;
-  gl_reset(*device, &error);
-  restore_device_objects();
-  message_box(main_window, "Could not reset the display device.", DEVICE_ERROR_CAPTION,
-              MessageBoxKind::error);
+  reset_environment();
+  message_box(main_window, DEVICE_RESET_FAILED, DEVICE_ERROR_CAPTION, MessageBoxKind::error);
   return GPU_FAIL;
 }
 
@@ -325,18 +359,12 @@ int PltRenderer::remake_device(bool to_windowed) {
   release_device();
   if (!main_window || !plt::set_window_fullscreen(main_window, !to_windowed)) return GPU_FAIL;
   windowed = to_windowed;
-  const DisplayMode& mode = DISPLAY_MODES[clamp_index(EngineConfig::actual_resolution_index)];
   std::string error;
-  owned_device = create_gl_device(main_window, static_cast<uint32_t>(mode.width),
-                                  static_cast<uint32_t>(mode.height), &error);
-  if (!owned_device || !confirm_device(*owned_device)) {
-    owned_device.reset();
-    message_box(main_window, ("The display device could not be made: " + error).c_str(), DEVICE_ERROR_CAPTION,
+  if (!make_device(&error)) {
+    message_box(main_window, (DEVICE_CREATION_FAILED + error).c_str(), DEVICE_ERROR_CAPTION,
                 MessageBoxKind::error);
     return GPU_FAIL;
   }
-  device = owned_device.get();
-  initialize_environment();
   setup_projection();
   return GPU_OK;
 }

@@ -46,7 +46,8 @@ struct DisplayMode {
 extern const DisplayMode DISPLAY_MODES[5];
 
 // The full-screen choice: the configured mode when the desktop offers it,
-// else 640 x 480. Returns the index of the chosen mode.
+// else 640 x 480. Returns the index of the chosen mode, -1 when the desktop
+// offers neither.
 int32_t choose_fullscreen_mode(int32_t configured_index, int32_t desktop_width, int32_t desktop_height);
 
 // The windowed choice: the window's outer size and the recorded index
@@ -90,7 +91,9 @@ class PltRenderer : public Renderer {
   void set_projection_for_size(int32_t width, int32_t height);
   void setup_projection();
   void update_projection();
-  void reset_environment();
+  // The device objects released, the back buffer made again, the objects
+  // restored: GPU_OK, or GPU_FAIL when the device refused the reset.
+  int reset_environment();
 
   // Switches between the desktop full-screen window and a window of the
   // display mode's size: the back buffer and the device objects are made
@@ -135,6 +138,8 @@ class PltRenderer : public Renderer {
   uint32_t z_enable = 1;
   // Windowed play rather than the desktop full-screen window.
   bool windowed = false;
+  // The window's outer rectangle for windowed play, from the mode search.
+  WindowedMode windowed_mode{};
 
  private:
   void create();
@@ -147,6 +152,10 @@ class PltRenderer : public Renderer {
   void invalidate_device_objects();
   void record_states(bool lighting);
   int remake_device(bool to_windowed);
+  // A confirmed device on the main window at the recorded display mode.
+  bool make_device(std::string* error);
+  // The device error box with the exit line; the program ends.
+  [[noreturn]] void device_error_exit(const char* text);
   std::unique_ptr<plt::Device> owned_device;
   bool font_added = false;
 };
@@ -161,5 +170,14 @@ void set_depth_range(float near_value, float far_value);
 extern float depth_range[2];
 
 constexpr const char* FONT_RESOURCE = "fonts\\WEBSTER_.ttf";
-// The caption of the device's error boxes.
+// The caption of the device's error boxes, their texts, and the line added
+// when the program cannot go on.
 constexpr const char* DEVICE_ERROR_CAPTION = "D3D9 Application";
+constexpr const char* DEVICE_CREATION_FAILED = "The display device could not be made: ";
+constexpr const char* DEVICE_RESET_FAILED = "Could not reset the display device.";
+constexpr const char* DEVICE_ERROR_EXIT_LINE = "\n\nThis sample will now exit.";
+// The window frame a windowed mode adds: side frame width, frame height and
+// caption height, in pixels.
+constexpr int32_t WINDOW_FRAME_WIDTH = 4;
+constexpr int32_t WINDOW_FRAME_HEIGHT = 4;
+constexpr int32_t WINDOW_CAPTION_HEIGHT = 19;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,70 @@ TEST_F(Switching, ThePixelFormatAskedForIsTheWindows) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(PltRenderer::set_gl_pixel_format(nullptr), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error] ChoosePixelFormat failed\n");
+}
+
+// The toggle over a device that refuses the reset: back to windowed play,
+// with the device objects made again and the reset error shown; once the
+// device takes resets again the toggle reaches full screen.
+TEST(SwitchingFallBack, ARefusedResetReturnsToWindowedPlayAndSaysSo) {
+  render_test::TempTree tree;
+  ASSERT_TRUE(tree.install_font());
+  ASSERT_TRUE(init_video());
+  main_window = create_window("fall-back", 1024, 768, ignore);
+  ASSERT_NE(main_window, nullptr);
+  show_window(main_window);
+  {
+    auto owned = std::make_unique<RecordingDevice>(1024, 768);
+    RecordingDevice& dev = *owned;
+    render_test::Engine3 engine(std::move(owned));
+    PltRenderer& r = *engine.renderer;
+    ASSERT_TRUE(set_window_fullscreen(main_window, false));
+    r.windowed = true;
+    dev.refuse_reset = true;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.toggle_fullscreen(), GPU_FAIL);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(DEVICE_RESET_FAILED), std::string::npos) << said;
+    EXPECT_TRUE(r.windowed);
+    EXPECT_FALSE(window_is_fullscreen(main_window));
+    EXPECT_EQ(main_window->width, 1024);
+    EXPECT_EQ(main_window->height, 768);
+    EXPECT_NE(r.lit_states, nullptr);
+    EXPECT_NE(r.vertex_ring->buffer, nullptr);
+    EXPECT_NE(r.font->texture, nullptr);
+
+    dev.refuse_reset = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.toggle_fullscreen(), GPU_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(r.windowed);
+    EXPECT_TRUE(window_is_fullscreen(main_window));
+  }
+  destroy_window(main_window);
+  main_window = nullptr;
+  shutdown_video();
+}
+
+// A first device that cannot be made on the window: the device error box
+// with its reason and the exit line, and the program ends.
+TEST(SwitchingDeathTest, AFailedFirstDeviceSaysWhyAndEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(init_video());
+  force_message_box_printing(true);
+  main_window = create_headless_window(1024, 768, ignore);
+  ASSERT_NE(main_window, nullptr);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // the box's printed line where the death test reads
+        PltRenderer r;
+      },
+      testing::ExitedWithCode(255),
+      "\\[D3D9 Application\\] The display device could not be made: No window to draw in\n\nThis sample will "
+      "now exit\\.");
+  destroy_window(main_window);
+  main_window = nullptr;
+  shutdown_video();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include "engine/animation/anim_check.h"
+#include "engine/system/base/check.h"
 
 #include "engine/platform/console.h"
 
-void anim_check_failed(const char* source, const char* expression) {
+void check_failed(const char* source, const char* expression) {
   plt::console_printf("Assertion failed: %s, file %s\n", expression, source);
 }

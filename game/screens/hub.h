@@ -23,7 +23,12 @@ extern std::uint8_t new_season_pending;
 extern std::uint8_t save_failed;
 // The last season chosen on the load list could not be loaded.
 extern std::uint8_t load_failed;
+// The season's replay could not be loaded: the menu it was chosen on says so
+// until its next choice.
+extern std::uint8_t replay_failed;
 
+// The replay refusal notice, drawn under the menu the replay was chosen on.
+void replay_notice();
 // Event 9 has been tried and placed first.
 bool season_won();
 // Disables a menu item (moving the selection up first when it is on it), or

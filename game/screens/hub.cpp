@@ -104,10 +104,10 @@ void notice(float y, const char* line) {
   draw_small_text_shadowed(0.0f, y, 0.085f, TEXT_WHITE, line, FONT_CENTERED_X, 0.006f);
 }
 
-// Below the lowest slot row, clear of the list's title.
-constexpr float LOAD_NOTICE_Y = 0.0f;
-// Below the menus' lowest button.
-constexpr float REPLAY_NOTICE_Y = 0.9f;
+// The refused slot's second line says so, in the list's own place for it.
+constexpr const char* LOAD_FAILED_TEXT = "This Season could not be loaded.";
+// Below the menus' panels: the line's top at 0.935 of the screen's height.
+constexpr float REPLAY_NOTICE_Y = 0.87f;
 
 void fill_list(SlotMenu* menu) {
   find_save_files();
@@ -485,7 +485,6 @@ void screen_refresh_load_list() {
 void screen_load_game() {
   menu_backdrop();
   if (load_game_menu) load_game_menu->draw();
-  if (load_failed) notice(LOAD_NOTICE_Y, "This Season could not be loaded.");
   int choice = slot_choice(load_game_menu);
   if (choice == -1 || choice == SLOT_BACK_CHOICE) {
     play_ui_sound(CONFIRM_SOUND);
@@ -507,8 +506,11 @@ void screen_load_game() {
     set_state(SCREEN_CHOOSE_NEXT_EVENT);
     play_ui_sound(CONFIRM_SOUND);
   } else {
-    // The live season stays as it was; the list stays with a notice.
+    // The live season stays as it was; the list stays, the slot saying so
+    // until the list is filled again.
     load_failed = 1;
+    MenuSlot& row = *load_game_menu->items[slot];
+    std::snprintf(row.text2, sizeof row.text2, "%s", LOAD_FAILED_TEXT);
   }
   arrow_cursor();
 }

@@ -583,6 +583,9 @@ TEST_F(HubScreens, DamagedSeasonStaysOnTheListAndLeavesTheLiveSeason) {
   move_to(*load_game_menu, 0);
   press(PAD_SELECT, SCREEN_LOAD_GAME);
   EXPECT_EQ(load_failed, 1);
+  // The slot's second line says so, within the row.
+  EXPECT_STREQ(load_game_menu->items[0]->text1, "Kate & Star");
+  EXPECT_STREQ(load_game_menu->items[0]->text2, "This Season could not be loaded.");
   EXPECT_EQ(save_data.current_event, 6u);
   EXPECT_STREQ(save_data.rider_name, "Emily");
   press(PAD_BACK, SCREEN_PAUSE_MENU);

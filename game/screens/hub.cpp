@@ -106,8 +106,10 @@ void notice(float y, const char* line) {
 
 // The refused slot's second line says so, in the list's own place for it.
 constexpr const char* LOAD_FAILED_TEXT = "This Season could not be loaded.";
-// Below the menus' panels: the line's top at 0.935 of the screen's height.
-constexpr float REPLAY_NOTICE_Y = 0.87f;
+// Below the menus' panels, in the strip the hub's panel leaves: the line's
+// top at 0.93 of the screen's height, smaller than the save notices.
+constexpr float REPLAY_NOTICE_Y = 0.86f;
+constexpr float REPLAY_NOTICE_SCALE = 0.06f;
 
 void fill_list(SlotMenu* menu) {
   find_save_files();
@@ -227,7 +229,10 @@ void draw_stall() {
 
 }  // namespace
 
-void replay_notice() { notice(REPLAY_NOTICE_Y, "The Replay could not be loaded."); }
+void replay_notice() {
+  draw_small_text_shadowed(0.0f, REPLAY_NOTICE_Y, REPLAY_NOTICE_SCALE, TEXT_WHITE, "The Replay could not be loaded.",
+                           FONT_CENTERED_X, 0.006f);
+}
 
 bool season_won() {
   const EventRecord& national = save_data.events[NUM_EVENTS - 1];

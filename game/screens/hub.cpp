@@ -230,8 +230,8 @@ void draw_stall() {
 }  // namespace
 
 void replay_notice() {
-  draw_small_text_shadowed(0.0f, REPLAY_NOTICE_Y, REPLAY_NOTICE_SCALE, TEXT_WHITE, "The Replay could not be loaded.",
-                           FONT_CENTERED_X, 0.006f);
+  draw_small_text_shadowed(0.0f, REPLAY_NOTICE_Y, REPLAY_NOTICE_SCALE, TEXT_WHITE,
+                           "The Replay could not be loaded.", FONT_CENTERED_X, 0.006f);
 }
 
 bool season_won() {

@@ -360,7 +360,8 @@ bool load_game(const char* file_name, std::string* why) {
 bool save_game(std::string* why) {
   take_over_figure_variants(save_data);
   SaveGameData out = save_data;
-  if (!out.save_name[0]) build_stamped_name(out.rider_name, out.horse_name, out.save_name, SEASON_FILE_SUFFIX);
+  if (!out.save_name[0])
+    build_stamped_name(out.rider_name, out.horse_name, out.save_name, SEASON_FILE_SUFFIX);
   out.magic = SAVE_MAGIC;
   std::uint8_t bytes[SAVE_DATA_SIZE];
   encode_save_data(out, bytes);

@@ -155,8 +155,8 @@ TEST_F(SavesPlay, ADamagedReplayIsRefusedWithANoticeBelowTheHubAt640x480) {
   Player& p = *player_;
   ASSERT_TRUE(p.choose(MAIN, MAIN_LOAD, SLOT_LIST, Seconds(60)));
   ASSERT_TRUE(p.select(SLOTS, 0));
-  ASSERT_TRUE(p.press_until("Return", [](const Image& i) { return looks_like(i, CHOOSE_NEXT_EVENT); },
-                            Seconds(30)));
+  ASSERT_TRUE(p.press_until(
+      "Return", [](const Image& i) { return looks_like(i, CHOOSE_NEXT_EVENT); }, Seconds(30)));
   ASSERT_TRUE(p.choose(EVENT, EVENT_BACK, HUB, Seconds(30)));
   ASSERT_TRUE(p.select(HUB_MENU, HUB_REPLAY));
   EXPECT_LT(white_pixels(p.frame(), REPLAY_NOTICE), 10);

@@ -199,7 +199,8 @@ TEST_F(World, DamagedFileTakesTheMissingFilePath) {
   PltRenderObjectWorld* o = make();
   const std::string out = load(o, "cut.world");
   // The line names the file and why it was refused.
-  EXPECT_EQ(out, "Loading world: cut.world\nUnable to open world: cut.world: the file ends inside the vertices\n");
+  EXPECT_EQ(out,
+            "Loading world: cut.world\nUnable to open world: cut.world: the file ends inside the vertices\n");
   EXPECT_TRUE(o->batches.empty());
   o->render();
   EXPECT_TRUE(rec().draws.empty());

@@ -183,7 +183,8 @@ TEST_F(Actors, DamagedTablesFailTheLoad) {
     EXPECT_FALSE(actor.load(&t)) << t.mesh << " " << t.animation_set;
     // The line names the file and says why.
     const std::string out = testing::internal::GetCapturedStdout();
-    const std::string said = std::string("Unable to load actor: ") + (mesh_refused[i] ? t.mesh : t.animation_set) + ": ";
+    const std::string said =
+        std::string("Unable to load actor: ") + (mesh_refused[i] ? t.mesh : t.animation_set) + ": ";
     const std::size_t at = out.find(said);
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_NE(out[at + said.size()], '\n') << out;

@@ -842,8 +842,10 @@ TEST_F(HubInGame, ARefusedReplayIsShownOnTheMenuItWasChosenOn) {
     const char* console;
   } cases[] = {
       {SCREEN_PAUSE_MENU, &pause_menu, 2, nullptr, "Unable to open Replay File\n"},
-      {SCREEN_PAUSE_MENU, &pause_menu, 2, "short", "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
-      {SCREEN_MAIN_MENU, &main_menu, 4, "short", "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
+      {SCREEN_PAUSE_MENU, &pause_menu, 2, "short",
+       "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
+      {SCREEN_MAIN_MENU, &main_menu, 4, "short",
+       "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.menu_state << " " << (c.file ? c.file : "missing"));
@@ -866,7 +868,8 @@ TEST_F(HubInGame, ARefusedReplayIsShownOnTheMenuItWasChosenOn) {
       game->device().draws.clear();
       frame(idle());
       std::size_t n = 0;
-      for (std::uint32_t colour : interface_test::text_quad_colours(game->device())) n += colour == 0xA0000000u;
+      for (std::uint32_t colour : interface_test::text_quad_colours(game->device()))
+        n += colour == 0xA0000000u;
       return n;
     };
     const std::size_t with_notice = shadows();

@@ -373,11 +373,8 @@ TEST_F(SeasonTest, ChallengeTimesNoRunGivesAreResetToTheCourseDefault) {
     float stored;
     float loaded;
   } cases[] = {
-      {2, -18.0f, 18.0f},
-      {3, 0.0f, 18.0f},
-      {7, std::numeric_limits<float>::max(), 140.0f},
-      {0, 100.5f, 100.0f},
-      {4, 11.25f, 11.25f},  // a beaten time stays
+      {2, -18.0f, 18.0f},  {3, 0.0f, 18.0f},    {7, std::numeric_limits<float>::max(), 140.0f},
+      {0, 100.5f, 100.0f}, {4, 11.25f, 11.25f},  // a beaten time stays
       {1, 22.0f, 22.0f},
   };
   for (const Case& c : cases) {

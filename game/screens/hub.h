@@ -38,7 +38,7 @@ void set_item_available(ButtonMenu* menu, std::uint32_t item, bool available);
 void apply_won_season_rule();
 // The stall tack: the horse's reins, the rider's stirrups and saddle.
 void set_stall_tack_visible(bool visible);
-// Where the save chain goes when it is left, or when its save failed: the
-// main menu for a pending quit or new game, the hub for a pending load,
-// otherwise the pending state.
+// Where the save chain goes when it is left (from the question or from the
+// slot list), or when its save failed: the main menu for a pending quit or
+// new game, the hub for a pending load, otherwise the pending state.
 ScreenState save_chain_way_back();

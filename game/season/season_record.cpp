@@ -73,10 +73,13 @@ std::string seconds_text(float t) {
   return text;
 }
 
+// No course is ridden in less (seconds).
+constexpr float MIN_CHALLENGE_TIME = 1.0f;
+
 // A completed course's time beat the time to beat, which starts at the
 // course's default and only falls.
 bool challenge_time_valid(std::uint32_t course, float t) {
-  return t > 0.0f && t <= CHALLENGE_DEFAULT_TIMES[course];
+  return t >= MIN_CHALLENGE_TIME && t <= CHALLENGE_DEFAULT_TIMES[course];
 }
 
 // A run's time as the season keeps it.

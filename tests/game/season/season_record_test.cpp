@@ -373,8 +373,14 @@ TEST_F(SeasonTest, ChallengeTimesNoRunGivesAreResetToTheCourseDefault) {
     float stored;
     float loaded;
   } cases[] = {
-      {2, -18.0f, 18.0f},  {3, 0.0f, 18.0f},    {7, std::numeric_limits<float>::max(), 140.0f},
-      {0, 100.5f, 100.0f}, {4, 11.25f, 11.25f},  // a beaten time stays
+      // Out of range: the default.
+      {2, -18.0f, 18.0f},
+      {3, 0.0f, 18.0f},
+      {5, 0.25f, 20.0f},
+      {7, std::numeric_limits<float>::max(), 140.0f},
+      {0, 100.5f, 100.0f},
+      // A beaten time, or the default itself, stays.
+      {4, 11.25f, 11.25f},
       {1, 22.0f, 22.0f},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/platform/font_raster.h"
@@ -18,10 +19,19 @@
 
 namespace {
 
+// A scratch folder of its own, named absolutely: the current folder stays,
+// so a run over relative corpus paths keeps reading them.
+const std::string& font_path() {
+  static const std::string path = [] {
+    char folder[] = "/tmp/fuzz_font_XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    return std::string(folder) + "/FUZZ_.ttf";
+  }();
+  return path;
+}
+
 const std::vector<std::uint8_t>& valid_font() {
   static const std::vector<std::uint8_t> bytes = [] {
-    char folder[] = "/tmp/fuzz_font_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
@@ -32,11 +42,12 @@ const std::vector<std::uint8_t>& valid_font() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> file = fuzz_file_bytes(data, size, valid_font());
-  std::FILE* f = std::fopen("FUZZ_.ttf", "wb");
+  const std::string& path = font_path();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
   if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) std::abort();
   std::fclose(f);
-  if (!plt::add_font_resource("FUZZ_.ttf")) return 0;
+  if (!plt::add_font_resource(path)) return 0;
   {
     plt::RecordingDevice device(64, 64);
     device.set_max_texture_width(1024);
@@ -47,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       font.get_text_extent("Barrel 12.34", &w, &h);
     }
   }
-  plt::remove_font_resource("FUZZ_.ttf");
+  plt::remove_font_resource(path);
   return 0;
 }

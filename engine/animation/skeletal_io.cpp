@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/animation/skeletal.h"
+#include "engine/platform/console.h"
 #include "engine/platform/refuse.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
@@ -222,8 +223,10 @@ SkeletalAnimation* load_skeletal_animation(const char* file_name, float rate) {
   MemStream stream;
   if (!load_file_to_stream(file_name, stream)) return nullptr;
   auto* anim = new SkeletalAnimation();
-  const bool ok = (last == '2') ? read_ab2(stream, *anim) : read_ab3(stream, *anim);
+  std::string why;
+  const bool ok = (last == '2') ? read_ab2(stream, *anim, &why) : read_ab3(stream, *anim, &why);
   if (!ok) {
+    plt::console_printf("Animation not loaded: %s: %s\n", file_name, why.c_str());
     delete anim;
     return nullptr;
   }

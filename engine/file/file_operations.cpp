@@ -1,6 +1,8 @@
 // Whole-file writes, atomic replacement, removal and folder listings.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -48,6 +50,19 @@ bool write_whole(FileSystem& fs, const char* name, std::span<const std::uint8_t>
   }
   fs.close(file);
   return ok || fail(error, why);
+}
+
+// Flushes a folder's entries, so a rename in it survives a power cut. A
+// file system that cannot sync folders (EINVAL) is taken as done.
+bool sync_folder_of(const std::string& host_path, std::string* error) {
+  const std::size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(error, "cannot open folder " + folder + " to sync it: " + os_reason(errno));
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  const int code = errno;
+  ::close(fd);
+  return ok || fail(error, "cannot sync folder " + folder + ": " + os_reason(code));
 }
 
 }  // namespace
@@ -100,7 +115,7 @@ bool FileSystem::replace_file(const char* name, std::span<const std::uint8_t> by
     std::remove(host_temp.c_str());
     return fail(error, std::string("cannot replace ") + name + ": " + os_reason(code));
   }
-  return true;
+  return sync_folder_of(host_final, error);
 }
 
 bool FileSystem::remove_file(const char* name, std::string* error) {

@@ -54,8 +54,10 @@ class FileSystem {
   // Creates or truncates the file and writes the bytes whole, flushed.
   bool write_file(const char* name, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   // Replaces the file atomically: the bytes go whole to name + ".tmp" in the
-  // same folder, flushed and closed, and that file is renamed over name. On
-  // any failure the old file is untouched and the temporary file removed.
+  // same folder, flushed and closed, that file is renamed over name and the
+  // folder is synced. On a failure before the rename the old file is
+  // untouched and the temporary file removed; a failed sync of the folder
+  // after it is reported, the new file in place.
   bool replace_file(const char* name, std::span<const std::uint8_t> bytes, std::string* error = nullptr);
   bool remove_file(const char* name, std::string* error = nullptr);
   // The plain files of a folder ("" the current one, else ending in a

@@ -186,7 +186,15 @@ bool RenderObjectWorld::load_file(const char* name, bool indexed, std::string* e
   return true;
 }
 
-void RenderObjectWorld::load(const char* name) { load_file(name, false); }
+void RenderObjectWorld::load(const char* name) { load_file_or_say_why(name, false); }
+
+bool RenderObjectWorld::load_file_or_say_why(const char* name, bool indexed) {
+  std::string why;
+  if (load_file(name, indexed, &why)) return true;
+  // Ends the line "Unable to open world" began.
+  plt::console_printf(": %s: %s\n", name ? name : "(no name)", why.c_str());
+  return false;
+}
 
 void RenderObjectWorld::render() {
   if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, world_matrix);

@@ -78,6 +78,8 @@ class RenderObjectWorld : public RenderObject {
   // whose chunks are not whole in the form asked for, writes
   // "Unable to open world" and leaves the object empty.
   bool load_file(const char* name, bool indexed, std::string* error = nullptr);
+  // load_file, the name and the reason of a refusal going to the console.
+  bool load_file_or_say_why(const char* name, bool indexed);
   void free_file();
 
   std::unique_ptr<uint8_t[]> file_buffer;

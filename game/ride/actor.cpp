@@ -27,10 +27,11 @@ bool AnimatedActor::load(const ActorAssets* table) {
   player = std::make_unique<AnimationPlayer>(ACTOR_ANIMATION_NODES);
   animation_set = load_animation_set_in(table->folder, table->animation_set);
   skeleton = std::make_unique<Mesh>();
-  const bool mesh_loaded = load_mesh(table->mesh, *skeleton);
+  std::string why = "the animation set cannot be loaded";
+  const bool mesh_loaded = load_mesh(table->mesh, *skeleton, &why);
   if (!mesh_loaded || animation_set == nullptr) {
-    const std::string reason =
-        std::string("Unable to load actor: ") + (mesh_loaded ? table->animation_set : table->mesh) + "\n";
+    const std::string reason = std::string("Unable to load actor: ") +
+                               (mesh_loaded ? table->animation_set : table->mesh) + ": " + why + "\n";
     plt::console_write(reason.c_str());
     release();
     return false;

@@ -125,9 +125,10 @@ class Horse : public AnimatedActor {
   bool play_replay(const SceneSet& arena, float dt, EventMode mode);
   // The five blocks of a ".rpl" file; the sum of the byte counts the file
   // reported. read_replay checks the file first and returns 0, with the
-  // replay cleared and the rival field unchanged, when it is refused.
+  // replay cleared, the rival field unchanged and the reason in why, when it
+  // is refused.
   std::uint32_t write_replay(File& file);
-  std::uint32_t read_replay(File& file);
+  std::uint32_t read_replay(File& file, std::string* why = nullptr);
   static void make_frame(ReplayFrame& out, const ReplayFrame& source) { out = source; }
 
   TextureVariantSet* tack[HORSE_TACK_COUNT] = {};

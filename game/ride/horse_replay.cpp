@@ -168,7 +168,7 @@ std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uin
   return total;
 }
 
-bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read) {
+bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read, std::string* why) {
   plt::console_write("Loading replay\n");
   std::uint32_t total = 0;
   auto read_block = [&](void* to, std::uint32_t length) {
@@ -176,32 +176,38 @@ bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_
     total += got;
     return got == length;
   };
+  const char* reason = nullptr;
   unsigned char head[REPLAY_HEADER_SIZE];
   unsigned char count[4];
   unsigned char rival_bytes[REPLAY_RIVALS_SIZE];
-  bool ok = read_block(head, REPLAY_HEADER_SIZE) && read_block(count, 4) &&
-            read_block(rival_bytes, 4 * REPLAY_RIVAL_COUNT) &&
-            read_block(rival_bytes + 4 * REPLAY_RIVAL_COUNT, 4 * REPLAY_RIVAL_COUNT);
-  if (ok) {
+  if (!(read_block(head, REPLAY_HEADER_SIZE) && read_block(count, 4) &&
+        read_block(rival_bytes, 4 * REPLAY_RIVAL_COUNT) &&
+        read_block(rival_bytes + 4 * REPLAY_RIVAL_COUNT, 4 * REPLAY_RIVAL_COUNT))) {
+    reason = "the file ends before its frames";
+  } else {
     decode_replay_header(head, out.header);
     out.last = read_le32(count);
     decode_replay_rivals(rival_bytes, out.rivals);
-    ok = out.last < MAX_REPLAY_FRAMES && replay_header_valid(out.header) && replay_rivals_valid(out.rivals);
+    if (out.last >= MAX_REPLAY_FRAMES) reason = "more frames than a replay holds";
+    else if (!replay_header_valid(out.header)) reason = "a start value out of range";
+    else if (!replay_rivals_valid(out.rivals)) reason = "rival times or order out of range";
   }
-  if (ok) {
+  if (!reason) {
     const std::uint32_t n = out.last + 1;
     std::vector<unsigned char> block(std::size_t(n) * REPLAY_FRAME_SIZE);
-    ok = read_block(block.data(), static_cast<std::uint32_t>(block.size()));
-    if (ok) {
+    if (!read_block(block.data(), static_cast<std::uint32_t>(block.size()))) {
+      reason = "the file ends inside its frames";
+    } else {
       out.frames.resize(n);
-      for (std::uint32_t i = 0; i < n && ok; ++i) {
+      for (std::uint32_t i = 0; i < n && !reason; ++i) {
         decode_replay_frame(&block[std::size_t(i) * REPLAY_FRAME_SIZE], out.frames[i]);
-        ok = replay_frame_valid(out.frames[i]);
+        if (!replay_frame_valid(out.frames[i])) reason = "a frame value out of range";
       }
     }
   }
   if (bytes_read) *bytes_read = total;
-  return ok;
+  if (reason && why) *why = reason;
+  return !reason;
 }
 
 void Horse::start_recording(float start_time) {
@@ -357,10 +363,10 @@ std::uint32_t Horse::write_replay(File& file) {
   return write_replay_file(file, replay_header, replay_last, rivals, frames.get());
 }
 
-std::uint32_t Horse::read_replay(File& file) {
+std::uint32_t Horse::read_replay(File& file, std::string* why) {
   ReplayFileContents contents;
   std::uint32_t total = 0;
-  if (!read_replay_file(file, contents, &total)) {
+  if (!read_replay_file(file, contents, &total, why)) {
     clear_replay();
     return 0;
   }

@@ -5,6 +5,7 @@
 // order, frames 0 to n).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/math/quaternion.h"
@@ -84,5 +85,7 @@ struct ReplayFileContents {
 
 // Reads the five blocks. False, with `out` unspecified, when a block is
 // short, the count leaves no room (last + 1 above MAX_REPLAY_FRAMES) or a
-// value fails the checks above. bytes_read gets the sum of the byte counts.
-bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read);
+// value fails the checks above, with the reason in why. bytes_read gets the
+// sum of the byte counts.
+bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read,
+                      std::string* why = nullptr);

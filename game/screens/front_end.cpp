@@ -282,6 +282,8 @@ void screen_main_menu() {
     main_menu->draw();
     choice = main_menu->handle_input(pressed_bits(), mouse_pressed());
   }
+  if (choice != 0) replay_failed = 0;
+  else if (replay_failed) replay_notice();
   switch (choice) {
     case -1:
       if (!developer_mode) break;
@@ -311,7 +313,7 @@ void screen_main_menu() {
     case MAIN_SCRAPBOOK: open_scrapbook(SCREEN_MAIN_MENU); break;
     case MAIN_OPTIONS: open_options_from_main_menu(); break;
     case MAIN_REPLAY:
-      if (!game_context.replay_mode) start_replay();
+      if (!game_context.replay_mode) replay_failed = start_replay() ? 0 : 1;
       break;
     default: break;
   }

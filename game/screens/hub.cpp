@@ -37,6 +37,7 @@ ScreenState delete_return_state = SCREEN_LOADING;
 std::uint8_t new_season_pending = 0;
 std::uint8_t save_failed = 0;
 std::uint8_t load_failed = 0;
+std::uint8_t replay_failed = 0;
 
 namespace {
 
@@ -102,6 +103,13 @@ void text(float x, float y, float scale, std::uint32_t colour, const char* line)
 void notice(float y, const char* line) {
   draw_small_text_shadowed(0.0f, y, 0.085f, TEXT_WHITE, line, FONT_CENTERED_X, 0.006f);
 }
+
+// The refused slot's second line says so, in the list's own place for it.
+constexpr const char* LOAD_FAILED_TEXT = "This Season could not be loaded.";
+// Below the menus' panels, in the strip the hub's panel leaves: the line's
+// top at 0.93 of the screen's height, smaller than the save notices.
+constexpr float REPLAY_NOTICE_Y = 0.86f;
+constexpr float REPLAY_NOTICE_SCALE = 0.06f;
 
 void fill_list(SlotMenu* menu) {
   find_save_files();
@@ -221,6 +229,11 @@ void draw_stall() {
 
 }  // namespace
 
+void replay_notice() {
+  draw_small_text_shadowed(0.0f, REPLAY_NOTICE_Y, REPLAY_NOTICE_SCALE, TEXT_WHITE,
+                           "The Replay could not be loaded.", FONT_CENTERED_X, 0.006f);
+}
+
 bool season_won() {
   const EventRecord& national = save_data.events[NUM_EVENTS - 1];
   return national.tries != 0 && national.placing == 1;
@@ -261,6 +274,8 @@ void screen_pause_menu() {
   menu_backdrop();
   set_item_available(pause_menu, PAUSE_REPLAY_ITEM, save_data.replay_name[0] != 0);
   int choice = menu_choice(pause_menu);
+  if (choice != 0) replay_failed = 0;
+  else if (replay_failed) replay_notice();
   switch (choice) {
     case -1:
       if (developer_mode) {
@@ -276,7 +291,7 @@ void screen_pause_menu() {
       break;
     case PAUSE_STABLES: set_state(SCREEN_NEW_GAME_SETUP); break;
     case PAUSE_REPLAY:
-      if (!game_context.replay_mode) start_replay();
+      if (!game_context.replay_mode) replay_failed = start_replay() ? 0 : 1;
       break;
     case PAUSE_OPTIONS:
       set_state(SCREEN_OPTIONS);
@@ -387,7 +402,8 @@ void screen_save_game() {
     int choice = slot_choice(save_game_menu);
     if (choice == -1 || choice == SLOT_BACK_CHOICE) {
       play_ui_sound(CONFIRM_SOUND);
-      set_state(confirm_next_state);
+      // Nothing was saved: a pending quit, new game or load does not go on.
+      set_state(save_chain_way_back());
     } else if (choice >= 1 && choice <= static_cast<int>(MAX_SAVE_SLOTS)) {
       auto slot = static_cast<std::uint32_t>(choice - 1);
       if (!save_game_menu->is_empty(slot)) {
@@ -474,7 +490,6 @@ void screen_refresh_load_list() {
 void screen_load_game() {
   menu_backdrop();
   if (load_game_menu) load_game_menu->draw();
-  if (load_failed) notice(-0.85f, "This Season could not be loaded.");
   int choice = slot_choice(load_game_menu);
   if (choice == -1 || choice == SLOT_BACK_CHOICE) {
     play_ui_sound(CONFIRM_SOUND);
@@ -496,8 +511,11 @@ void screen_load_game() {
     set_state(SCREEN_CHOOSE_NEXT_EVENT);
     play_ui_sound(CONFIRM_SOUND);
   } else {
-    // The live season stays as it was; the list stays with a notice.
+    // The live season stays as it was; the list stays, the slot saying so
+    // until the list is filled again.
     load_failed = 1;
+    MenuSlot& row = *load_game_menu->items[slot];
+    std::snprintf(row.text2, sizeof row.text2, "%s", LOAD_FAILED_TEXT);
   }
   arrow_cursor();
 }

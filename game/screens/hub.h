@@ -23,7 +23,12 @@ extern std::uint8_t new_season_pending;
 extern std::uint8_t save_failed;
 // The last season chosen on the load list could not be loaded.
 extern std::uint8_t load_failed;
+// The season's replay could not be loaded: the menu it was chosen on says so
+// until its next choice.
+extern std::uint8_t replay_failed;
 
+// The replay refusal notice, drawn under the menu the replay was chosen on.
+void replay_notice();
 // Event 9 has been tried and placed first.
 bool season_won();
 // Disables a menu item (moving the selection up first when it is on it), or
@@ -33,7 +38,7 @@ void set_item_available(ButtonMenu* menu, std::uint32_t item, bool available);
 void apply_won_season_rule();
 // The stall tack: the horse's reins, the rider's stirrups and saddle.
 void set_stall_tack_visible(bool visible);
-// Where the save chain goes when it is left, or when its save failed: the
-// main menu for a pending quit or new game, the hub for a pending load,
-// otherwise the pending state.
+// Where the save chain goes when it is left (from the question or from the
+// slot list), or when its save failed: the main menu for a pending quit or
+// new game, the hub for a pending load, otherwise the pending state.
 ScreenState save_chain_way_back();

@@ -650,7 +650,9 @@ bool start_replay() {
       plt::console_printf("Unable to open Replay File\n");
     } else {
       play_ui_sound(SOUND_LEAVE);
-      player_horse->read_replay(*file);
+      std::string why;
+      if (player_horse->read_replay(*file, &why) == 0)
+        plt::console_printf("Replay not loaded: %s: %s\n", save_data.replay_name, why.c_str());
       fs->close(file);
     }
   }

@@ -21,6 +21,9 @@ constexpr std::uint32_t STAMP_DATE_DIGITS = 8;
 constexpr const char* SAVE_PATTERN = "*.dat";
 constexpr const char* REPLAY_PATTERN = "*.rpl";
 constexpr const char* PICTURE_PATTERN = "*.bmp";
+// What an interrupted atomic replace of a season or a replay leaves behind.
+constexpr const char* TEMPORARY_PATTERN = "*.tmp";
+constexpr const char* TEMPORARY_SUFFIXES[] = {".dat.tmp", ".rpl.tmp"};
 constexpr const char* CAPTURES_FOLDER = "textures\\captures\\";
 constexpr const char* TEXTURES_FOLDER = "textures\\";
 // A captured picture's file: its texture name followed by this.
@@ -99,10 +102,22 @@ bool parse_stamped_name(const char* name, char rider[STAMP_PART_SIZE], char hors
   return true;
 }
 
+void remove_stale_temporary_files() {
+  FileSystem* fs = Engine::file_system;
+  if (!fs) return;
+  for (const FileEntry& f : fs->list_files("", TEMPORARY_PATTERN)) {
+    bool ours = false;
+    for (const char* suffix : TEMPORARY_SUFFIXES) ours = ours || is_stamped_name(f.name.c_str(), suffix);
+    std::string reason;
+    if (ours && !fs->remove_file(f.name.c_str(), &reason)) plt::console_printf("%s\n", reason.c_str());
+  }
+}
+
 std::uint32_t find_save_files() {
   for (SaveListEntry& e : save_list) e = SaveListEntry{};
   FileSystem* fs = Engine::file_system;
   if (!fs) return 0;
+  remove_stale_temporary_files();
   std::uint32_t count = 0;
   for (const FileEntry& f : fs->list_files("", SAVE_PATTERN)) {
     if (count == MAX_SAVE_SLOTS) break;

@@ -39,8 +39,12 @@ bool parse_stamped_name(const char* name, char rider[STAMP_PART_SIZE], char hors
 // fourteen digits, then exactly suffix ("" for photographs).
 bool is_stamped_name(const char* name, const char* suffix);
 
+// Deletes the temporary files an interrupted save of a season or a replay
+// left in the current folder: stamped names ending ".dat.tmp" or ".rpl.tmp".
+void remove_stale_temporary_files();
 // Fills save_list with the ".dat" files of the current folder, sorted by
-// name without case; at most MAX_SAVE_SLOTS. Returns the count.
+// name without case; at most MAX_SAVE_SLOTS. Returns the count. Stale
+// temporary files are deleted first.
 std::uint32_t find_save_files();
 // Saves the live season over a slot: save_game first, and only once it has
 // succeeded the slot's file is deleted when it is not the file just written.

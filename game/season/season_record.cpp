@@ -1,6 +1,8 @@
 #include "game/season/season_record.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace {
 // A best time at or below this is not a time to beat.
 constexpr float MIN_TIME_TO_BEAT = 12.0f;
 constexpr std::uint32_t FIRST_CHALLENGE_COURSE = 1;
+constexpr const char* SEASON_FILE_SUFFIX = ".dat";
 
 void put_chars(LittleEndianWriter& w, const char* field, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) w.u8(static_cast<std::uint8_t>(field[i]));
@@ -62,6 +65,37 @@ struct FieldReader {
 bool refuse(std::string* why, const std::string& text) {
   if (why) *why = text;
   return false;
+}
+
+std::string seconds_text(float t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(t));
+  return text;
+}
+
+// No course is ridden in less (seconds).
+constexpr float MIN_CHALLENGE_TIME = 1.0f;
+
+// A completed course's time beat the time to beat, which starts at the
+// course's default and only falls.
+bool challenge_time_valid(std::uint32_t course, float t) {
+  return t >= MIN_CHALLENGE_TIME && t <= CHALLENGE_DEFAULT_TIMES[course];
+}
+
+// A run's time as the season keeps it.
+float kept_run_time(float t) { return std::fmin(std::fmax(t, 0.0f), MAX_RUN_TIME); }
+
+// A name the season can be saved under: a ".dat" file of the current folder
+// (no folder part; the suffix in either case, as the list finds it) that
+// fits the record's field.
+bool season_file_name(const char* name) {
+  if (!name || std::strpbrk(name, "/\\")) return false;
+  const std::size_t n = strnlen(name, SEASON_PATH_SIZE);
+  const std::size_t suffix = std::strlen(SEASON_FILE_SUFFIX);
+  if (n == SEASON_PATH_SIZE || n <= suffix) return false;
+  for (std::size_t i = 0; i < suffix; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[n - suffix + i])) != SEASON_FILE_SUFFIX[i]) return false;
+  return true;
 }
 
 bool terminated(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
@@ -119,6 +153,7 @@ void write_season_replay() {
   const std::uint32_t written = write_figure_replay(image, expected);
   std::string why;
   FileSystem* fs = Engine::file_system;
+  remove_stale_temporary_files();
   if (!fs) why = "no file system";
   else if (written == 0 || written != expected || image.bytes().size() != expected)
     why = "no complete recorded run to write";
@@ -214,13 +249,20 @@ bool save_data_valid(const SaveGameData& d, std::string* why) {
     const std::string which = "event " + std::to_string(i) + ": ";
     if (e.placing > MAX_PLACING) return refuse(why, which + "placing out of range");
     if (e.mode >= EVENT_MODE_COUNT) return refuse(why, which + "mode out of range");
+    if (e.tries > MAX_EVENT_TRIES)
+      return refuse(why, which + std::to_string(e.tries) + " tries, more than a season counts");
     if (!std::isfinite(e.best_time)) return refuse(why, which + "best time not finite");
+    if (e.best_time < 0.0f) return refuse(why, which + "negative best time " + seconds_text(e.best_time));
+    if (e.best_time > MAX_RUN_TIME)
+      return refuse(why, which + "best time " + seconds_text(e.best_time) + ", longer than any run");
     if (!picture_name_valid(e.picture_name)) return refuse(why, which + "bad picture name");
   }
   for (float t : d.challenge_best_times)
     if (!std::isfinite(t)) return refuse(why, "challenge time not finite");
   if (!file_name_valid(d.replay_name, ".rpl")) return refuse(why, "bad replay name");
-  if (!file_name_valid(d.save_name, ".dat")) return refuse(why, "bad save name");
+  // Any season file's name: a copied or renamed season keeps its own.
+  if (!terminated(d.save_name, SEASON_PATH_SIZE) || (d.save_name[0] && !season_file_name(d.save_name)))
+    return refuse(why, "bad save name");
   if (!picture_name_valid(d.portrait_name)) return refuse(why, "bad portrait name");
   return true;
 }
@@ -261,6 +303,7 @@ float time_to_beat(std::uint32_t event) {
 
 void set_best_time(std::uint32_t event, float time) {
   save_dirty = 1;
+  time = kept_run_time(time);
   EventRecord* e = event_at(event);
   if (e && e->tries != 0 && (e->best_time == 0.0f || e->best_time > time)) e->best_time = time;
 }
@@ -268,8 +311,9 @@ void set_best_time(std::uint32_t event, float time) {
 void record_event_result(std::uint32_t event, float time, std::uint32_t placing, bool disqualified) {
   EventRecord* e = event_at(event);
   if (!e) return;
-  e->tries += 1;
+  if (e->tries < MAX_EVENT_TRIES) e->tries += 1;
   save_dirty = 1;
+  time = kept_run_time(time);
   if (disqualified) {
     if (e->tries != 1) return;
   } else {
@@ -286,14 +330,30 @@ bool load_game(const char* file_name, std::string* why) {
   std::string reason;
   SaveGameData loaded;
   bool ok = read_season_file(file_name, bytes, &reason);
+  if (ok && !season_file_name(file_name)) {
+    ok = false;
+    reason = std::string(file_name) + ": not a file name of the save folder";
+  }
   if (ok) {
     decode_save_data(bytes, loaded);
     ok = save_data_valid(loaded, &reason);
+    if (!ok) reason = std::string(file_name) + ": " + reason;
   }
   if (!ok) {
     plt::console_printf("Season not loaded: %s\n", reason.c_str());
     return refuse(why, reason);
   }
+  // A file copied or renamed still holds the name it was saved under; the
+  // season goes back to this file, never to that name.
+  std::memset(loaded.save_name, 0, sizeof loaded.save_name);
+  std::memcpy(loaded.save_name, file_name, std::strlen(file_name));
+  for (std::uint32_t i = 0; i < NUM_CHALLENGE_COURSES; ++i)
+    if (!challenge_time_valid(i, loaded.challenge_best_times[i])) {
+      plt::console_printf("%s: challenge course %u time %s out of range, reset to %s\n", file_name, i,
+                          seconds_text(loaded.challenge_best_times[i]).c_str(),
+                          seconds_text(CHALLENGE_DEFAULT_TIMES[i]).c_str());
+      loaded.challenge_best_times[i] = CHALLENGE_DEFAULT_TIMES[i];
+    }
   save_data = loaded;
   apply_season_to_figures(save_data);
   save_dirty = 0;
@@ -303,12 +363,14 @@ bool load_game(const char* file_name, std::string* why) {
 bool save_game(std::string* why) {
   take_over_figure_variants(save_data);
   SaveGameData out = save_data;
-  if (!out.save_name[0]) build_stamped_name(out.rider_name, out.horse_name, out.save_name, ".dat");
+  if (!out.save_name[0])
+    build_stamped_name(out.rider_name, out.horse_name, out.save_name, SEASON_FILE_SUFFIX);
   out.magic = SAVE_MAGIC;
   std::uint8_t bytes[SAVE_DATA_SIZE];
   encode_save_data(out, bytes);
   std::string reason;
   FileSystem* fs = Engine::file_system;
+  remove_stale_temporary_files();
   if (!fs) reason = "no file system";
   else if (fs->replace_file(out.save_name, bytes, &reason)) {
     save_data = out;

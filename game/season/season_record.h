@@ -26,6 +26,10 @@ inline constexpr std::uint32_t SAVE_RESERVED_SIZE = 32;
 inline constexpr std::uint32_t SEASON_NAME_MAX_CHARS = 15;
 // Placings run 1 to 12 (0: none recorded).
 inline constexpr std::uint32_t MAX_PLACING = 12;
+// An event's tries stop counting here, so the count never wraps.
+inline constexpr std::uint32_t MAX_EVENT_TRIES = 1000000;
+// Run times are kept at most this long (a day, in seconds); no ride lasts it.
+inline constexpr float MAX_RUN_TIME = 86400.0f;
 
 // Variant counts of the figures' sets (slot 0, the material's own texture,
 // included), in record order: coat, mane, saddle, pad, tail and hat, hair,
@@ -71,8 +75,8 @@ extern std::uint8_t save_dirty;
 void encode_save_data(const SaveGameData& data, std::uint8_t out[SAVE_DATA_SIZE]);
 void decode_save_data(const std::uint8_t in[SAVE_DATA_SIZE], SaveGameData& data);
 // Whether a record read from a file may become the live season: the magic,
-// every index, every time finite and every name of the allowed shape. When
-// not, says why.
+// every index, tries and best times within what a season counts, every
+// time finite and every name of the allowed shape. When not, says why.
 bool save_data_valid(const SaveGameData& data, std::string* why = nullptr);
 // Letters and spaces only, at most SEASON_NAME_MAX_CHARS, NUL within the field.
 bool season_name_valid(const char* name, std::uint32_t field_size);
@@ -87,9 +91,11 @@ float time_to_beat(std::uint32_t event);
 void set_best_time(std::uint32_t event, float time);
 void record_event_result(std::uint32_t event, float time, std::uint32_t placing, bool disqualified);
 
-// Makes a saved season the live one. A file that cannot be read or does not
-// pass save_data_valid leaves the live season as it was; the reason goes to
-// the console and to why.
+// Makes a saved season the live one. A file that cannot be read, is not a
+// ".dat" file of the current folder or does not pass save_data_valid leaves
+// the live season as it was; the reason goes to the console and to why. The
+// season then saves to the file it was read from, whatever name it holds;
+// a challenge time no course run gives is reset to the course's default.
 bool load_game(const char* file_name, std::string* why = nullptr);
 // Writes the live season atomically under its save name (fixed at the first
 // save); save_dirty clears only once the file is in place. False, with the

@@ -323,4 +323,10 @@ TEST(SkeletalLoad, ReaderIsChosenByTheLastCharacter) {
     EXPECT_EQ(a != nullptr, c.loads) << c.name;
     delete a;
   }
+  // A file the reader refuses is named, with the reason.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_skeletal_animation("bad.AB3", 1.0f), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Animation not loaded: bad.AB3: "), std::string::npos) << out;
+  EXPECT_EQ(out.find("Animation not loaded: bad.AB3: \n"), std::string::npos) << out;
 }

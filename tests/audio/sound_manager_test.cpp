@@ -92,7 +92,12 @@ TEST_F(SoundManagerTest, EmptyMissingDamagedAndOutOfRangeSlotsAreRefused) {
   sm->load("Tone", 3);
   ASSERT_NE(sm->buffer(3), nullptr);
   sm->load("Missing", 3);  // the old sound goes, the slot stays empty
+  testing::internal::CaptureStdout();
   sm->load("Broken", 4);
+  const std::string refused = testing::internal::GetCapturedStdout();
+  // The file is named, with the reason.
+  EXPECT_NE(refused.find("Sound not loaded: audio\\Broken.wav: "), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("Sound not loaded: audio\\Broken.wav: \n"), std::string::npos) << refused;
   sm->load("Empty", 6);
   sm->load(nullptr, 7);
   testing::internal::CaptureStdout();

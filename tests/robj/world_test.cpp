@@ -139,7 +139,9 @@ TEST_F(World, MaterialListNameReplacesFirstDotWorldAndAllAfterIt) {
 TEST_F(World, MissingFileLeavesTheObjectEmptyAndDrawingNothing) {
   PltRenderObjectWorld* o = make();
   const std::string out = load(o, "none.world");
-  EXPECT_EQ(out, "Loading world: none.world\nUnable to open file: none.world\nUnable to open world");
+  EXPECT_EQ(out,
+            "Loading world: none.world\nUnable to open file: none.world\nUnable to open world: none.world: "
+            "the file is missing or cannot be opened\n");
   EXPECT_TRUE(o->batches.empty());
   EXPECT_TRUE(o->materials.empty());
   o->update_matrix();
@@ -196,7 +198,9 @@ TEST_F(World, DamagedFileTakesTheMissingFilePath) {
   put("cut.world", b);  // no material list: it must not be looked for
   PltRenderObjectWorld* o = make();
   const std::string out = load(o, "cut.world");
-  EXPECT_EQ(out, "Loading world: cut.world\nUnable to open world");
+  // The line names the file and why it was refused.
+  EXPECT_EQ(out,
+            "Loading world: cut.world\nUnable to open world: cut.world: the file ends inside the vertices\n");
   EXPECT_TRUE(o->batches.empty());
   o->render();
   EXPECT_TRUE(rec().draws.empty());

@@ -107,7 +107,11 @@ void PltSoundManager::load(const char* name, int slot) {
   if (!name || !device_) return;
   std::string path = std::string("audio\\") + name + ".wav";
   auto pcm = std::make_shared<plt::PcmSound>();
-  if (!plt::load_wav_file(path, *pcm)) return;
+  std::string why;
+  if (!plt::load_wav_file(path, *pcm, &why)) {
+    plt::console_printf("Sound not loaded: %s: %s\n", path.c_str(), why.c_str());
+    return;
+  }
   auto buf = device_->mixer().create_buffer(std::move(pcm));
   if (!buf) return;
   auto s = std::make_unique<PltSound>();

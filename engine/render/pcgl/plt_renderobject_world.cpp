@@ -22,7 +22,7 @@ void PltRenderObjectWorld::unload() {
 }
 
 void PltRenderObjectWorld::load(const char* name) {
-  if (!load_file(name, true)) return;
+  if (!load_file_or_say_why(name, true)) return;
   IndexedWorld w;
   check_indexed_world(display_list, display_size, &w);
   batches = std::move(w.batches);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/animation/animation_player.h"
@@ -173,9 +175,19 @@ TEST_F(Actors, DamagedTablesFailTheLoad) {
       {"horse\\", junk_mesh.c_str(), "horse\\horse.materials", "horse_anim.anim_def"},
       {folder.c_str(), "horse\\horse.ABM", "horse\\horse.materials", "cut.anim_def"},
       {"horse\\", "horse\\horse.ABM", "horse\\horse.materials", "missing.anim_def"}};
-  for (const ActorAssets& t : tables) {
+  const bool mesh_refused[] = {true, true, false, false};
+  for (std::size_t i = 0; i < std::size(tables); ++i) {
+    const ActorAssets& t = tables[i];
     AnimatedActor actor;
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(actor.load(&t)) << t.mesh << " " << t.animation_set;
+    // The line names the file and says why.
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string said =
+        std::string("Unable to load actor: ") + (mesh_refused[i] ? t.mesh : t.animation_set) + ": ";
+    const std::size_t at = out.find(said);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NE(out[at + said.size()], '\n') << out;
     EXPECT_FALSE(actor.play("idle", true));
     actor.update(DT);
     actor.draw(true);

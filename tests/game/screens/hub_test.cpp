@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@
 
 namespace fs = std::filesystem;
 using test_support::InputFrame;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -226,6 +230,10 @@ class HubScreens : public Taped {
     return n;
   }
   bool exists(const std::string& name) const { return fs::exists(folder.root / name); }
+  std::vector<std::uint8_t> file_bytes(const std::string& name) const {
+    std::ifstream in(folder.root / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
   std::vector<std::string> saves() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder.root))
@@ -385,6 +393,80 @@ TEST_F(HubScreens, FailedSaveSaysSoKeepsTheChangesAndDoesNotGoOn) {
   }
 }
 
+TEST_F(HubScreens, BackingOutOfTheSlotListReturnsWhereTheChainBeganWithNothingLost) {
+  struct Case {
+    ScreenState pending;
+    ScreenState back_to;
+  } cases[] = {
+      {SCREEN_QUIT, SCREEN_MAIN_MENU},
+      {SCREEN_NEW_GAME, SCREEN_MAIN_MENU},
+      {SCREEN_REFRESH_LOAD_LIST, SCREEN_PAUSE_MENU},
+      {SCREEN_PAUSE_MENU, SCREEN_PAUSE_MENU},
+  };
+  for (const Case& c : cases)
+    for (bool back_item : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "pending " << c.pending << (back_item ? " back item" : " back"));
+      save_data.save_name[0] = 0;
+      save_data.current_event = 6;
+      save_dirty = 1;
+      confirm_next_state = c.pending;
+      start(SCREEN_CONFIRM_SAVE);
+      move_to(*confirm_save_menu, 0);
+      press(PAD_SELECT, SCREEN_SAVE_GAME);  // "yes"
+      if (back_item) {
+        move_to(*save_game_menu, MAX_SAVE_SLOTS);
+        play({{pad(PAD_SELECT), c.back_to}});
+      } else {
+        play({{pad(PAD_BACK), c.back_to}});
+      }
+      EXPECT_EQ(save_dirty, 1);
+      EXPECT_EQ(save_data.current_event, 6u);
+      EXPECT_TRUE(saves().empty());
+    }
+}
+
+// Two seasons in one folder: Kate's file holds Emily's save name (a copy of
+// it, or a hostile file); saving Kate's season from the hub keeps Emily's.
+TEST_F(HubScreens, ALoadedSeasonIsSavedToItsOwnFileNotToTheNameItHolds) {
+  const std::string emily = write_season("Emily", "Rainbow", "03142004153005");
+  ASSERT_EQ(emily, STAMPED_SAVE);
+  const std::string kate = write_season("Kate", "Star", "01022004101010");
+  {
+    const SaveGameData live = save_data;
+    new_game("Kate", "Star");
+    SaveGameData d = save_data;
+    save_data = live;
+    d.magic = SAVE_MAGIC;
+    d.current_event = 2;
+    std::snprintf(d.save_name, sizeof d.save_name, "%s", STAMPED_SAVE);
+    std::vector<std::uint8_t> bytes(SAVE_DATA_SIZE);
+    encode_save_data(d, bytes.data());
+    ASSERT_TRUE(files.write_file(kate.c_str(), bytes));
+  }
+  const std::vector<std::uint8_t> emily_bytes = file_bytes(emily);
+  save_dirty = 0;
+  return_state = SCREEN_PAUSE_MENU;
+  start(SCREEN_REFRESH_LOAD_LIST);
+  frame(idle());
+  ASSERT_STREQ(load_game_menu->items[1]->text1, "Kate & Star");
+  move_to(*load_game_menu, 1);
+  press(PAD_SELECT, SCREEN_CHOOSE_NEXT_EVENT);
+  EXPECT_EQ(save_data.current_event, 2u);
+  EXPECT_EQ(save_data.save_name, kate);
+
+  save_data.current_event = 5;
+  save_dirty = 1;
+  confirm_next_state = SCREEN_PAUSE_MENU;
+  start(SCREEN_SAVE_GAME);
+  frame(idle());  // a season with its file is saved at once
+  ASSERT_EQ(game_context.screen_state, SCREEN_SAVE_DONE);
+  EXPECT_EQ(save_failed, 0);
+  EXPECT_EQ(file_bytes(emily), emily_bytes);
+  ASSERT_TRUE(load_game(kate.c_str()));
+  EXPECT_STREQ(save_data.rider_name, "Kate");
+  EXPECT_EQ(save_data.current_event, 5u);
+}
+
 TEST_F(HubScreens, SeasonWithItsFileIsSavedAtOnceAndAFailureIsShownThereToo) {
   for (bool writable : {true, false}) {
     SCOPED_TRACE(writable ? "writable" : "refused");
@@ -501,6 +583,9 @@ TEST_F(HubScreens, DamagedSeasonStaysOnTheListAndLeavesTheLiveSeason) {
   move_to(*load_game_menu, 0);
   press(PAD_SELECT, SCREEN_LOAD_GAME);
   EXPECT_EQ(load_failed, 1);
+  // The slot's second line says so, within the row.
+  EXPECT_STREQ(load_game_menu->items[0]->text1, "Kate & Star");
+  EXPECT_STREQ(load_game_menu->items[0]->text2, "This Season could not be loaded.");
   EXPECT_EQ(save_data.current_event, 6u);
   EXPECT_STREQ(save_data.rider_name, "Emily");
   press(PAD_BACK, SCREEN_PAUSE_MENU);
@@ -742,6 +827,59 @@ TEST_F(HubInGame, SeasonSavedFromTheHubLoadsBackWithTheFiguresLooks) {
   press(PAD_SELECT, SCREEN_CHOOSE_NEXT_EVENT);
   EXPECT_EQ(player_horse->get_tack_variant(0), 7u);
   EXPECT_EQ(player_rider->get_part_variant(2), 5u);
+}
+
+// A replay that is missing or damaged: the menu stays, says so until its
+// next choice, and the console says why.
+TEST_F(HubInGame, ARefusedReplayIsShownOnTheMenuItWasChosenOn) {
+  constexpr const char* REPLAY = "Emily_Rainbow_03142004153002.rpl";
+  constexpr const char* NOTICE = "The Replay could not be loaded.";
+  struct Case {
+    ScreenState menu_state;
+    ButtonMenu** menu;
+    std::uint32_t replay_item;
+    const char* file;  // null: no file
+    const char* console;
+  } cases[] = {
+      {SCREEN_PAUSE_MENU, &pause_menu, 2, nullptr, "Unable to open Replay File\n"},
+      {SCREEN_PAUSE_MENU, &pause_menu, 2, "short",
+       "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
+      {SCREEN_MAIN_MENU, &main_menu, 4, "short",
+       "Replay not loaded: Emily_Rainbow_03142004153002.rpl: the file ends before its frames\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.menu_state << " " << (c.file ? c.file : "missing"));
+    std::filesystem::remove(game->scratch.root / REPLAY);
+    if (c.file) std::ofstream(game->scratch.root / REPLAY, std::ios::binary) << c.file;
+    std::snprintf(save_data.replay_name, sizeof save_data.replay_name, "%s", REPLAY);
+    save_dirty = 0;
+    start(c.menu_state);
+    frame(idle());
+    move_to(**c.menu, c.replay_item);
+    CaptureStdout();
+    press(PAD_SELECT, c.menu_state);
+    const std::string console = GetCapturedStdout();
+    EXPECT_NE(console.find(c.console), std::string::npos) << console;
+    EXPECT_EQ(replay_failed, 1);
+    EXPECT_EQ(game_context.replay_mode, 0);
+
+    // The notice's letters, each with its shadow, on the frames that follow.
+    auto shadows = [&] {
+      game->device().draws.clear();
+      frame(idle());
+      std::size_t n = 0;
+      for (std::uint32_t colour : interface_test::text_quad_colours(game->device()))
+        n += colour == 0xA0000000u;
+      return n;
+    };
+    const std::size_t with_notice = shadows();
+    EXPECT_EQ(replay_failed, 1);
+    move_to(**c.menu, c.replay_item == 2 ? 1 : 3);  // moving is no choice
+    EXPECT_EQ(replay_failed, 1);
+    replay_failed = 0;
+    EXPECT_EQ(with_notice - shadows(), letters(NOTICE));
+  }
+  save_data.replay_name[0] = 0;
 }
 
 }  // namespace

@@ -90,6 +90,26 @@ TEST_F(SeasonTest, TheListHoldsTheFirstSixSavesInNameOrder) {
   EXPECT_EQ(save_list[0].file_name[0], '\0');
 }
 
+TEST_F(SeasonTest, StaleTemporaryFilesOfSavesGoWhenTheFolderIsListedOrWritten) {
+  const char* stale[] = {"Emily_Rainbow_03142004153001.dat.tmp", "Kate_Star_01022004101010.rpl.tmp"};
+  const char* kept[] = {"notes.tmp", "Emily_Rainbow_03142004153001.bmp.tmp", "settings.ini.tmp"};
+  for (bool by_save : {false, true}) {
+    SCOPED_TRACE(by_save ? "save" : "list");
+    for (const char* n : stale) make(n, "half a season");
+    for (const char* n : kept) make(n, "");
+    if (by_save) {
+      new_game("Emily", "Rainbow");
+      ASSERT_TRUE(save_game());
+    } else {
+      EXPECT_EQ(find_save_files(), 0u);
+    }
+    for (const char* n : stale) EXPECT_FALSE(exists(n)) << n;
+    for (const char* n : kept) EXPECT_TRUE(exists(n)) << n;
+  }
+  EXPECT_EQ(find_save_files(), 1u);
+  EXPECT_STREQ(save_list[0].file_name, "Emily_Rainbow_03142004153005.dat");
+}
+
 class CleanUpTest : public SeasonTest {
  protected:
   static constexpr const char* R = "Emily_Rainbow_03142004153002.rpl";

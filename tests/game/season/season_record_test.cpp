@@ -187,7 +187,9 @@ TEST_F(SeasonTest, DamagedFilesAreRefusedAndTheLiveSeasonStays) {
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
+    const char* reason = nullptr;  // a part of the refusal text
   };
+  constexpr float HUGE_TIME = std::numeric_limits<float>::max();
   std::vector<Case> cases = {
       {"bad magic", crafted([](SaveGameData& d) { d.magic = 0x12345678; })},
       {"variant 99", crafted([](SaveGameData& d) { d.horse_variants[0] = 99; })},
@@ -222,6 +224,20 @@ TEST_F(SeasonTest, DamagedFilesAreRefusedAndTheLiveSeasonStays) {
       {"slash in name", crafted([](SaveGameData& d) { std::strcpy(d.rider_name, "a/b"); })},
       {"unterminated picture",
        crafted([](SaveGameData& d) { std::memset(d.events[0].picture_name, 'c', 260); })},
+      // Finite values no season reaches.
+      {"best 3.4e38", crafted([](SaveGameData& d) { d.events[2].best_time = HUGE_TIME; }),
+       "event 2: best time 3.40282e+38 s, longer than any run"},
+      {"best -3.4e38", crafted([](SaveGameData& d) { d.events[2].best_time = -HUGE_TIME; }),
+       "event 2: negative best time -3.40282e+38 s"},
+      {"best -0.5", crafted([](SaveGameData& d) { d.events[0].best_time = -0.5f; }),
+       "event 0: negative best time -0.5 s"},
+      {"best just over a day",
+       crafted([](SaveGameData& d) { d.events[9].best_time = std::nextafter(MAX_RUN_TIME, HUGE_TIME); }),
+       "longer than any run"},
+      {"tries 4294967295", crafted([](SaveGameData& d) { d.events[1].tries = 0xFFFFFFFFu; }),
+       "event 1: 4294967295 tries, more than a season counts"},
+      {"tries one over", crafted([](SaveGameData& d) { d.events[4].tries = MAX_EVENT_TRIES + 1; }),
+       "event 4: 1000001 tries"},
   };
   std::vector<std::uint8_t> good = season_bytes(sample_season());
   cases.push_back({"short", {good.begin(), good.end() - 1}});
@@ -241,6 +257,9 @@ TEST_F(SeasonTest, DamagedFilesAreRefusedAndTheLiveSeasonStays) {
     const std::string console = GetCapturedStdout();
     EXPECT_FALSE(why.empty()) << c.what;
     EXPECT_NE(console.find(why), std::string::npos) << c.what;
+    if (c.reason) {
+      EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+    }
     EXPECT_EQ(season_bytes(save_data), live) << c.what;
     EXPECT_EQ(save_dirty, 1) << c.what;
     EXPECT_EQ(peek_save_picture("Bad_Bad_01012004000000.dat"), nullptr) << c.what;
@@ -328,6 +347,86 @@ TEST_F(SeasonTest, OverwritingASlotDeletesTheOtherFileOnlyAfterTheSave) {
   EXPECT_TRUE(exists("Emily_Rainbow_03142004153005.dat"));
   EXPECT_TRUE(save_game_over_slot("Emily_Rainbow_03142004153005.dat"));  // its own slot stays
   EXPECT_TRUE(exists("Emily_Rainbow_03142004153005.dat"));
+}
+
+TEST_F(SeasonTest, TheLargestValuesASeasonReachesLoad) {
+  SaveGameData d = sample_season();
+  d.events[3] = {MAX_EVENT_TRIES, 12, MAX_RUN_TIME, MODE_COMPETITION, ""};
+  write_bytes(d.save_name, season_bytes(d));
+  std::string why;
+  ASSERT_TRUE(load_game(d.save_name, &why)) << why;
+  EXPECT_EQ(season_bytes(save_data), season_bytes(d));
+
+  // The live season stops there too, so what it saves loads again.
+  record_event_result(3, 2.0f * MAX_RUN_TIME, 4, false);
+  EXPECT_EQ(save_data.events[3].tries, MAX_EVENT_TRIES);
+  EXPECT_EQ(save_data.events[3].best_time, MAX_RUN_TIME);
+  record_event_result(5, -3.0f, 4, false);
+  EXPECT_EQ(save_data.events[5].best_time, 0.0f);
+  ASSERT_TRUE(save_game(&why)) << why;
+  EXPECT_TRUE(load_game(d.save_name, &why)) << why;
+}
+
+TEST_F(SeasonTest, ChallengeTimesNoRunGivesAreResetToTheCourseDefault) {
+  struct Case {
+    std::uint32_t course;
+    float stored;
+    float loaded;
+  } cases[] = {
+      // Out of range: the default.
+      {2, -18.0f, 18.0f},
+      {3, 0.0f, 18.0f},
+      {5, 0.25f, 20.0f},
+      {7, std::numeric_limits<float>::max(), 140.0f},
+      {0, 100.5f, 100.0f},
+      // A beaten time, or the default itself, stays.
+      {4, 11.25f, 11.25f},
+      {1, 22.0f, 22.0f},
+  };
+  for (const Case& c : cases) {
+    SaveGameData d = sample_season();
+    d.challenge_best_times[c.course] = c.stored;
+    write_bytes(d.save_name, season_bytes(d));
+    CaptureStdout();
+    std::string why;
+    EXPECT_TRUE(load_game(d.save_name, &why)) << c.stored << ": " << why;
+    const std::string console = GetCapturedStdout();
+    EXPECT_EQ(save_data.challenge_best_times[c.course], c.loaded) << c.stored;
+    EXPECT_EQ(console.find("out of range, reset") != std::string::npos, c.loaded != c.stored) << console;
+  }
+}
+
+// Two seasons in one folder: a file that holds the other season's save name
+// (a copy, or a hostile file) is saved back to itself.
+TEST_F(SeasonTest, ALoadedSeasonSavesToTheFileItCameFrom) {
+  const SaveGameData emily = sample_season();
+  write_bytes(emily.save_name, season_bytes(emily));
+  SaveGameData kate = sample_season();
+  std::strcpy(kate.rider_name, "Kate");
+  kate.current_event = 7;  // save_name still Emily's
+  const std::string kate_file = "Kate_Star_01022004101010.dat";
+  for (const std::string& file : {kate_file, std::string("copy of a season.dat")}) {
+    SCOPED_TRACE(file);
+    write_bytes(file, season_bytes(kate));
+    ASSERT_TRUE(load_game(file.c_str()));
+    EXPECT_EQ(save_data.save_name, file);
+    save_data.events[8].tries = 3;
+    std::string why;
+    ASSERT_TRUE(save_game(&why)) << why;
+    EXPECT_EQ(read_bytes(emily.save_name), season_bytes(emily));
+    ASSERT_TRUE(load_game(file.c_str()));
+    EXPECT_STREQ(save_data.rider_name, "Kate");
+    EXPECT_EQ(save_data.events[8].tries, 3u);
+  }
+  // Names the season could not be saved back under.
+  for (const char* name : {"sub/Kate_Star_01022004101010.dat", "Kate_Star_01022004101010.bak"}) {
+    write_bytes(name, season_bytes(kate));
+    std::string why;
+    CaptureStdout();
+    EXPECT_FALSE(load_game(name, &why)) << name;
+    GetCapturedStdout();
+    EXPECT_NE(why.find("not a file name of the save folder"), std::string::npos) << why;
+  }
 }
 
 }  // namespace

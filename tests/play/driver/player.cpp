@@ -202,4 +202,20 @@ void Player::click(double fx, double fy) {
   settle();
 }
 
+std::filesystem::path fresh_shots_folder(const std::filesystem::path& root, const std::string& test) {
+  const std::filesystem::path shots = root / test;
+  std::error_code ec;
+  std::filesystem::remove_all(shots, ec);
+  return shots;
+}
+
+void report_steps(Player& player, const std::filesystem::path& shots, bool failed) {
+  if (!failed && !std::getenv("FW_PLAY_SHOTS")) return;
+  player.write_shots();
+  constexpr std::size_t LOG_TAIL = 4000;
+  std::string log = player.game().log_text();
+  if (log.size() > LOG_TAIL) log = log.substr(log.size() - LOG_TAIL);
+  std::printf("shots in %s\ngame log (end):\n%s\n", shots.c_str(), log.c_str());
+}
+
 }  // namespace play

@@ -105,4 +105,10 @@ class Player {
   std::chrono::milliseconds beat_{150};
 };
 
+// A test's own folder for its steps' pictures, `root`/<test>, emptied.
+std::filesystem::path fresh_shots_folder(const std::filesystem::path& root, const std::string& test);
+// At a test's end: when it failed (or FW_PLAY_SHOTS is set) the steps'
+// pictures are written and the end of the game's log printed.
+void report_steps(Player& player, const std::filesystem::path& shots, bool failed);
+
 }  // namespace play

@@ -106,3 +106,9 @@ class Player {
 };
 
 }  // namespace play
+
+namespace play {
+// After a test: the steps' shots and the end of the game's log written out
+// when it failed (or always with FW_PLAY_SHOTS set).
+void report_run(Player& player, const std::filesystem::path& shots, bool failed);
+}  // namespace play

@@ -218,11 +218,6 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     upload_ramp();
 
-    program_ = build_program();
-    if (!program_) {
-      if (error) *error = "The present shader could not be built";
-      return false;
-    }
     glDisable(GL_DITHER);
     glFrontFace(GL_CCW);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -429,8 +424,10 @@ class GlDevice : public Device {
 
   // The frame looked up in the ramp, texel for texel, into a target of the
   // mode's size (as a display applies its ramp before any scaler); false
-  // when that target cannot be made.
+  // when the shader or the target cannot be made.
   bool draw_through_ramp() {
+    // Built when a ramp is first shown here: a present on the CPU needs none.
+    if (!program_ && !(program_ = build_program())) return false;
     if (!ramp_fbo_ && !make_ramp_target()) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, ramp_fbo_);
     glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "engine/platform/clock.h"
 #include "engine/platform/cursor.h"
@@ -72,6 +77,26 @@ bool translate(const SDL_Event& e, Message* out) {
   }
 }
 
+// With no session bus named, D-Bus would start dbus-launch to find one for
+// the display, and where no dbus-launch is installed that is a process
+// forked for nothing at every start. SDL only uses a session bus that runs
+// already (screen saver, input methods), so with no dbus-launch on the path
+// the bus is named as absent.
+void skip_bus_launch_that_cannot_work() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string launcher = std::string(dir) + "/dbus-launch";
+    if (access(launcher.c_str(), X_OK) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 Window* make(int draw_width, int draw_height, WindowProc proc) {
   Window* w = new Window;
   w->proc = proc;
@@ -87,6 +112,7 @@ Window* make(int draw_width, int draw_height, WindowProc proc) {
 bool init_video() {
   // Our own handlers turn SIGINT and SIGTERM into a close of the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  skip_bus_launch_that_cannot_work();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // Keys typed also arrive as text, as the keyboard layout produces it.
   SDL_StartTextInput();

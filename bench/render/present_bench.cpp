@@ -8,7 +8,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/platform/frame_scale.h"
 #include "engine/platform/gpu_device.h"
 #include "engine/platform/gpu_gl.h"
 #include "engine/platform/window.h"
@@ -62,5 +64,25 @@ BENCHMARK(BM_PresentGl)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+// The CPU present's pixel work alone, no display: the 1024x768 frame scaled
+// to 1600x1200, with the identity ramp (no tables) or through a ramp's
+// tables, at the widest vector width or SSE2's.
+void BM_ScaleFrame(benchmark::State& state) {
+  const bool ramp = state.range(0) != 0;
+  const auto width = state.range(1) ? plt::ScaleWidth::sse2 : plt::ScaleWidth::widest;
+  std::vector<uint8_t> frame(1024 * 768 * 4), window(1600 * 1200 * 4);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+  plt::ChannelTables tables{};
+  for (size_t c = 0; c < 3; ++c)
+    for (size_t i = 0; i < 256; ++i)
+      tables[c][i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(static_cast<double>(i) / 255.0, 1.0 / 1.4)));
+  for (auto _ : state) {
+    plt::scale_frame(frame.data(), 1024, 768, window.data(), 1600, 1200, 1600 * 4, ramp ? &tables : nullptr, width);
+    benchmark::DoNotOptimize(window.data());
+  }
+  state.SetLabel(std::string(ramp ? "ramp" : "identity") + (state.range(1) ? " sse2" : " widest"));
+}
+BENCHMARK(BM_ScaleFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

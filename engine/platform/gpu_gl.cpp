@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/platform/frame_fit.h"
 #include "engine/platform/window.h"
 #include "engine/platform/window_image.h"
 
@@ -170,6 +171,7 @@ class GlDevice : public Device {
       if (fbo_) glDeleteFramebuffers(1, &fbo_);
       if (colour_) glDeleteTextures(1, &colour_);
       if (depth_) glDeleteRenderbuffers(1, &depth_);
+      release_ramp_target();
       if (null_texture_) glDeleteTextures(1, &null_texture_);
       if (ramp_texture_) glDeleteTextures(1, &ramp_texture_);
       if (program_) glDeleteProgram(program_);
@@ -216,11 +218,6 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     upload_ramp();
 
-    program_ = build_program();
-    if (!program_) {
-      if (error) *error = "The present shader could not be built";
-      return false;
-    }
     glDisable(GL_DITHER);
     glFrontFace(GL_CCW);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -237,17 +234,8 @@ class GlDevice : public Device {
     if (colour_) glDeleteTextures(1, &colour_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
     fbo_ = colour_ = depth_ = 0;
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The window's edge pixels filter against the frame's edge, not the
-    // opposite side.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    release_ramp_target();
+    colour_ = make_frame_texture();
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
@@ -267,6 +255,23 @@ class GlDevice : public Device {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDepthMask(state_.render[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     return true;
+  }
+
+  // A colour texture of the mode's size that present scales from.
+  GLuint make_frame_texture() {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The window's edge pixels filter against the frame's edge, not the
+    // opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return t;
   }
 
   bool reset(std::string* error) override {
@@ -328,8 +333,13 @@ class GlDevice : public Device {
       glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
       return GPU_OK;
     }
-    if (ramp_identity_) blit_to_window(ww, wh);
-    else draw_through_ramp(ww, wh);
+    FrameRect picture = fit_frame(ww, wh, static_cast<int>(width_), static_cast<int>(height_));
+    // GL's window rows run bottom to top.
+    picture.y = wh - picture.y - picture.height;
+    clear_bars(ww, wh, picture);
+    // Without a target for the ramp the frame shows as it is.
+    const bool ramped = !ramp_identity_ && draw_through_ramp();
+    blit_to_window(ramped ? ramp_fbo_ : fbo_, picture);
     if (keep_presented_) {
       glFinish();
       presented_w_ = ww;
@@ -365,7 +375,8 @@ class GlDevice : public Device {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
                  frame_.data());
-    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh,
+    const FrameRect picture = fit_frame(ww, wh, static_cast<int>(width_), static_cast<int>(height_));
+    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh, picture,
                              ramp_identity_ ? nullptr : &tables_)) {
       window_image_.reset();
       cpu_failed_ = true;
@@ -379,27 +390,53 @@ class GlDevice : public Device {
     return true;
   }
 
-  // The identity ramp changes no 8-bit value: the frame is scaled into the
-  // window by a filtered blit, with no per-pixel table.
-  void blit_to_window(int ww, int wh) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  // The frame (or its copy through the ramp) scaled into the picture's
+  // place by a filtered blit; the identity ramp changes no 8-bit value and
+  // takes no per-pixel table.
+  void blit_to_window(GLuint from, const FrameRect& r) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), 0, 0, ww, wh,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_), r.x, r.y, r.x + r.width,
+                      r.y + r.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   }
 
-  // A full-window quad that scales the frame and looks each channel up in
-  // the ramp.
-  void draw_through_ramp(int ww, int wh) {
+  // The window outside the picture is black; nothing is cleared when the
+  // picture fills it.
+  void clear_bars(int ww, int wh, const FrameRect& r) {
+    if (r.x == 0 && r.y == 0 && r.width == ww && r.height == wh) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, ww, wh);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    const int bars[4][4] = {{0, 0, r.x, wh},
+                            {r.x + r.width, 0, ww - r.x - r.width, wh},
+                            {r.x, 0, r.width, r.y},
+                            {r.x, r.y + r.height, r.width, wh - r.y - r.height}};
+    for (const auto& b : bars) {
+      if (b[2] <= 0 || b[3] <= 0) continue;
+      glScissor(b[0], b[1], b[2], b[3]);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  // The frame looked up in the ramp, texel for texel, into a target of the
+  // mode's size (as a display applies its ramp before any scaler); false
+  // when the shader or the target cannot be made.
+  bool draw_through_ramp() {
+    // Built when a ramp is first shown here: a present on the CPU needs none.
+    if (!program_ && !(program_ = build_program())) return false;
+    if (!ramp_fbo_ && !make_ramp_target()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, ramp_fbo_);
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
+    glDisable(GL_SCISSOR_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -412,8 +449,8 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, ramp_texture_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(0, 0);
     glVertex2f(-1, -1);
@@ -429,6 +466,23 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
+    return true;
+  }
+
+  bool make_ramp_target() {
+    ramp_colour_ = make_frame_texture();
+    glGenFramebuffers(1, &ramp_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, ramp_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ramp_colour_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    release_ramp_target();
+    return false;
+  }
+
+  void release_ramp_target() {
+    if (ramp_fbo_) glDeleteFramebuffers(1, &ramp_fbo_);
+    if (ramp_colour_) glDeleteTextures(1, &ramp_colour_);
+    ramp_fbo_ = ramp_colour_ = 0;
   }
 
   std::vector<uint8_t> read_back_buffer(int left, int top, int w, int h) override {
@@ -741,6 +795,7 @@ class GlDevice : public Device {
   bool own_window_;
   SDL_GLContext context_ = nullptr;
   GLuint fbo_ = 0, colour_ = 0, depth_ = 0, null_texture_ = 0, ramp_texture_ = 0;
+  GLuint ramp_fbo_ = 0, ramp_colour_ = 0;  // the frame through the ramp, made when a ramp is first set
   GLuint program_ = 0;
   bool ramp_dirty_ = true;
   bool ramp_identity_ = true;

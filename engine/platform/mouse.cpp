@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/platform/frame_fit.h"
 #include "engine/platform/keys.h"
 #include "engine/platform/window.h"
 
@@ -42,28 +43,28 @@ class SdlMouse final : public MouseSource {
       SDL_GetWindowPosition(window->sdl, &left, &top);
       SDL_GetWindowSize(window->sdl, &w, &h);
     }
-    // Positions are given in the display mode's pixels, as the frame is
-    // scaled from the mode into the window.
+    // Positions are given in the display mode's pixels, through the same
+    // fit that present scales the frame into the window with.
     int mx = gx - left;
     int my = gy - top;
+    FrameRect picture{0, 0, w, h};
     if (window && w > 0 && h > 0 && window->draw_width > 0 && window->draw_height > 0) {
-      mx = static_cast<int>(static_cast<long long>(mx) * window->draw_width / w);
-      my = static_cast<int>(static_cast<long long>(my) * window->draw_height / h);
+      picture = fit_frame(w, h, window->draw_width, window->draw_height);
+      window_to_frame(picture, window->draw_width, window->draw_height, mx, my, &mx, &my);
     }
     if (x) *x = mx;
     if (y) *y = my;
     if (!window || !window->sdl) return false;
-    return gx >= left && gx <= left + w && gy >= top && gy <= top + h;
+    return on_picture(picture, gx - left, gy - top);
   }
   void warp(const Window* window, int x, int y) override {
     if (!window || !window->sdl) return;
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window->sdl, &w, &h);
-    if (w > 0 && h > 0 && window->draw_width > 0 && window->draw_height > 0) {
-      x = static_cast<int>(static_cast<long long>(x) * w / window->draw_width);
-      y = static_cast<int>(static_cast<long long>(y) * h / window->draw_height);
-    }
+    if (w > 0 && h > 0 && window->draw_width > 0 && window->draw_height > 0)
+      frame_to_window(fit_frame(w, h, window->draw_width, window->draw_height), window->draw_width,
+                      window->draw_height, x, y, &x, &y);
     SDL_WarpMouseInWindow(window->sdl, x, y);
   }
 

@@ -24,10 +24,11 @@ class MouseSource {
   // False when the mouse is not acquired (or lost); the caller may acquire
   // and read again.
   virtual bool read(MouseReading& out) = 0;
-  // The cursor position in the window's pixels, and whether it lies inside
-  // the window's client area, edges included.
+  // The cursor position in the client's pixels (the display mode's, the
+  // frame being fitted into the window), and whether it lies on the client
+  // area (the picture, not the bars beside it), edges included.
   virtual bool cursor_in_client(const Window* window, int* x, int* y) = 0;
-  // Moves the cursor to a point given in the window's pixels.
+  // Moves the cursor to a point given in the client's pixels.
   virtual void warp(const Window* window, int x, int y) = 0;
 };
 

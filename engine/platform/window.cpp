@@ -2,13 +2,19 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "engine/platform/clock.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/keys.h"
 #include "engine/platform/signals.h"
+#include "engine/platform/x11_fullscreen.h"
 
 namespace plt {
 namespace {
@@ -71,6 +77,26 @@ bool translate(const SDL_Event& e, Message* out) {
   }
 }
 
+// With no session bus named, D-Bus would start dbus-launch to find one for
+// the display, and where no dbus-launch is installed that is a process
+// forked for nothing at every start. SDL only uses a session bus that runs
+// already (screen saver, input methods), so with no dbus-launch on the path
+// the bus is named as absent.
+void skip_bus_launch_that_cannot_work() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string launcher = std::string(dir) + "/dbus-launch";
+    if (access(launcher.c_str(), X_OK) == 0) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
 Window* make(int draw_width, int draw_height, WindowProc proc) {
   Window* w = new Window;
   w->proc = proc;
@@ -86,6 +112,7 @@ Window* make(int draw_width, int draw_height, WindowProc proc) {
 bool init_video() {
   // Our own handlers turn SIGINT and SIGTERM into a close of the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  skip_bus_launch_that_cannot_work();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   // Keys typed also arrive as text, as the keyboard layout produces it.
   SDL_StartTextInput();
@@ -100,19 +127,28 @@ void shutdown_video() {
 
 Window* create_window(const char* title, int draw_width, int draw_height, WindowProc proc) {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
-  SDL_DisplayMode desktop{};
-  int width = draw_width, height = draw_height;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-    width = desktop.w;
-    height = desktop.h;
-  }
+  SDL_Rect desktop{0, 0, draw_width, draw_height};
+  if (SDL_GetDisplayBounds(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0)
+    desktop = {0, 0, draw_width, draw_height};
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_Window* sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                     SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
+  // On X11 the window is made borderless over the desktop and marked
+  // full-screen for the window manager before its first map, not with SDL's
+  // full-screen flag: SDL applies that flag again once the window is shown
+  // and then waits up to 100 ms for the window manager to move it, which a
+  // window already covering the desktop (or a server without a window
+  // manager) never does.
+  SDL_Window* sdl = SDL_CreateWindow(title, desktop.x, desktop.y, desktop.w, desktop.h,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
   if (!sdl) return nullptr;
+  const bool marked = mark_fullscreen_before_map(sdl);
+  if (!marked && SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_DestroyWindow(sdl);
+    return nullptr;
+  }
   Window* w = make(draw_width, draw_height, proc);
   w->sdl = sdl;
+  w->marked_fullscreen = marked;
   SDL_GetWindowSize(sdl, &w->width, &w->height);
   main_win = w;
   return w;
@@ -128,8 +164,15 @@ bool set_window_fullscreen(Window* window, bool fullscreen) {
   if (!window || !window->sdl) return false;
   SDL_Window* sdl = window->sdl;
   if (fullscreen) {
-    if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    if (!window->marked_fullscreen && SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   } else {
+    if (window->marked_fullscreen) {
+      // SDL's own full-screen state first, so that leaving it takes the
+      // window manager's state away as well.
+      if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+      window->marked_fullscreen = false;
+      SDL_SetWindowBordered(sdl, SDL_TRUE);
+    }
     if (SDL_SetWindowFullscreen(sdl, 0) != 0) return false;
     SDL_SetWindowSize(sdl, window->draw_width, window->draw_height);
     SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -141,7 +184,8 @@ bool set_window_fullscreen(Window* window, bool fullscreen) {
 }
 
 bool window_is_fullscreen(const Window* window) {
-  return window && window->sdl && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+  return window && window->sdl &&
+         (window->marked_fullscreen || (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void show_window(Window* window) {

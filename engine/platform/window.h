@@ -41,6 +41,9 @@ struct Window {
   int draw_width = 0;  // the display mode the game draws at
   int draw_height = 0;
   bool visible = false;
+  // Full screen as made: borderless over the desktop, the window manager
+  // told before the first map (SDL's full-screen flag is not set).
+  bool marked_fullscreen = false;
 };
 
 // SDL's video and events. False when there is no display.

@@ -11,98 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace plt {
 namespace {
-
-// One output pixel's two source texels (the first and the next) and the
-// weight of the second, in 256ths.
-struct Tap {
-  int first;
-  int weight;
-};
-
-// Output pixel d of n samples the source of m texels at (d + 0.5) m / n - 0.5,
-// clamped to the edge texels; the weight is truncated to 8 bits, as
-// filtering 8-bit texels does. The second texel always exists when m > 1.
-void make_taps(int m, int n, std::vector<Tap>* taps) {
-  taps->resize(static_cast<size_t>(n));
-  const int64_t den = 2 * static_cast<int64_t>(n);
-  for (int d = 0; d < n; ++d) {
-    int64_t num = (2 * static_cast<int64_t>(d) + 1) * m - n;  // position times den
-    Tap t{0, 0};
-    if (num > 0) {
-      t.first = static_cast<int>(num / den);
-      t.weight = static_cast<int>((num % den) * 256 / den);
-      if (t.first >= m - 1) t = {std::max(m - 2, 0), m > 1 ? 256 : 0};
-    }
-    (*taps)[static_cast<size_t>(d)] = t;
-  }
-}
-
-// Scales one RGBA row across: every tap reads its texel and the next.
-void scale_row(const uint8_t* row, const Tap* taps, int count, uint32_t* out) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi32(128);
-  auto one = [&](const Tap& t) {
-    // Two neighbours' channels interleaved, weighed and summed in one step.
-    __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + t.first * 4));
-    p = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, _mm_srli_si128(p, 4)), zero);
-    __m128i wt = _mm_set1_epi32(t.weight << 16 | (256 - t.weight));
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p, wt), half), 8);
-  };
-  for (; x + 4 <= count; x += 4) {
-    __m128i lo = _mm_packs_epi32(one(taps[x]), one(taps[x + 1]));
-    __m128i hi = _mm_packs_epi32(one(taps[x + 2]), one(taps[x + 3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; x < count; ++x) {
-    const uint8_t* a = row + taps[x].first * 4;
-    uint32_t w = static_cast<uint32_t>(taps[x].weight), v = 0;
-    for (int k = 0; k < 4; ++k) v |= ((a[k] * (256 - w) + a[k + 4] * w + 128) >> 8) << (k * 8);
-    out[x] = v;
-  }
-}
-
-// Blends two scaled rows (RGBA) into one of opaque 0x00RRGGBB words.
-void blend_rows(const uint32_t* a, const uint32_t* b, int w, int count, uint32_t* out) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - w));
-  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(w));
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  auto lerp = [&](__m128i x, __m128i y) {
-    __m128i s = _mm_add_epi16(_mm_mullo_epi16(x, wa), _mm_mullo_epi16(y, wb));
-    s = _mm_srli_epi16(_mm_add_epi16(s, half), 8);
-    // RGBA lanes to BGRA.
-    s = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
-    return _mm_shufflehi_epi16(s, _MM_SHUFFLE(3, 0, 1, 2));
-  };
-  for (; i + 4 <= count; i += 4) {
-    __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    __m128i lo = lerp(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
-    __m128i hi = lerp(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-  }
-#endif
-  for (; i < count; ++i) {
-    uint32_t c[3];
-    for (int k = 0; k < 3; ++k)
-      c[k] = (((a[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(256 - w) +
-              ((b[i] >> (k * 8)) & 0xFF) * static_cast<uint32_t>(w) + 128) >>
-             8;
-    out[i] = 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
-  }
-}
 
 // The error trap: requests on our own connection that fail set a flag
 // instead of ending the process; other connections keep their handler.
@@ -138,58 +49,6 @@ class ErrorTrap {
 
 }  // namespace
 
-void scale_frame(const uint8_t* src, int sw, int sh, uint8_t* dst, int dw, int dh, size_t pitch,
-                 const ChannelTables* tables) {
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-  std::vector<Tap> across, down;
-  make_taps(sw, dw, &across);
-  make_taps(sh, dh, &down);
-  // Source rows scaled across, the last two kept: neighbouring window rows
-  // mostly blend the same pair.
-  std::vector<uint32_t> scaled[2] = {std::vector<uint32_t>(static_cast<size_t>(dw)),
-                                     std::vector<uint32_t>(static_cast<size_t>(dw))};
-  int held[2] = {-1, -1};
-  // The tables as words already in place: red with the opaque byte.
-  uint32_t words[3][256];
-  if (tables)
-    for (int i = 0; i < 256; ++i) {
-      words[0][i] = 0xFF000000u | uint32_t{(*tables)[0][i]} << 16;
-      words[1][i] = uint32_t{(*tables)[1][i]} << 8;
-      words[2][i] = (*tables)[2][i];
-    }
-  uint8_t single[8];  // a one-texel row and its repeat
-  const size_t stride = static_cast<size_t>(sw) * 4;
-  auto row = [&](int r, int keep) -> const uint32_t* {
-    for (int i = 0; i < 2; ++i)
-      if (held[i] == r) return scaled[i].data();
-    const int slot = held[0] == keep ? 1 : 0;
-    const uint8_t* line = src + static_cast<size_t>(r) * stride;
-    if (sw == 1) {
-      std::memcpy(single, line, 4);
-      std::memcpy(single + 4, line, 4);
-      line = single;
-    }
-    scale_row(line, across.data(), dw, scaled[slot].data());
-    held[slot] = r;
-    return scaled[slot].data();
-  };
-  for (int y = 0; y < dh; ++y) {
-    // GL's rows run bottom to top.
-    const Tap& t = down[static_cast<size_t>(dh - 1 - y)];
-    const int second = std::min(t.first + 1, sh - 1);
-    const uint32_t* a = row(t.first, second);
-    const uint32_t* b = row(second, t.first);
-    uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * pitch);
-    blend_rows(a, b, t.weight, dw, out);
-    if (tables) {
-      for (int x = 0; x < dw; ++x) {
-        const uint32_t c = out[x];
-        out[x] = words[0][(c >> 16) & 0xFF] | words[1][(c >> 8) & 0xFF] | words[2][c & 0xFF];
-      }
-    }
-  }
-}
-
 struct WindowImage::Impl {
   Display* display = nullptr;
   ::Window window = 0;
@@ -200,6 +59,7 @@ struct WindowImage::Impl {
   XShmSegmentInfo shm{};
   bool attached = false;
   int width = 0, height = 0;
+  FrameRect drawn;  // where the last frame went: the rest of the image is black
 
   ~Impl() {
     if (!display) return;
@@ -226,6 +86,7 @@ struct WindowImage::Impl {
     if (shm.shmaddr && shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm.shmaddr);
     shm = XShmSegmentInfo{};
     width = height = 0;
+    drawn = FrameRect{};
   }
 
   // A shared image of w x h attached to the server; called inside a trap.
@@ -300,9 +161,12 @@ std::unique_ptr<WindowImage> WindowImage::open(SDL_Window* window) {
   return std::unique_ptr<WindowImage>(new WindowImage(std::move(impl)));
 }
 
-bool WindowImage::show(const uint8_t* frame, int fw, int fh, int ww, int wh, const ChannelTables* tables) {
+bool WindowImage::show(const uint8_t* frame, int fw, int fh, int ww, int wh, const FrameRect& picture,
+                       const ChannelTables* tables) {
   Impl& m = *impl_;
-  if (!m.display || ww <= 0 || wh <= 0) return false;
+  if (!m.display || ww <= 0 || wh <= 0 || picture.x < 0 || picture.y < 0 || picture.width <= 0 ||
+      picture.height <= 0 || picture.x + picture.width > ww || picture.y + picture.height > wh)
+    return false;
   ErrorTrap trap(m.display);
   // The server has read the last image: its memory may be written again.
   if (trap.failed()) return false;
@@ -310,8 +174,16 @@ bool WindowImage::show(const uint8_t* frame, int fw, int fh, int ww, int wh, con
     m.release_image();
     if (!m.make_image(ww, wh)) return false;
   }
-  scale_frame(frame, fw, fh, reinterpret_cast<uint8_t*>(m.image->data), ww, wh,
-              static_cast<size_t>(m.image->bytes_per_line), tables);
+  const size_t pitch = static_cast<size_t>(m.image->bytes_per_line);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(m.image->data);
+  // A new image, or a picture moved: the bars are black from here on.
+  const FrameRect& d = m.drawn;
+  if (d.x != picture.x || d.y != picture.y || d.width != picture.width || d.height != picture.height) {
+    std::memset(pixels, 0, pitch * static_cast<size_t>(wh));
+    m.drawn = picture;
+  }
+  scale_frame(frame, fw, fh, pixels + static_cast<size_t>(picture.y) * pitch + static_cast<size_t>(picture.x) * 4,
+              picture.width, picture.height, pitch, tables);
   XShmPutImage(m.display, m.window, m.gc, m.image, 0, 0, 0, 0, static_cast<unsigned>(ww),
                static_cast<unsigned>(wh), False);
   XFlush(m.display);

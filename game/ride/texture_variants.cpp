@@ -67,7 +67,9 @@ TextureVariantSet::~TextureVariantSet() { release(); }
 void TextureVariantSet::select(std::uint32_t i) {
   if (i == current || i >= count) return;
   current = i;
-  if (textures[i] == nullptr && Engine::renderer != nullptr) {
+  // Variant 0 is the material's own texture (none when the model or its
+  // material is missing): it has no name to load from.
+  if (i > 0 && textures[i] == nullptr && Engine::renderer != nullptr) {
     FileSystem* fs = Engine::file_system;
     if (fs != nullptr) {
       fs->push_path();

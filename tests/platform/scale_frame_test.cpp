@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/platform/window_image.h"
+#include "engine/platform/frame_scale.h"
 
 namespace {
 
@@ -35,6 +35,8 @@ TEST(ScaleFrame, MatchesBilinearFilteringAtEverySize) {
   };
   const Case cases[] = {
       {1024, 768, 1600, 1200},  // the mode on the desktop
+      {1024, 768, 1440, 1080},  // the picture between bars on a wide desktop
+      {1024, 768, 800, 600},    // smaller: the wide kernel's windows do not hold
       {64, 48, 64, 48},         // one to one
       {13, 9, 21, 11},          // odd sizes: the vector loops' tails
       {8, 6, 3, 2},             // smaller than the frame
@@ -47,8 +49,10 @@ TEST(ScaleFrame, MatchesBilinearFilteringAtEverySize) {
     std::vector<uint8_t> src(static_cast<size_t>(k.sw) * k.sh * 4);
     for (auto& v : src) v = static_cast<uint8_t>(rng());
     const size_t pitch = static_cast<size_t>(k.dw) * 4 + 8;  // padding stays untouched
-    std::vector<uint8_t> dst(pitch * k.dh, 0xAB);
-    plt::scale_frame(src.data(), k.sw, k.sh, dst.data(), k.dw, k.dh, pitch, nullptr);
+    std::vector<uint8_t> dst(pitch * k.dh, 0xAB), narrow(dst);
+    plt::scale_frame(src.data(), k.sw, k.sh, dst.data(), k.dw, k.dh, pitch);
+    plt::scale_frame(src.data(), k.sw, k.sh, narrow.data(), k.dw, k.dh, pitch, nullptr, plt::ScaleWidth::sse2);
+    EXPECT_TRUE(dst == narrow) << "the vector widths disagree";
     double worst = 0;
     int padding = 0, alpha = 0;
     for (int y = 0; y < k.dh; ++y) {
@@ -70,20 +74,34 @@ TEST(ScaleFrame, MatchesBilinearFilteringAtEverySize) {
   }
 }
 
-TEST(ScaleFrame, LooksEachChannelUpInItsOwnTable) {
-  // A frame of two texels across: red 10, green 20, blue 30 and their
-  // doubles; shown one to one, each channel goes through its table.
-  const uint8_t src[8] = {10, 20, 30, 255, 20, 40, 60, 255};
+TEST(ScaleFrame, LooksEachChannelUpInItsOwnTableBeforeScaling) {
   plt::ChannelTables tables{};
   for (int i = 0; i < 256; ++i) {
     tables[0][i] = static_cast<uint8_t>(255 - i);
-    tables[1][i] = static_cast<uint8_t>(i / 2);
+    tables[1][i] = static_cast<uint8_t>(i * i / 255);  // bent: the order shows
     tables[2][i] = 7;
   }
-  uint8_t dst[8] = {};
-  plt::scale_frame(src, 2, 1, dst, 2, 1, 8, &tables);
-  const uint8_t want[8] = {7, 10, 245, 255, 7, 20, 235, 255};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], want[i]) << "byte " << i;
+  uint8_t px[8] = {10, 20, 30, 40, 20, 40, 60, 80};
+  plt::map_channels(px, px, 2, tables);
+  const uint8_t want[8] = {245, 1, 7, 40, 235, 6, 7, 80};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px[i], want[i]) << "byte " << i;
+
+  // Scaling with the tables is scaling the looked-up frame, at every width
+  // and one to one.
+  std::vector<uint8_t> src(64 * 6 * 4);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + i / 7);
+  std::vector<uint8_t> looked(src.size());
+  plt::map_channels(src.data(), looked.data(), 64 * 6, tables);
+  for (int dw : {100, 64}) {
+    SCOPED_TRACE(dw);
+    const size_t pitch = static_cast<size_t>(dw) * 4;
+    std::vector<uint8_t> want_px(pitch * 9), got(want_px.size()), narrow(want_px.size());
+    plt::scale_frame(looked.data(), 64, 6, want_px.data(), dw, 9, pitch);
+    plt::scale_frame(src.data(), 64, 6, got.data(), dw, 9, pitch, &tables);
+    plt::scale_frame(src.data(), 64, 6, narrow.data(), dw, 9, pitch, &tables, plt::ScaleWidth::sse2);
+    EXPECT_TRUE(got == want_px);
+    EXPECT_TRUE(narrow == want_px);
+  }
 }
 
 }  // namespace

@@ -140,4 +140,16 @@ TEST_F(Variants, NoNamesNoObject) {
   EXPECT_EQ(empty.get_current(), 0u);
 }
 
+// A model that did not load: the names still load, and wrapping back to the
+// material's own texture (there is none) loads nothing.
+TEST_F(Variants, NamesWithoutTheirModelWrapToNothing) {
+  TextureVariantSet arrows("white", "arrow\\", nullptr, ARROW_COLOUR_VARIANTS, true);
+  EXPECT_EQ(arrows.get_current(), 0u);
+  EXPECT_EQ(arrows.textures[0], nullptr);
+  for (std::uint32_t i = 1; i < arrows.get_count(); ++i) EXPECT_NE(gpu(arrows.textures[i]), nullptr);
+  arrows.previous();
+  arrows.next();
+  EXPECT_EQ(arrows.textures[0], nullptr);
+}
+
 }  // namespace

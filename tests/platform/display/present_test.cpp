@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/platform/gpu_device.h"
 #include "engine/platform/gpu_gl.h"
 #include "engine/platform/window.h"
@@ -176,6 +178,32 @@ TEST_F(CpuPresent, FollowsTheWindowSize) {
   EXPECT_EQ(off, 0);
   // Back to the desktop size: with no window manager the server may keep
   // the small window, and an image larger than the window is clipped.
+  ASSERT_TRUE(set_window_fullscreen(window, true));
+  for (int i = 0; i < 3; ++i) present(true);
+}
+
+TEST_F(CpuPresent, KeepsTheModesShapeInAWiderWindowBothWays) {
+  if (!software()) GTEST_SKIP() << "presents on the CPU only on a software rasteriser";
+  draw();
+  present(true);
+  // A window twice as wide as high: a 4:3 picture of 800 x 600 centred,
+  // black bars of 200 columns either side.
+  ASSERT_TRUE(set_window_fullscreen(window, false));
+  SDL_SetWindowSize(window->sdl, 1200, 600);
+  Shown cpu = present_at(true, 1200), gl = present_at(false, 1200);
+  ASSERT_EQ(cpu.w, 1200);
+  ASSERT_EQ(cpu.h, 600);
+  expect_same(gl, cpu, "wide window");
+  for (const Shown* s : {&cpu, &gl}) {
+    int lit_bars = 0;
+    for (int y = 0; y < 600; y += 5)
+      for (int x : {0, 100, 199, 1000, 1100, 1199}) lit_bars += s->at(x, y)[0] + s->at(x, y)[1] + s->at(x, y)[2] != 0;
+    EXPECT_EQ(lit_bars, 0);
+    // The frame's corners sit at the picture's corners.
+    EXPECT_NEAR(s->at(202, 2)[0], 0x10, 3);
+    EXPECT_NEAR(s->at(202, 2)[2], 0x30, 3);
+    EXPECT_NEAR(s->at(997, 597)[2], 0xF0, 3);
+  }
   ASSERT_TRUE(set_window_fullscreen(window, true));
   for (int i = 0; i < 3; ++i) present(true);
 }

@@ -121,13 +121,18 @@ void* MemHeap::alloc(std::size_t n) {
   }
   const auto need = static_cast<std::uint32_t>(((n + 143) & ~static_cast<std::size_t>(127)) - 16);
 
-  const std::uint32_t cand_off = index_find(need);
+  // A block of exactly the need's size is the best fit: the lowest address
+  // of its bin, taken straight off the bin's left spine.
+  std::uint32_t cand_off = take_exact(need);
   if (!cand_off) {
-    plt::console_write(free_count_ == 0 ? "not enough memory\n" : "Not enough memory\n");
-    return nullptr;
+    cand_off = index_find(need);
+    if (!cand_off) {
+      plt::console_write(free_count_ == 0 ? "not enough memory\n" : "Not enough memory\n");
+      return nullptr;
+    }
+    index_remove(cand_off, usable(node(cand_off)));
   }
   MemNode_t* cand = node(cand_off);
-  index_remove(cand_off, usable(cand));
 
   const std::uint32_t rest = usable(cand) - need;
   if (rest >= 144) {
@@ -288,6 +293,30 @@ void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
     }
   }
   --free_count_;
+}
+
+std::uint32_t MemHeap::take_exact(std::uint32_t need) {
+  if (!has_bin(need)) return 0;
+  const std::uint32_t c = need >> 7;
+  std::uint32_t* link = &bins_[c];
+  if (!*link) return 0;
+  FreeNode* x = free_node(*link);
+  while (x->left) {
+    link = &x->left;
+    x = free_node(*link);
+  }
+  const std::uint32_t offset = *link;
+  // The leftmost node has no left subtree: its right one takes its place.
+  *link = x->right;
+  std::memcpy(&x->left, &FILL, 4);
+  std::memcpy(&x->right, &FILL, 4);
+  std::memcpy(&x->size, &FILL, 4);
+  if (!bins_[c]) {
+    bin_bits_[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
+    if (!bin_bits_[c >> 6]) bin_summary_ &= ~(std::uint64_t{1} << (c >> 6));
+  }
+  --free_count_;
+  return offset;
 }
 
 std::uint32_t MemHeap::tree_lower_bound(std::uint32_t t, std::uint32_t need) const {

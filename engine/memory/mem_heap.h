@@ -101,6 +101,9 @@ class MemHeap {
   // The smallest indexed block of at least need bytes, the lowest address
   // among equal ones; 0 when none fits.
   std::uint32_t index_find(std::uint32_t need) const;
+  // Takes the lowest-addressed free block of exactly need bytes out of the
+  // index; 0 when there is none.
+  std::uint32_t take_exact(std::uint32_t need);
   std::uint32_t tree_lower_bound(std::uint32_t root, std::uint32_t need) const;
 
   unsigned char* pool_ = nullptr;

@@ -17,6 +17,10 @@ bool is_allocated(const MemNode_t* n) { return (n->size_word & ~HEAP_SIZE_MASK) 
 std::uint32_t usable(const MemNode_t* n) { return n->size_word & HEAP_SIZE_MASK; }
 
 constexpr std::uint32_t FILL = 0xDEADBEEF;
+// Usable bytes of the smallest class, kept in the slot bitmap.
+constexpr std::uint32_t SMALL = HEAP_ALIGNMENT - HEADER;
+constexpr std::uint32_t SLOT_SHIFT = 7;
+static_assert(std::uint32_t{1} << SLOT_SHIFT == HEAP_ALIGNMENT);
 
 // A bijective mix of a block's offset: the treap priority of its node.
 std::uint32_t priority(std::uint32_t x) {
@@ -43,6 +47,13 @@ struct HeapExitGuard {
 } heap_exit_guard;
 
 }  // namespace
+
+inline void MemHeap::slot_set(std::uint32_t offset) {
+  const std::uint32_t slot = (offset - first_) >> SLOT_SHIFT;
+  slot_bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+  slot_summary_[slot >> 12] |= std::uint64_t{1} << ((slot >> 6) & 63);
+  slot_top_[slot >> 18] |= std::uint64_t{1} << ((slot >> 12) & 63);
+}
 
 MemNode_t* MemHeap::node(std::uint32_t offset) const {
   if (offset == 0) return nullptr;
@@ -104,6 +115,10 @@ void* MemHeap::init(void* pool, std::size_t size) {
   bin_summary_ = 0;
   for (std::uint64_t& w : bin_bits_) w = 0;
   for (std::uint32_t& b : bins_) b = 0;
+  std::memset(slot_bits_, 0, sizeof slot_bits_);
+  std::memset(slot_summary_, 0, sizeof slot_summary_);
+  std::memset(slot_top_, 0, sizeof slot_top_);
+  slot_count_ = 0;
   index_insert(first_off, h->size_word);
   plt::console_printf("Mem heap begin: %x\n", static_cast<unsigned>(first));
   return pool_;
@@ -123,7 +138,7 @@ void* MemHeap::alloc(std::size_t n) {
 
   // A block of exactly the need's size is the best fit: the lowest address
   // of its bin, taken straight off the bin's left spine.
-  std::uint32_t cand_off = take_exact(need);
+  std::uint32_t cand_off = need == SMALL ? take_lowest_slot() : take_exact(need);
   if (!cand_off) {
     cand_off = index_find(need);
     if (!cand_off) {
@@ -174,6 +189,16 @@ void MemHeap::free(void* p) {
   }
   if (MemNode_t* after = node(h->next)) after->prev = offset_of(h);
   h->size_word &= HEAP_SIZE_MASK;
+  if (usable(h) == SMALL) {
+    // The common small record: straight into the slot bitmap.
+    slot_set(offset_of(h));
+    if (slot_count_++ == 0) {
+      bin_bits_[0] |= 1;
+      bin_summary_ |= 1;
+    }
+    ++free_count_;
+    return;
+  }
   index_insert(offset_of(h), usable(h));
 }
 
@@ -212,7 +237,15 @@ std::uint32_t* MemHeap::bin_root(std::uint32_t size) {
 // A block too small for any request (only the first block of a tiny pool)
 // is counted but not indexed: it may not even hold a node.
 void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
-  if (size < HEAP_ALIGNMENT - HEADER) {
+  if (size < SMALL) {
+    ++free_count_;
+    return;
+  }
+  if (size == SMALL) {
+    slot_set(offset);
+    ++slot_count_;
+    bin_bits_[0] |= 1;
+    bin_summary_ |= 1;
     ++free_count_;
     return;
   }
@@ -255,7 +288,16 @@ void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
 }
 
 void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
-  if (size < HEAP_ALIGNMENT - HEADER) {
+  if (size < SMALL) {
+    --free_count_;
+    return;
+  }
+  if (size == SMALL) {
+    if (!slot_clear(offset)) fail("FATAL: Heap corrupt, free block missing from the index\n");
+    if (--slot_count_ == 0) {
+      bin_bits_[0] &= ~std::uint64_t{1};
+      if (!bin_bits_[0]) bin_summary_ &= ~std::uint64_t{1};
+    }
     --free_count_;
     return;
   }
@@ -295,8 +337,58 @@ void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
   --free_count_;
 }
 
+bool MemHeap::slot_clear(std::uint32_t offset) {
+  if (offset < first_ || ((offset - first_) & (HEAP_ALIGNMENT - 1)) != 0) return false;
+  const std::uint32_t slot = (offset - first_) >> SLOT_SHIFT;
+  if (slot >= HEAP_SLOT_WORDS * 64) return false;
+  std::uint64_t& word = slot_bits_[slot >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+  if (!(word & bit)) return false;
+  word &= ~bit;
+  if (!word) {
+    std::uint64_t& summary = slot_summary_[slot >> 12];
+    summary &= ~(std::uint64_t{1} << ((slot >> 6) & 63));
+    if (!summary) slot_top_[slot >> 18] &= ~(std::uint64_t{1} << ((slot >> 12) & 63));
+  }
+  return true;
+}
+
+std::uint32_t MemHeap::slot_lowest() const {
+  for (std::uint32_t t = 0; t < HEAP_SLOT_TOP_WORDS; ++t) {
+    if (!slot_top_[t]) continue;
+    const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+    const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+    const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_bits_[w]));
+    return first_ + (slot << SLOT_SHIFT);
+  }
+  return 0;
+}
+
+std::uint32_t MemHeap::take_lowest_slot() {
+  for (std::uint32_t t = 0; t < HEAP_SLOT_TOP_WORDS; ++t) {
+    if (!slot_top_[t]) continue;
+    const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+    const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+    std::uint64_t& word = slot_bits_[w];
+    const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word));
+    word &= word - 1;
+    if (!word) {
+      slot_summary_[s] &= ~(std::uint64_t{1} << (w & 63));
+      if (!slot_summary_[s]) slot_top_[t] &= ~(std::uint64_t{1} << (s & 63));
+    }
+    if (--slot_count_ == 0) {
+      bin_bits_[0] &= ~std::uint64_t{1};
+      if (!bin_bits_[0]) bin_summary_ &= ~std::uint64_t{1};
+    }
+    --free_count_;
+    return first_ + (slot << SLOT_SHIFT);
+  }
+  return 0;
+}
+
 std::uint32_t MemHeap::take_exact(std::uint32_t need) {
   if (!has_bin(need)) return 0;
+  if (need == SMALL) return take_lowest_slot();
   const std::uint32_t c = need >> 7;
   std::uint32_t* link = &bins_[c];
   if (!*link) return 0;
@@ -349,9 +441,14 @@ std::uint32_t MemHeap::index_find(std::uint32_t need) const {
     }
     if (bits) {
       // All blocks of a bin have one size: its lowest address is leftmost.
-      std::uint32_t t = bins_[word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
-      while (free_node(t)->left) t = free_node(t)->left;
-      best = t;
+      const std::uint32_t bin = word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+      if (bin == 0) {
+        best = slot_lowest();
+      } else {
+        std::uint32_t t = bins_[bin];
+        while (free_node(t)->left) t = free_node(t)->left;
+        best = t;
+      }
     }
   }
   if (odd_root_) {

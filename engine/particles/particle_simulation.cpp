@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
+
+#include <xmmintrin.h>
 
 #include "engine/math/math_util.h"
 #include "engine/math/random.h"
@@ -41,14 +45,30 @@ void add4(Vector4& a, const Vector4& b, float s) {
   a.w += b.w * s;
 }
 
-// Each component into [low, high]; a component that is not a number stays.
-inline void clamp4(Vector4& v, float low, float high) {
-  auto one = [low, high](float c) { return c > high ? high : c < low ? low : c; };
-  v.x = one(v.x);
-  v.y = one(v.y);
-  v.z = one(v.z);
-  v.w = one(v.w);
+using Lanes = float __attribute__((vector_size(16)));
+using Mask = std::int32_t __attribute__((vector_size(16)));
+
+inline Lanes load4(const Vector4& v) {
+  Lanes r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
 }
+
+inline void store4(Vector4& v, Lanes r) { std::memcpy(static_cast<void*>(&v), &r, sizeof r); }
+
+// Each component into [low, high] as c > high ? high : c < low ? low : c, so
+// that a component that is not a number stays: minps and maxps give their
+// second operand when either is not a number.
+inline Lanes clamp_lanes(Lanes v, float low, float high) {
+  const __m128 c = _mm_min_ps(_mm_set1_ps(high), reinterpret_cast<__m128>(v));
+  return reinterpret_cast<Lanes>(_mm_max_ps(_mm_set1_ps(low), c));
+}
+
+inline Lanes yzx(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
+inline Lanes zxy(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
+
+// x, y and z from a, w from b.
+inline Lanes select_xyz(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 2, 7); }
 
 // The lines of a particle block (header included) ahead of their use.
 inline void prefetch_block(const void* payload) {
@@ -58,6 +78,50 @@ inline void prefetch_block(const void* payload) {
   __builtin_prefetch(b + 64);
   __builtin_prefetch(b + 128);
 }
+
+// Particle lists of consecutive emitters read side by side.
+constexpr int GATHER_EMITTERS = 16;
+constexpr int GATHER_BLOCKS = 128;
+// Blocks a walk of the table fetches ahead of the one it works on.
+constexpr int GATHER_AHEAD = 4;
+
+struct ListGather {
+  void* emitters[GATHER_EMITTERS];
+  void* blocks[GATHER_EMITTERS][GATHER_BLOCKS];
+  int lengths[GATHER_EMITTERS];
+  // The block after the last one in the table; null when the list ended.
+  void* rest[GATHER_EMITTERS];
+  int count = 0;
+  int at = 0;
+
+  // The emitters from first on, up to GATHER_EMITTERS, and the first
+  // GATHER_BLOCKS blocks of each one's list, one link of each list a round.
+  void read(const BlockPool* emitter_pool, void* first) {
+    count = 0;
+    at = 0;
+    BlockPool* pools[GATHER_EMITTERS];
+    for (void* b = first; b && count < GATHER_EMITTERS; b = emitter_pool->next(b)) {
+      auto* e = static_cast<ParticleEmitter*>(b);
+      emitters[count] = b;
+      pools[count] = e->particle_pool;
+      rest[count] = e->particle_pool ? e->particle_pool->first() : nullptr;
+      lengths[count] = 0;
+      ++count;
+    }
+    for (int k = 0; k < GATHER_BLOCKS; ++k) {
+      bool any = false;
+      for (int i = 0; i < count; ++i) {
+        void* c = rest[i];
+        if (!c) continue;
+        blocks[i][k] = c;
+        lengths[i] = k + 1;
+        rest[i] = pools[i]->next(c);
+        any = true;
+      }
+      if (!any) break;
+    }
+  }
+};
 
 }  // namespace
 
@@ -195,13 +259,64 @@ void ParticleEmitterDescriptor::update(float dt) {
   const float tx = turbulence_axis.x, ty = turbulence_axis.y, tz = turbulence_axis.z;
   const bool dragged = drag != 1.0f;
   const float drag_f = 1.0f - dt * (1.0f - drag) * DRAG_RATE;
-  const Vector4 accel = acceleration;
   const float colour_end_at = 1.0f - colour_ramp.mid_fraction;
   const float size_end_at = 1.0f - size_ramp.mid_fraction;
   int32_t visited = 0;
+
+  // One particle's step; false when it died and its block was released.
+  const Lanes accel4 = load4(acceleration);
+  const Lanes t4 = Lanes{tx, ty, tz, 0.0f};
+  const Lanes swirl_f4 = Lanes{} + swirl_f, keep4 = Lanes{} + swirl_keep, k4 = Lanes{} + swirl_k;
+  const Lanes drag4 = Lanes{drag_f, drag_f, drag_f, 1.0f};
+  auto step = [&](ParticleEmitter* e, BlockPool* pp, void* pb, Lanes a4, Lanes e4) __attribute__((always_inline)) {
+    auto* p = static_cast<Particle*>(pb);
+    if (p->life < 0.0f) {
+      if (p->effect && m) m->free_effect_instance(p->effect);
+      p->effect = nullptr;
+      pp->free(pb);
+      --e->particle_count;
+      return;
+    }
+    if (p->effect) p->effect->move_to(p->position);
+    if (!p->test_flag(FLAG_COLOUR_END) && colour_end_at * p->lifetime > p->life) {
+      p->set_flag(FLAG_COLOUR_END);
+      colour_ramp.rate_to_end(p->colour_rate, p->lifetime, NO_SPREAD, 0.0f, 127.0f);
+    }
+    if (!p->test_flag(FLAG_SIZE_END) && size_end_at * p->lifetime > p->life) {
+      p->set_flag(FLAG_SIZE_END);
+      size_ramp.rate_to_end(p->size_rate, p->lifetime, size_spread, 0.0f, 65535.0f);
+    }
+    // Four components a lane, with the scalar form's operations in its order.
+    const Lanes dt4 = Lanes{} + dt;
+    store4(p->colour, clamp_lanes(load4(p->colour) + load4(p->colour_rate) * dt4, 0.0f, 255.0f));
+    store4(p->size, load4(p->size) + load4(p->size_rate) * dt4);
+    Lanes v = load4(p->velocity) + accel4 * dt4;
+    const Lanes pos = load4(p->position);
+    if (swirl) {
+      // t1 = axis x r, t2 = turbulence_axis x t1, r = position - emitter;
+      // the w lane is left as it is.
+      const Lanes r = pos - e4;
+      const Lanes t1 = yzx(a4) * zxy(r) - zxy(a4) * yzx(r);
+      const Lanes t2 = yzx(t4) * zxy(t1) - zxy(t4) * yzx(t1);
+      v = select_xyz(v + swirl_f4 * (keep4 * t1 + k4 * t2), v);
+    }
+    store4(p->position, pos + v * dt4);
+    store4(p->velocity, dragged ? v * drag4 : v);
+    p->life -= dt;
+    ++visited;
+  };
+
+  // Blocks are scattered over the shared supply. The particle lists of the
+  // next few emitters are read side by side, so that their links arrive in
+  // parallel, into a table that the steps then walk with their blocks
+  // fetched ahead. Nothing a step does changes the list of an emitter after
+  // it, so the walk visits the same blocks in the same order as the lists.
+  ListGather gather;
   void* b = emitter_pool->first();
   bool skip_age = false;
   while (b) {
+    if (gather.at == gather.count || gather.emitters[gather.at] != b) gather.read(emitter_pool, b);
+    const int slot = gather.at++;
     auto* e = static_cast<ParticleEmitter*>(b);
     if (!skip_age) {
       e->emission_timer -= dt;
@@ -220,64 +335,23 @@ void ParticleEmitterDescriptor::update(float dt) {
     // The swirl's axis and strength are the same for every particle.
     Vector4 axis = turbulence_axis;
     if (swirl && e->orientation) e->orientation->rotate_vector(axis);
-    const float ax = axis.x, ay = axis.y, az = axis.z;
-    const float ex = e->position.x, ey = e->position.y, ez = e->position.z;
-    // Blocks are scattered over the shared supply: the walk fetches the block
+    const Lanes a4{axis.x, axis.y, axis.z, 0.0f};
+    const Lanes e4{e->position.x, e->position.y, e->position.z, 0.0f};
+    void* const* blocks = gather.blocks[slot];
+    const int n = gather.lengths[slot];
+    for (int j = 0; j < n; ++j) {
+      if (j + GATHER_AHEAD < n) prefetch_block(blocks[j + GATHER_AHEAD]);
+      step(e, pp, blocks[j], a4, e4);
+    }
+    // A list longer than the table goes on link by link, fetching the block
     // after next while this one is worked on.
-    void* pb = pp ? pp->first() : nullptr;
+    void* pb = gather.rest[slot];
     void* pnext = pp ? pp->next(pb) : nullptr;
     prefetch_block(pnext);
     while (pb) {
       void* pafter = pp->next(pnext);
       prefetch_block(pafter);
-      auto* p = static_cast<Particle*>(pb);
-      if (p->life < 0.0f) {
-        if (p->effect && m) m->free_effect_instance(p->effect);
-        p->effect = nullptr;
-        pp->free(pb);
-        --e->particle_count;
-        pb = pnext;
-        pnext = pafter;
-        continue;
-      }
-      if (p->effect) p->effect->move_to(p->position);
-      if (!p->test_flag(FLAG_COLOUR_END) && colour_end_at * p->lifetime > p->life) {
-        p->set_flag(FLAG_COLOUR_END);
-        colour_ramp.rate_to_end(p->colour_rate, p->lifetime, NO_SPREAD, 0.0f, 127.0f);
-      }
-      if (!p->test_flag(FLAG_SIZE_END) && size_end_at * p->lifetime > p->life) {
-        p->set_flag(FLAG_SIZE_END);
-        size_ramp.rate_to_end(p->size_rate, p->lifetime, size_spread, 0.0f, 65535.0f);
-      }
-      add4(p->colour, p->colour_rate, dt);
-      add4(p->size, p->size_rate, dt);
-      clamp4(p->colour, 0.0f, 255.0f);
-      // Velocity and position in registers, each stored once.
-      float vx = p->velocity.x + accel.x * dt, vy = p->velocity.y + accel.y * dt,
-            vz = p->velocity.z + accel.z * dt, vw = p->velocity.w + accel.w * dt;
-      float px = p->position.x, py = p->position.y, pz = p->position.z, pw = p->position.w;
-      if (swirl) {
-        const float rx = px - ex, ry = py - ey, rz = pz - ez;
-        // t1 = axis x r, t2 = turbulence_axis x t1.
-        const float t1x = ay * rz - az * ry, t1y = az * rx - ax * rz, t1z = ax * ry - ay * rx;
-        const float t2x = ty * t1z - tz * t1y, t2y = tz * t1x - tx * t1z, t2z = tx * t1y - ty * t1x;
-        vx += swirl_f * (swirl_keep * t1x + swirl_k * t2x);
-        vy += swirl_f * (swirl_keep * t1y + swirl_k * t2y);
-        vz += swirl_f * (swirl_keep * t1z + swirl_k * t2z);
-      }
-      px += vx * dt;
-      py += vy * dt;
-      pz += vz * dt;
-      pw += vw * dt;
-      if (dragged) {
-        vx *= drag_f;
-        vy *= drag_f;
-        vz *= drag_f;
-      }
-      p->velocity.set(vx, vy, vz, vw);
-      p->position.set(px, py, pz, pw);
-      p->life -= dt;
-      ++visited;
+      step(e, pp, pb, a4, e4);
       pb = pnext;
       pnext = pafter;
     }

@@ -64,11 +64,16 @@ inline Lanes clamp_lanes(Lanes v, float low, float high) {
   return reinterpret_cast<Lanes>(_mm_max_ps(_mm_set1_ps(low), c));
 }
 
-inline Lanes yzx(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
-inline Lanes zxy(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
+inline __m128 m128(Lanes v) { return reinterpret_cast<__m128>(v); }
+inline Lanes lanes(__m128 v) { return reinterpret_cast<Lanes>(v); }
+inline Lanes yzx(Lanes v) { return lanes(_mm_shuffle_ps(m128(v), m128(v), _MM_SHUFFLE(3, 0, 2, 1))); }
+inline Lanes zxy(Lanes v) { return lanes(_mm_shuffle_ps(m128(v), m128(v), _MM_SHUFFLE(3, 1, 0, 2))); }
 
 // x, y and z from a, w from b.
-inline Lanes select_xyz(Lanes a, Lanes b) { return __builtin_shufflevector(a, b, 0, 1, 2, 7); }
+inline Lanes select_xyz(Lanes a, Lanes b) {
+  const __m128 zw = _mm_shuffle_ps(m128(a), m128(b), _MM_SHUFFLE(3, 3, 2, 2));  // a.z a.z b.w b.w
+  return lanes(_mm_shuffle_ps(m128(a), zw, _MM_SHUFFLE(2, 0, 1, 0)));
+}
 
 // The lines of a particle block (header included) ahead of their use.
 inline void prefetch_block(const void* payload) {
@@ -80,7 +85,7 @@ inline void prefetch_block(const void* payload) {
 }
 
 // Particle lists of consecutive emitters read side by side.
-constexpr int GATHER_EMITTERS = 16;
+constexpr int GATHER_EMITTERS = 32;
 constexpr int GATHER_BLOCKS = 128;
 // Blocks a walk of the table fetches ahead of the one it works on.
 constexpr int GATHER_AHEAD = 4;
@@ -95,7 +100,8 @@ struct ListGather {
   int at = 0;
 
   // The emitters from first on, up to GATHER_EMITTERS, and the first
-  // GATHER_BLOCKS blocks of each one's list, one link of each list a round.
+  // GATHER_BLOCKS blocks of each one's list, one link of each list a round;
+  // every block found is fetched whole.
   void read(const BlockPool* emitter_pool, void* first) {
     count = 0;
     at = 0;
@@ -105,6 +111,7 @@ struct ListGather {
       emitters[count] = b;
       pools[count] = e->particle_pool;
       rest[count] = e->particle_pool ? e->particle_pool->first() : nullptr;
+      prefetch_block(rest[count]);
       lengths[count] = 0;
       ++count;
     }
@@ -116,6 +123,7 @@ struct ListGather {
         blocks[i][k] = c;
         lengths[i] = k + 1;
         rest[i] = pools[i]->next(c);
+        prefetch_block(rest[i]);
         any = true;
       }
       if (!any) break;

@@ -53,17 +53,17 @@ FW_INLINE D2 sin2(D2 x) {
       -1.0 / 6 +
       z * (1.0 / 120 +
            z * (-1.0 / 5040 +
-                z * (1.0 / 362880 +
-                     z * (-1.0 / 39916800 +
-                          z * (1.0 / 6227020800.0 +
-                               z * (-1.0 / 1307674368000.0 + z * (1.0 / 355687428096000.0)))))));
+                z * (1.0 / 362880 + z * (-1.0 / 39916800 +
+                                         z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0 +
+                                                                        z * (1.0 / 355687428096000.0)))))));
   return x + x * z * r;
 }
 
 FW_INLINE D2 low_half(F4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), D2); }
 FW_INLINE D2 high_half(F4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), D2); }
 FW_INLINE F4 to_float(D2 lo, D2 hi) {
-  return __builtin_shufflevector(__builtin_convertvector(lo, F2), __builtin_convertvector(hi, F2), 0, 1, 2, 3);
+  return __builtin_shufflevector(__builtin_convertvector(lo, F2), __builtin_convertvector(hi, F2), 0, 1, 2,
+                                 3);
 }
 
 FW_INLINE F4 sqrt4(F4 x) { return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x))); }

@@ -6,7 +6,6 @@
 
 #include "engine/memory/block_pool.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/render/texture.h"
 
 // Emitters.
 

@@ -276,7 +276,8 @@ void ParticleEmitterDescriptor::update(float dt) {
   const Lanes t4 = Lanes{tx, ty, tz, 0.0f};
   const Lanes swirl_f4 = Lanes{} + swirl_f, keep4 = Lanes{} + swirl_keep, k4 = Lanes{} + swirl_k;
   const Lanes drag4 = Lanes{drag_f, drag_f, drag_f, 1.0f};
-  auto step = [&](ParticleEmitter* e, BlockPool* pp, void* pb, Lanes a4, Lanes e4) __attribute__((always_inline)) {
+  auto step = [&](ParticleEmitter * e, BlockPool * pp, void* pb, Lanes a4, Lanes e4)
+      __attribute__((always_inline)) {
     auto* p = static_cast<Particle*>(pb);
     if (p->life < 0.0f) {
       if (p->effect && m) m->free_effect_instance(p->effect);

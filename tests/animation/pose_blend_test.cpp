@@ -34,8 +34,8 @@ Quaternion near(const Quaternion& q, float angle, std::mt19937& rng) {
   std::normal_distribution<float> g;
   Vector3 axis(g(rng), g(rng), g(rng));
   axis.normalize(1e-6f);
-  const Quaternion turn(axis.x * std::sin(angle / 2), axis.y * std::sin(angle / 2), axis.z * std::sin(angle / 2),
-                        std::cos(angle / 2));
+  const Quaternion turn(axis.x * std::sin(angle / 2), axis.y * std::sin(angle / 2),
+                        axis.z * std::sin(angle / 2), std::cos(angle / 2));
   return q * turn;
 }
 
@@ -51,9 +51,9 @@ TEST(BlendPoses, MatchesThePerNodeForm) {
       from[i].position = Vector3(coord(rng), coord(rng), coord(rng));
       to[i].position = Vector3(coord(rng), coord(rng), coord(rng));
       from[i].rotation = random_rotation(rng);
-      // Far apart, across the lerp threshold (about 0.11 rad), equal, and
-      // written with the opposite sign.
-      const float angles[] = {2.5f, 0.3f, 0.1096f, 0.1101f, 0.02f, 0.0f};
+      // Far apart, either side of the lerp threshold (0.10955 rad), close,
+      // equal, and written with the opposite sign.
+      const float angles[] = {2.5f, 0.3f, 0.1093f, 0.1098f, 0.02f, 0.0f};
       to[i].rotation = near(from[i].rotation, angles[i % 6], rng);
       if (i % 4 == 1) to[i].rotation = -to[i].rotation;
       const float ends[] = {0.0f, 1.0f};

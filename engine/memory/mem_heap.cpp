@@ -53,6 +53,7 @@ inline void MemHeap::slot_set(std::uint32_t offset) {
   slot_bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
   slot_summary_[slot >> 12] |= std::uint64_t{1} << ((slot >> 6) & 63);
   slot_top_[slot >> 18] |= std::uint64_t{1} << ((slot >> 12) & 63);
+  slot_root_ |= std::uint64_t{1} << (slot >> 18);
 }
 
 MemNode_t* MemHeap::node(std::uint32_t offset) const {
@@ -118,7 +119,7 @@ void* MemHeap::init(void* pool, std::size_t size) {
   std::memset(slot_bits_, 0, sizeof slot_bits_);
   std::memset(slot_summary_, 0, sizeof slot_summary_);
   std::memset(slot_top_, 0, sizeof slot_top_);
-  slot_count_ = 0;
+  slot_root_ = 0;
   index_insert(first_off, h->size_word);
   plt::console_printf("Mem heap begin: %x\n", static_cast<unsigned>(first));
   return pool_;
@@ -192,17 +193,13 @@ void MemHeap::free(void* p) {
   if (usable(h) == SMALL) {
     // The common small record: straight into the slot bitmap.
     slot_set(offset_of(h));
-    if (slot_count_++ == 0) {
-      bin_bits_[0] |= 1;
-      bin_summary_ |= 1;
-    }
     ++free_count_;
     return;
   }
   index_insert(offset_of(h), usable(h));
 }
 
-bool MemHeap::is_block_data(const void* p) const {
+inline bool MemHeap::is_block_data(const void* p) const {
   if (!contains(p) || (reinterpret_cast<std::uintptr_t>(p) & (HEAP_ALIGNMENT - 1)) != 0) return false;
   const auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(p) - pool_) - HEADER;
   if (at < first_) return false;
@@ -243,9 +240,6 @@ void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
   }
   if (size == SMALL) {
     slot_set(offset);
-    ++slot_count_;
-    bin_bits_[0] |= 1;
-    bin_summary_ |= 1;
     ++free_count_;
     return;
   }
@@ -294,10 +288,6 @@ void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
   }
   if (size == SMALL) {
     if (!slot_clear(offset)) fail("FATAL: Heap corrupt, free block missing from the index\n");
-    if (--slot_count_ == 0) {
-      bin_bits_[0] &= ~std::uint64_t{1};
-      if (!bin_bits_[0]) bin_summary_ &= ~std::uint64_t{1};
-    }
     --free_count_;
     return;
   }
@@ -348,42 +338,41 @@ bool MemHeap::slot_clear(std::uint32_t offset) {
   if (!word) {
     std::uint64_t& summary = slot_summary_[slot >> 12];
     summary &= ~(std::uint64_t{1} << ((slot >> 6) & 63));
-    if (!summary) slot_top_[slot >> 18] &= ~(std::uint64_t{1} << ((slot >> 12) & 63));
+    if (!summary) {
+      std::uint64_t& top = slot_top_[slot >> 18];
+      top &= ~(std::uint64_t{1} << ((slot >> 12) & 63));
+      if (!top) slot_root_ &= ~(std::uint64_t{1} << (slot >> 18));
+    }
   }
   return true;
 }
 
 std::uint32_t MemHeap::slot_lowest() const {
-  for (std::uint32_t t = 0; t < HEAP_SLOT_TOP_WORDS; ++t) {
-    if (!slot_top_[t]) continue;
-    const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
-    const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
-    const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_bits_[w]));
-    return first_ + (slot << SLOT_SHIFT);
-  }
-  return 0;
+  if (!slot_root_) return 0;
+  const auto t = static_cast<std::uint32_t>(__builtin_ctzll(slot_root_));
+  const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+  const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+  const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_bits_[w]));
+  return first_ + (slot << SLOT_SHIFT);
 }
 
 std::uint32_t MemHeap::take_lowest_slot() {
-  for (std::uint32_t t = 0; t < HEAP_SLOT_TOP_WORDS; ++t) {
-    if (!slot_top_[t]) continue;
-    const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
-    const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
-    std::uint64_t& word = slot_bits_[w];
-    const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word));
-    word &= word - 1;
-    if (!word) {
-      slot_summary_[s] &= ~(std::uint64_t{1} << (w & 63));
-      if (!slot_summary_[s]) slot_top_[t] &= ~(std::uint64_t{1} << (s & 63));
+  if (!slot_root_) return 0;
+  const auto t = static_cast<std::uint32_t>(__builtin_ctzll(slot_root_));
+  const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+  const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+  std::uint64_t& word = slot_bits_[w];
+  const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word));
+  word &= word - 1;
+  if (!word) {
+    slot_summary_[s] &= ~(std::uint64_t{1} << (w & 63));
+    if (!slot_summary_[s]) {
+      slot_top_[t] &= ~(std::uint64_t{1} << (s & 63));
+      if (!slot_top_[t]) slot_root_ &= ~(std::uint64_t{1} << t);
     }
-    if (--slot_count_ == 0) {
-      bin_bits_[0] &= ~std::uint64_t{1};
-      if (!bin_bits_[0]) bin_summary_ &= ~std::uint64_t{1};
-    }
-    --free_count_;
-    return first_ + (slot << SLOT_SHIFT);
   }
-  return 0;
+  --free_count_;
+  return first_ + (slot << SLOT_SHIFT);
 }
 
 std::uint32_t MemHeap::take_exact(std::uint32_t need) {
@@ -426,6 +415,8 @@ std::uint32_t MemHeap::tree_lower_bound(std::uint32_t t, std::uint32_t need) con
 }
 
 std::uint32_t MemHeap::index_find(std::uint32_t need) const {
+  // The smallest class has no bin bit: its blocks are in the slot bitmap.
+  if ((need >> 7) == 0 && slot_root_) return slot_lowest();
   std::uint32_t best = 0;
   const std::uint32_t c = need >> 7;
   if (c < HEAP_BINS) {
@@ -441,14 +432,9 @@ std::uint32_t MemHeap::index_find(std::uint32_t need) const {
     }
     if (bits) {
       // All blocks of a bin have one size: its lowest address is leftmost.
-      const std::uint32_t bin = word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
-      if (bin == 0) {
-        best = slot_lowest();
-      } else {
-        std::uint32_t t = bins_[bin];
-        while (free_node(t)->left) t = free_node(t)->left;
-        best = t;
-      }
+      std::uint32_t t = bins_[word * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
+      while (free_node(t)->left) t = free_node(t)->left;
+      best = t;
     }
   }
   if (odd_root_) {

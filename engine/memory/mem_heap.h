@@ -10,7 +10,7 @@
 // the free blocks' data, so alloc and free take logarithmic time and still
 // choose the block a scan of the list would. The smallest class (every
 // request up to 112 bytes) is kept apart as a bit per 128-byte slot of the
-// pool, with two summary levels, and writes nothing into free data.
+// pool, with summary levels, and writes nothing into free data.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,8 @@ constexpr std::uint32_t HEAP_MAX_POOL = 0x10000000;
 constexpr std::int32_t HEAP_CATEGORY_SLOTS = 128;
 // Size classes with a bin of their own: usable sizes 112 to 128 x 4095 + 112.
 constexpr std::uint32_t HEAP_BINS = 4096;
-// Words of the smallest class's slot bitmap and of its two summaries.
+// Words of the smallest class's slot bitmap and of its summaries (a root
+// word with a bit per top word above them).
 constexpr std::uint32_t HEAP_SLOT_WORDS = HEAP_MAX_POOL / HEAP_ALIGNMENT / 64;
 constexpr std::uint32_t HEAP_SLOT_SUMMARY_WORDS = HEAP_SLOT_WORDS / 64;
 constexpr std::uint32_t HEAP_SLOT_TOP_WORDS = HEAP_SLOT_SUMMARY_WORDS / 64;
@@ -130,7 +131,7 @@ class MemHeap {
   std::uint64_t slot_bits_[HEAP_SLOT_WORDS] = {};
   std::uint64_t slot_summary_[HEAP_SLOT_SUMMARY_WORDS] = {};
   std::uint64_t slot_top_[HEAP_SLOT_TOP_WORDS] = {};
-  std::uint32_t slot_count_ = 0;
+  std::uint64_t slot_root_ = 0;  // a bit per word of slot_top_
   mutable bool shut_down_ = false;
 };
 

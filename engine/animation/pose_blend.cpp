@@ -173,16 +173,25 @@ void blend_batch(const Batch& a, Batch& b, const F4* t, int groups) {
     wide[2 * g + 1] = acos2(high_half(angle[g]));
   }
   for (int g = 0; g < groups; ++g) {
-    angle[g] = to_float(wide[2 * g], wide[2 * g + 1]);
+    const F4 rounded = to_float(wide[2 * g], wide[2 * g + 1]);
+    // sin of the rounded angle a + e: sin a cos e + cos a sin e, with
+    // sin a = sqrt(1 - d^2), cos a = d, and e below 1e-7, so that cos e = 1
+    // and sin e = e within 2e-15.
+    for (int h = 0; h < 2; ++h) {
+      const D2 dd = h ? high_half(angle[g]) : low_half(angle[g]);
+      const D2 e = (h ? high_half(rounded) : low_half(rounded)) - wide[2 * g + h];
+      wide[2 * g + h] = sqrt2(1.0 - dd * dd) + dd * e;
+    }
+    angle[g] = rounded;
     const F4 u = (1.0f - t[g]) * angle[g];
     const F4 v = t[g] * angle[g];
-    const F4 args[3] = {angle[g], u, v};
-    for (int j = 0; j < 3; ++j) {
-      wide[(j * GROUPS + g) * 2] = low_half(args[j]);
-      wide[(j * GROUPS + g) * 2 + 1] = high_half(args[j]);
+    const F4 args[2] = {u, v};
+    for (int j = 1; j < 3; ++j) {
+      wide[(j * GROUPS + g) * 2] = low_half(args[j - 1]);
+      wide[(j * GROUPS + g) * 2 + 1] = high_half(args[j - 1]);
     }
   }
-  for (int j = 0; j < 3; ++j)
+  for (int j = 1; j < 3; ++j)
     for (int i = 0; i < 2 * groups; ++i) wide[j * 2 * GROUPS + i] = sin2(wide[j * 2 * GROUPS + i]);
   for (int g = 0; g < groups; ++g) {
     F4 sines[3];

@@ -87,8 +87,6 @@ inline void prefetch_block(const void* payload) {
 // Particle lists of consecutive emitters read side by side.
 constexpr int GATHER_EMITTERS = 32;
 constexpr int GATHER_BLOCKS = 128;
-// Blocks a walk of the table fetches ahead of the one it works on.
-constexpr int GATHER_AHEAD = 4;
 
 struct ListGather {
   void* emitters[GATHER_EMITTERS];
@@ -316,10 +314,10 @@ void ParticleEmitterDescriptor::update(float dt) {
   };
 
   // Blocks are scattered over the shared supply. The particle lists of the
-  // next few emitters are read side by side, so that their links arrive in
-  // parallel, into a table that the steps then walk with their blocks
-  // fetched ahead. Nothing a step does changes the list of an emitter after
-  // it, so the walk visits the same blocks in the same order as the lists.
+  // next few emitters are read side by side, so that their links and blocks
+  // arrive in parallel, into a table that the steps then walk. Nothing a
+  // step does changes the list of an emitter after it, so the walk visits
+  // the same blocks in the same order as the lists.
   ListGather gather;
   void* b = emitter_pool->first();
   bool skip_age = false;
@@ -349,7 +347,6 @@ void ParticleEmitterDescriptor::update(float dt) {
     void* const* blocks = gather.blocks[slot];
     const int n = gather.lengths[slot];
     for (int j = 0; j < n; ++j) {
-      if (j + GATHER_AHEAD < n) prefetch_block(blocks[j + GATHER_AHEAD]);
       step(e, pp, blocks[j], a4, e4);
     }
     // A list longer than the table goes on link by link, fetching the block

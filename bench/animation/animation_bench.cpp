@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/animation/animation_player.h"
 #include "engine/animation/mesh.h"
+#include "engine/animation/pose_blend.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ void BM_SampleSkeleton(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SampleSkeleton);
+
+// A transition between two poses of the skeleton (two cycles a quarter
+// apart), every node eased at its own weight.
+void BM_BlendTwoPoses(benchmark::State& state) {
+  auto a = make_cycle(0.0f, 0);
+  auto b = make_cycle(0.25f, 0);
+  NodePose from[MAX_ANIMATION_NODES], to[MAX_ANIMATION_NODES], out[MAX_ANIMATION_NODES];
+  a->sample(0.3f, from, nullptr, -1);
+  b->sample(0.6f, to, nullptr, -1);
+  float weights[MAX_ANIMATION_NODES];
+  for (int i = 0; i < NODES; ++i) weights[i] = 0.05f + 0.9f * static_cast<float>(i) / NODES;
+  for (auto _ : state) {
+    std::copy(to, to + NODES, out);
+    blend_poses(from, out, weights, NODES);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_BlendTwoPoses);
 
 void BM_BlendFourChannels(benchmark::State& state) {
   Character c;

@@ -1,8 +1,9 @@
-// Allocation and release of a game-like mix of sizes through the engine heap
-// beside the C library's malloc. A window of live blocks is kept; each step
-// releases one at random and allocates a new one in its place. The operator
-// churn goes through the global operators: malloc in bench_heap, the engine
-// heap in bench_heap_operators.
+// Allocation and release through the engine heap beside the C library's
+// malloc, on a game-like mix of sizes and on small records (16-64 bytes)
+// alone. A window of live blocks is kept; each step releases one at random
+// and allocates a new one in its place. The operator churn goes through the
+// global operators: malloc in bench_heap, the engine heap in
+// bench_heap_operators.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,14 @@ std::vector<std::size_t> game_sizes(std::size_t count) {
     else if (pick < 95) s = 1024 + rng() % (15 * 1024);
     else s = 64 * 1024 + rng() % (192 * 1024);
   }
+  return sizes;
+}
+
+// Small records only: list nodes, handles, little structs.
+std::vector<std::size_t> small_sizes(std::size_t count) {
+  std::mt19937 rng(4321);
+  std::vector<std::size_t> sizes(count);
+  for (std::size_t& s : sizes) s = 16 + rng() % 49;
   return sizes;
 }
 
@@ -55,10 +64,10 @@ struct Heap {
   MemHeap heap;
 };
 
-template <typename Allocator>
+template <typename Allocator, std::vector<std::size_t> (*mix)(std::size_t) = game_sizes>
 void churn(benchmark::State& state) {
   const auto live = static_cast<std::size_t>(state.range(0));
-  const std::vector<std::size_t> sizes = game_sizes(4096);
+  const std::vector<std::size_t> sizes = mix(4096);
   const std::vector<std::size_t> slots = victims(4096, live);
   Allocator a;
   std::vector<void*> blocks(live);
@@ -83,10 +92,16 @@ void churn(benchmark::State& state) {
 void BM_malloc_churn(benchmark::State& state) { churn<Malloc>(state); }
 void BM_mem_heap_churn(benchmark::State& state) { churn<Heap>(state); }
 void BM_operator_churn(benchmark::State& state) { churn<Operators>(state); }
+void BM_malloc_small_churn(benchmark::State& state) { churn<Malloc, small_sizes>(state); }
+void BM_mem_heap_small_churn(benchmark::State& state) { churn<Heap, small_sizes>(state); }
+void BM_operator_small_churn(benchmark::State& state) { churn<Operators, small_sizes>(state); }
 
 BENCHMARK(BM_malloc_churn)->Arg(100)->Arg(1000)->Arg(4000);
 BENCHMARK(BM_mem_heap_churn)->Arg(100)->Arg(1000)->Arg(4000);
 BENCHMARK(BM_operator_churn)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_malloc_small_churn)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_mem_heap_small_churn)->Arg(100)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_operator_small_churn)->Arg(100)->Arg(1000)->Arg(4000);
 
 }  // namespace
 

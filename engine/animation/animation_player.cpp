@@ -5,6 +5,7 @@
 
 #include "engine/animation/anim_check.h"
 #include "engine/animation/mesh.h"
+#include "engine/animation/pose_blend.h"
 #include "engine/animation/skin_matrix.h"
 #include "engine/math/cubic_segment.h"
 #include "engine/math/matrix3.h"
@@ -351,6 +352,16 @@ void AnimationPlayer::blend() {
   if (update_count != 0) {
     CubicSegment ease;
     ease.set_hermite(0.0f, 0.25f, 1.0f, 0.05f, 1.0f);
+    // The nodes still in transition, packed for blend_poses.
+    int nodes[MAX_ANIMATION_NODES];
+    NodePose from[MAX_ANIMATION_NODES], to[MAX_ANIMATION_NODES];
+    float weights[MAX_ANIMATION_NODES];
+    int m = 0;
+    auto flush = [&] {
+      blend_poses(from, to, weights, m);
+      for (int j = 0; j < m; ++j) local_poses[nodes[j]] = to[j];
+      m = 0;
+    };
     for (int i = 0; i < n; ++i) {
       if (!blending[i]) continue;
       float x = (clock - blend_start[i]) / blend_length[i];
@@ -359,14 +370,13 @@ void AnimationPlayer::blend() {
         blending[i] = 0;
         continue;
       }
-      const float e = ease.evaluate(x);
-      NodePose& pose = local_poses[i];
-      const NodePose& from = blend_from[i];
-      pose.position = from.position + (pose.position - from.position) * e;
-      Quaternion target = pose.rotation;
-      if (from.rotation.dot(target) < 0.0f) target = -target;
-      skeletal_slerp(from.rotation, target, e, pose.rotation);
+      nodes[m] = i;
+      from[m] = blend_from[i];
+      to[m] = local_poses[i];
+      weights[m] = ease.evaluate(x);
+      if (++m == MAX_ANIMATION_NODES) flush();
     }
+    flush();
   }
 
   compute_model_pose();

@@ -17,6 +17,10 @@ bool is_allocated(const MemNode_t* n) { return (n->size_word & ~HEAP_SIZE_MASK) 
 std::uint32_t usable(const MemNode_t* n) { return n->size_word & HEAP_SIZE_MASK; }
 
 constexpr std::uint32_t FILL = 0xDEADBEEF;
+// Usable bytes of the smallest class, kept in the slot bitmap.
+constexpr std::uint32_t SMALL = HEAP_ALIGNMENT - HEADER;
+constexpr std::uint32_t SLOT_SHIFT = 7;
+static_assert(std::uint32_t{1} << SLOT_SHIFT == HEAP_ALIGNMENT);
 
 // A bijective mix of a block's offset: the treap priority of its node.
 std::uint32_t priority(std::uint32_t x) {
@@ -43,6 +47,14 @@ struct HeapExitGuard {
 } heap_exit_guard;
 
 }  // namespace
+
+inline void MemHeap::slot_set(std::uint32_t offset) {
+  const std::uint32_t slot = (offset - first_) >> SLOT_SHIFT;
+  slot_bits_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+  slot_summary_[slot >> 12] |= std::uint64_t{1} << ((slot >> 6) & 63);
+  slot_top_[slot >> 18] |= std::uint64_t{1} << ((slot >> 12) & 63);
+  slot_root_ |= std::uint64_t{1} << (slot >> 18);
+}
 
 MemNode_t* MemHeap::node(std::uint32_t offset) const {
   if (offset == 0) return nullptr;
@@ -104,6 +116,10 @@ void* MemHeap::init(void* pool, std::size_t size) {
   bin_summary_ = 0;
   for (std::uint64_t& w : bin_bits_) w = 0;
   for (std::uint32_t& b : bins_) b = 0;
+  std::memset(slot_bits_, 0, sizeof slot_bits_);
+  std::memset(slot_summary_, 0, sizeof slot_summary_);
+  std::memset(slot_top_, 0, sizeof slot_top_);
+  slot_root_ = 0;
   index_insert(first_off, h->size_word);
   plt::console_printf("Mem heap begin: %x\n", static_cast<unsigned>(first));
   return pool_;
@@ -121,13 +137,18 @@ void* MemHeap::alloc(std::size_t n) {
   }
   const auto need = static_cast<std::uint32_t>(((n + 143) & ~static_cast<std::size_t>(127)) - 16);
 
-  const std::uint32_t cand_off = index_find(need);
+  // A block of exactly the need's size is the best fit: the lowest address
+  // of its bin, taken straight off the bin's left spine.
+  std::uint32_t cand_off = need == SMALL ? take_lowest_slot() : take_exact(need);
   if (!cand_off) {
-    plt::console_write(free_count_ == 0 ? "not enough memory\n" : "Not enough memory\n");
-    return nullptr;
+    cand_off = index_find(need);
+    if (!cand_off) {
+      plt::console_write(free_count_ == 0 ? "not enough memory\n" : "Not enough memory\n");
+      return nullptr;
+    }
+    index_remove(cand_off, usable(node(cand_off)));
   }
   MemNode_t* cand = node(cand_off);
-  index_remove(cand_off, usable(cand));
 
   const std::uint32_t rest = usable(cand) - need;
   if (rest >= 144) {
@@ -169,10 +190,16 @@ void MemHeap::free(void* p) {
   }
   if (MemNode_t* after = node(h->next)) after->prev = offset_of(h);
   h->size_word &= HEAP_SIZE_MASK;
+  if (usable(h) == SMALL) {
+    // The common small record: straight into the slot bitmap.
+    slot_set(offset_of(h));
+    ++free_count_;
+    return;
+  }
   index_insert(offset_of(h), usable(h));
 }
 
-bool MemHeap::is_block_data(const void* p) const {
+inline bool MemHeap::is_block_data(const void* p) const {
   if (!contains(p) || (reinterpret_cast<std::uintptr_t>(p) & (HEAP_ALIGNMENT - 1)) != 0) return false;
   const auto at = static_cast<std::uint32_t>(static_cast<const unsigned char*>(p) - pool_) - HEADER;
   if (at < first_) return false;
@@ -207,7 +234,12 @@ std::uint32_t* MemHeap::bin_root(std::uint32_t size) {
 // A block too small for any request (only the first block of a tiny pool)
 // is counted but not indexed: it may not even hold a node.
 void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
-  if (size < HEAP_ALIGNMENT - HEADER) {
+  if (size < SMALL) {
+    ++free_count_;
+    return;
+  }
+  if (size == SMALL) {
+    slot_set(offset);
     ++free_count_;
     return;
   }
@@ -250,7 +282,12 @@ void MemHeap::index_insert(std::uint32_t offset, std::uint32_t size) {
 }
 
 void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
-  if (size < HEAP_ALIGNMENT - HEADER) {
+  if (size < SMALL) {
+    --free_count_;
+    return;
+  }
+  if (size == SMALL) {
+    if (!slot_clear(offset)) fail("FATAL: Heap corrupt, free block missing from the index\n");
     --free_count_;
     return;
   }
@@ -290,6 +327,79 @@ void MemHeap::index_remove(std::uint32_t offset, std::uint32_t size) {
   --free_count_;
 }
 
+bool MemHeap::slot_clear(std::uint32_t offset) {
+  if (offset < first_ || ((offset - first_) & (HEAP_ALIGNMENT - 1)) != 0) return false;
+  const std::uint32_t slot = (offset - first_) >> SLOT_SHIFT;
+  if (slot >= HEAP_SLOT_WORDS * 64) return false;
+  std::uint64_t& word = slot_bits_[slot >> 6];
+  const std::uint64_t bit = std::uint64_t{1} << (slot & 63);
+  if (!(word & bit)) return false;
+  word &= ~bit;
+  if (!word) {
+    std::uint64_t& summary = slot_summary_[slot >> 12];
+    summary &= ~(std::uint64_t{1} << ((slot >> 6) & 63));
+    if (!summary) {
+      std::uint64_t& top = slot_top_[slot >> 18];
+      top &= ~(std::uint64_t{1} << ((slot >> 12) & 63));
+      if (!top) slot_root_ &= ~(std::uint64_t{1} << (slot >> 18));
+    }
+  }
+  return true;
+}
+
+std::uint32_t MemHeap::slot_lowest() const {
+  if (!slot_root_) return 0;
+  const auto t = static_cast<std::uint32_t>(__builtin_ctzll(slot_root_));
+  const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+  const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+  const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_bits_[w]));
+  return first_ + (slot << SLOT_SHIFT);
+}
+
+std::uint32_t MemHeap::take_lowest_slot() {
+  if (!slot_root_) return 0;
+  const auto t = static_cast<std::uint32_t>(__builtin_ctzll(slot_root_));
+  const std::uint32_t s = t * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_top_[t]));
+  const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(__builtin_ctzll(slot_summary_[s]));
+  std::uint64_t& word = slot_bits_[w];
+  const std::uint32_t slot = w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(word));
+  word &= word - 1;
+  if (!word) {
+    slot_summary_[s] &= ~(std::uint64_t{1} << (w & 63));
+    if (!slot_summary_[s]) {
+      slot_top_[t] &= ~(std::uint64_t{1} << (s & 63));
+      if (!slot_top_[t]) slot_root_ &= ~(std::uint64_t{1} << t);
+    }
+  }
+  --free_count_;
+  return first_ + (slot << SLOT_SHIFT);
+}
+
+std::uint32_t MemHeap::take_exact(std::uint32_t need) {
+  if (!has_bin(need)) return 0;
+  if (need == SMALL) return take_lowest_slot();
+  const std::uint32_t c = need >> 7;
+  std::uint32_t* link = &bins_[c];
+  if (!*link) return 0;
+  FreeNode* x = free_node(*link);
+  while (x->left) {
+    link = &x->left;
+    x = free_node(*link);
+  }
+  const std::uint32_t offset = *link;
+  // The leftmost node has no left subtree: its right one takes its place.
+  *link = x->right;
+  std::memcpy(&x->left, &FILL, 4);
+  std::memcpy(&x->right, &FILL, 4);
+  std::memcpy(&x->size, &FILL, 4);
+  if (!bins_[c]) {
+    bin_bits_[c >> 6] &= ~(std::uint64_t{1} << (c & 63));
+    if (!bin_bits_[c >> 6]) bin_summary_ &= ~(std::uint64_t{1} << (c >> 6));
+  }
+  --free_count_;
+  return offset;
+}
+
 std::uint32_t MemHeap::tree_lower_bound(std::uint32_t t, std::uint32_t need) const {
   std::uint32_t best = 0;
   while (t) {
@@ -305,6 +415,8 @@ std::uint32_t MemHeap::tree_lower_bound(std::uint32_t t, std::uint32_t need) con
 }
 
 std::uint32_t MemHeap::index_find(std::uint32_t need) const {
+  // The smallest class has no bin bit: its blocks are in the slot bitmap.
+  if ((need >> 7) == 0 && slot_root_) return slot_lowest();
   std::uint32_t best = 0;
   const std::uint32_t c = need >> 7;
   if (c < HEAP_BINS) {

@@ -8,7 +8,9 @@
 // class (usable 128k + 112) share a bin, found through a bitmap; all other
 // sizes share one tree. Each bin is a treap whose nodes live at the start of
 // the free blocks' data, so alloc and free take logarithmic time and still
-// choose the block a scan of the list would.
+// choose the block a scan of the list would. The smallest class (every
+// request up to 112 bytes) is kept apart as a bit per 128-byte slot of the
+// pool, with summary levels, and writes nothing into free data.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,11 @@ constexpr std::uint32_t HEAP_MAX_POOL = 0x10000000;
 constexpr std::int32_t HEAP_CATEGORY_SLOTS = 128;
 // Size classes with a bin of their own: usable sizes 112 to 128 x 4095 + 112.
 constexpr std::uint32_t HEAP_BINS = 4096;
+// Words of the smallest class's slot bitmap and of its summaries (a root
+// word with a bit per top word above them).
+constexpr std::uint32_t HEAP_SLOT_WORDS = HEAP_MAX_POOL / HEAP_ALIGNMENT / 64;
+constexpr std::uint32_t HEAP_SLOT_SUMMARY_WORDS = HEAP_SLOT_WORDS / 64;
+constexpr std::uint32_t HEAP_SLOT_TOP_WORDS = HEAP_SLOT_SUMMARY_WORDS / 64;
 
 class MemHeap {
  public:
@@ -101,7 +108,17 @@ class MemHeap {
   // The smallest indexed block of at least need bytes, the lowest address
   // among equal ones; 0 when none fits.
   std::uint32_t index_find(std::uint32_t need) const;
+  // Takes the lowest-addressed free block of exactly need bytes out of the
+  // index; 0 when there is none.
+  std::uint32_t take_exact(std::uint32_t need);
   std::uint32_t tree_lower_bound(std::uint32_t root, std::uint32_t need) const;
+  // The smallest class's slot bitmap: set, clear (false when the bit was not
+  // set) and the lowest set slot's offset (0 when none).
+  void slot_set(std::uint32_t offset);
+  bool slot_clear(std::uint32_t offset);
+  std::uint32_t slot_lowest() const;
+  // Takes the lowest set slot out of the index; 0 when none is set.
+  std::uint32_t take_lowest_slot();
 
   unsigned char* pool_ = nullptr;
   std::uint32_t pool_size_ = 0;
@@ -111,6 +128,10 @@ class MemHeap {
   std::uint64_t bin_summary_ = 0;
   std::uint64_t bin_bits_[HEAP_BINS / 64] = {};
   std::uint32_t bins_[HEAP_BINS] = {};
+  std::uint64_t slot_bits_[HEAP_SLOT_WORDS] = {};
+  std::uint64_t slot_summary_[HEAP_SLOT_SUMMARY_WORDS] = {};
+  std::uint64_t slot_top_[HEAP_SLOT_TOP_WORDS] = {};
+  std::uint64_t slot_root_ = 0;  // a bit per word of slot_top_
   mutable bool shut_down_ = false;
 };
 

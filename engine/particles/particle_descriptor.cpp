@@ -7,49 +7,30 @@
 #include "engine/file/file_system.h"
 #include "engine/math/random.h"
 #include "engine/system/base/engine.h"
+#include "engine/util/byte_order.h"
 
 namespace {
 
-void put_u32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-void put_f32(uint8_t* p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  put_u32(p, v);
-}
-uint32_t get_u32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-float get_f32(const uint8_t* p) {
-  uint32_t v = get_u32(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
 void put_v4(uint8_t* p, const Vector4& v) {
-  put_f32(p, v.x);
-  put_f32(p + 4, v.y);
-  put_f32(p + 8, v.z);
-  put_f32(p + 12, v.w);
+  write_le_f32(p, v.x);
+  write_le_f32(p + 4, v.y);
+  write_le_f32(p + 8, v.z);
+  write_le_f32(p + 12, v.w);
 }
 Vector4 get_v4(const uint8_t* p) {
-  return Vector4(get_f32(p), get_f32(p + 4), get_f32(p + 8), get_f32(p + 12));
+  return Vector4(read_le_f32(p), read_le_f32(p + 4), read_le_f32(p + 8), read_le_f32(p + 12));
 }
 void put_ramp(uint8_t* p, const ParticleRamp& r) {
-  put_f32(p, r.mid_fraction);
-  for (int i = 0; i < 3; ++i) put_u32(p + 4 + 4 * i, r.reserved[i]);
+  write_le_f32(p, r.mid_fraction);
+  for (int i = 0; i < 3; ++i) write_le32(p + 4 + 4 * i, r.reserved[i]);
   put_v4(p + 16, r.start);
   put_v4(p + 32, r.mid);
   put_v4(p + 48, r.end);
 }
 ParticleRamp get_ramp(const uint8_t* p) {
   ParticleRamp r;
-  r.mid_fraction = get_f32(p);
-  for (int i = 0; i < 3; ++i) r.reserved[i] = get_u32(p + 4 + 4 * i);
+  r.mid_fraction = read_le_f32(p);
+  for (int i = 0; i < 3; ++i) r.reserved[i] = read_le32(p + 4 + 4 * i);
   r.start = get_v4(p + 16);
   r.mid = get_v4(p + 32);
   r.end = get_v4(p + 48);
@@ -146,20 +127,20 @@ void encode_emitter_record(const ParticleEmitterDescriptor& d, uint8_t* out) {
   put_v4(out + 96, d.size_spread);
   put_ramp(out + 112, d.colour_ramp);
   put_ramp(out + 176, d.size_ramp);
-  put_u32(out + 240, d.reserved_240);
-  put_u32(out + 244, d.reserved_244);
+  write_le32(out + 240, d.reserved_240);
+  write_le32(out + 244, d.reserved_244);
   const float f[13] = {
       d.speed,        d.scatter, d.directed_speed,   d.emission_rate,     d.emission_interval,
       d.speed_spread, d.drag,    d.emitter_lifetime, d.particle_lifetime, d.lifetime_spread,
       d.turbulence,   d.spin,    d.spin_spread};
-  for (int i = 0; i < 13; ++i) put_f32(out + 248 + 4 * i, f[i]);
-  put_u32(out + 300, d.reserved_300);
-  put_u32(out + 304, d.shape);
-  put_u32(out + 308, d.reserved_308);
-  put_u32(out + 312, static_cast<uint32_t>(d.max_particles));
+  for (int i = 0; i < 13; ++i) write_le_f32(out + 248 + 4 * i, f[i]);
+  write_le32(out + 300, d.reserved_300);
+  write_le32(out + 304, d.shape);
+  write_le32(out + 308, d.reserved_308);
+  write_le32(out + 312, static_cast<uint32_t>(d.max_particles));
   // 316, 320, 324: the pointer slots stay 0.
-  put_f32(out + 328, d.size_metric);
-  put_u32(out + 332, d.attached_effect);
+  write_le_f32(out + 328, d.size_metric);
+  write_le32(out + 332, d.attached_effect);
   std::memcpy(out + 336, d.texture_name, 128);
   put_ramp(out + 464, d.emitter_ramp);
 }
@@ -175,19 +156,19 @@ void decode_emitter_record(const uint8_t* in, ParticleEmitterDescriptor& d) {
   d.size_spread = get_v4(in + 96);
   d.colour_ramp = get_ramp(in + 112);
   d.size_ramp = get_ramp(in + 176);
-  d.reserved_240 = get_u32(in + 240);
-  d.reserved_244 = get_u32(in + 244);
+  d.reserved_240 = read_le32(in + 240);
+  d.reserved_244 = read_le32(in + 244);
   float* f[13] = {
       &d.speed,        &d.scatter, &d.directed_speed,   &d.emission_rate,     &d.emission_interval,
       &d.speed_spread, &d.drag,    &d.emitter_lifetime, &d.particle_lifetime, &d.lifetime_spread,
       &d.turbulence,   &d.spin,    &d.spin_spread};
-  for (int i = 0; i < 13; ++i) *f[i] = get_f32(in + 248 + 4 * i);
-  d.reserved_300 = get_u32(in + 300);
-  d.shape = get_u32(in + 304);
-  d.reserved_308 = get_u32(in + 308);
-  d.max_particles = static_cast<int32_t>(get_u32(in + 312));
-  d.size_metric = get_f32(in + 328);
-  d.attached_effect = get_u32(in + 332);
+  for (int i = 0; i < 13; ++i) *f[i] = read_le_f32(in + 248 + 4 * i);
+  d.reserved_300 = read_le32(in + 300);
+  d.shape = read_le32(in + 304);
+  d.reserved_308 = read_le32(in + 308);
+  d.max_particles = static_cast<int32_t>(read_le32(in + 312));
+  d.size_metric = read_le_f32(in + 328);
+  d.attached_effect = read_le32(in + 332);
   std::memcpy(d.texture_name, in + 336, 128);
   d.texture_name[127] = 0;
   d.emitter_ramp = get_ramp(in + 464);
@@ -196,17 +177,17 @@ void decode_emitter_record(const uint8_t* in, ParticleEmitterDescriptor& d) {
 void encode_effect_record(uint32_t key, int32_t count, const uint32_t indices[8], const char* name,
                           uint8_t* out) {
   std::memset(out, 0, EFFECT_RECORD_SIZE);
-  put_u32(out, key);
-  put_u32(out + 4, static_cast<uint32_t>(count));
-  for (int i = 0; i < 8; ++i) put_u32(out + 8 + 4 * i, indices[i]);
+  write_le32(out, key);
+  write_le32(out + 4, static_cast<uint32_t>(count));
+  for (int i = 0; i < 8; ++i) write_le32(out + 8 + 4 * i, indices[i]);
   if (name) std::memcpy(out + 40, name, strnlen(name, 64));
 }
 
 void decode_effect_record(const uint8_t* in, uint32_t* key, int32_t* count, uint32_t indices[8],
                           char name[64]) {
-  *key = get_u32(in);
-  *count = static_cast<int32_t>(get_u32(in + 4));
-  for (int i = 0; i < 8; ++i) indices[i] = get_u32(in + 8 + 4 * i);
+  *key = read_le32(in);
+  *count = static_cast<int32_t>(read_le32(in + 4));
+  for (int i = 0; i < 8; ++i) indices[i] = read_le32(in + 8 + 4 * i);
   std::memcpy(name, in + 40, 64);
   name[63] = 0;
 }

@@ -8,9 +8,9 @@
 
 #include "engine/math/matrix4.h"
 #include "engine/math/vector4.h"
+#include "engine/memory/block_pool.h"
 #include "engine/particles/particle_descriptor.h"
 
-class BlockPool;
 class File;
 struct ParticleEffectInstance;
 
@@ -142,6 +142,9 @@ class ParticleManager {
   void update(float dt);
   void emit(float dt);
   void render();
+  // Strips the descriptor's texture name of its extension and loads that
+  // texture through the renderer.
+  void load_texture(ParticleEmitterDescriptor& d);
 
   // Calls fn for every dictionary descriptor, then every registered one.
   template <typename Fn>
@@ -163,3 +166,11 @@ class ParticleManager {
   // Particles the running emission pass may still start.
   int32_t spawn_budget = PARTICLE_SPAWN_BUDGET;
 };
+
+template <typename Fn>
+void ParticleManager::for_each_descriptor(Fn fn) {
+  for (int32_t i = 0; i < emitter_count; ++i) fn(emitter_table[i]);
+  if (emitter_descriptors)
+    for (void* b = emitter_descriptors->first(); b; b = emitter_descriptors->next(b))
+      if (auto* d = *static_cast<ParticleEmitterDescriptor**>(b)) fn(*d);
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Little-endian fields read from bytes the caller has checked are present,
-// and the byte swap of one big-endian element.
+// Little-endian fields read from and written to bytes the caller has checked
+// are present, and the byte swap of one big-endian element.
 
 #include <cstdint>
 #include <cstring>
@@ -18,6 +18,19 @@ inline float read_le_f32(const unsigned char* p) {
   float f;
   std::memcpy(&f, &w, 4);
   return f;
+}
+
+inline void write_le32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline void write_le_f32(unsigned char* p, float f) {
+  std::uint32_t w;
+  std::memcpy(&w, &f, 4);
+  write_le32(p, w);
 }
 
 // Reverses the byte order of one element in place: 32-bit words from its

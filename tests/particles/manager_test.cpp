@@ -154,6 +154,55 @@ TEST_F(Manager, TheEmitterAfterADestroyedOneIsNotAgedThatUpdate) {
   EXPECT_FLOAT_EQ(older->life, life - 0.05f);
 }
 
+// Many emitters with lists of every length up to a few hundred, some dead
+// and empty (destroyed during the walk), some particles ending: every live
+// particle is stepped once, the ended ones are released, and the lists keep
+// their order.
+TEST_F(Manager, UpdateStepsEveryParticleOnceOverManyEmittersAndLongLists) {
+  OwnedDescriptor od(&m);
+  std::vector<ParticleEmitter*> emitters;
+  for (int i = 0; i < 70; ++i) {
+    ParticleEmitter* e = m.spawn_emitter(&od.d, Vector4(float(i), 0, 0, 0));
+    ASSERT_NE(e, nullptr);
+    e->burst(i % 9 == 4 ? 0 : (i * 37) % 301);
+    if (e->particle_count == 0) e->dead = 1;
+    emitters.push_back(e);
+  }
+  struct Before {
+    bool destroyed;
+    std::vector<Particle*> survivors;
+    std::vector<float> lives;
+  };
+  std::vector<Before> before(emitters.size());
+  int live = 0, k = 0;
+  for (std::size_t i = 0; i < emitters.size(); ++i) {
+    before[i].destroyed = emitters[i]->dead != 0;
+    for (Particle* p : particles_of(emitters[i])) {
+      if (++k % 7 == 0) {
+        p->life = -1.0f;  // ends at this step
+        continue;
+      }
+      before[i].survivors.push_back(p);
+      before[i].lives.push_back(p->life);
+      ++live;
+    }
+  }
+  const float dt = 0.25f;
+  m.particles_updated = 0;
+  od.d.update(dt);
+  EXPECT_EQ(m.particles_updated, live);
+  int remaining = 0;
+  for (std::size_t i = 0; i < emitters.size(); ++i) {
+    if (before[i].destroyed) continue;
+    const std::vector<Particle*> after = particles_of(emitters[i]);
+    ASSERT_EQ(after, before[i].survivors) << i;
+    EXPECT_EQ(emitters[i]->particle_count, static_cast<int32_t>(after.size())) << i;
+    for (std::size_t j = 0; j < after.size(); ++j) EXPECT_EQ(after[j]->life, before[i].lives[j] - dt) << i;
+    ++remaining;
+  }
+  EXPECT_EQ(count_blocks(od.pool.get()), remaining);
+}
+
 TEST_F(Manager, BurstSpreadsParticlesBackToThePreviousPosition) {
   OwnedDescriptor od(&m);
   ParticleEmitter* e = m.spawn_emitter(&od.d, Vector4(0, 0, 0, 0));

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
-#include "engine/platform/clock.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/system/host.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
@@ -31,10 +31,6 @@
 
 namespace {
 
-void present_now() {
-  if (Engine::renderer && Engine::renderer->device) Engine::renderer->device->present();
-}
-
 // Deletes the object unless it is null, and forgets it.
 template <typename T>
 void destroy(T*& object, const char* name) {
@@ -47,7 +43,7 @@ void destroy(T*& object, const char* name) {
 void knock_sound(int slot) { play_ui_sound(static_cast<std::uint32_t>(slot)); }
 
 void start_game() {
-  random_seed(plt::tick_count());
+  random_seed(tick_count());
   wait_cursor();
   run_start_time = 0.0f;
   run_end_time = 0.0f;
@@ -72,11 +68,11 @@ void start_game() {
   clear_depth_buffer();
   backdrop_scene->update();
   backdrop_scene->draw();
-  present_now();
+  screen_present();
   clear_depth_buffer();
   backdrop_scene->draw();
   blank_menu = build_button_menu(MENU_SET[MENU_BLANK]).release();
-  present_now();
+  screen_present();
   game_context.clock->restart();
 }
 

@@ -791,7 +791,7 @@ bool advance_ring(VertexRing& ring, uint8_t** out) {
 }  // namespace
 
 void ParticleEmitterDescriptor::render() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   if (!r || !r->device || !r->vertex_ring || !r->vertex_ring->buffer) return;
   plt::Device& dev = *r->device;
   VertexRing& ring = *r->vertex_ring;
@@ -843,7 +843,7 @@ void ParticleEmitterDescriptor::render() {
 }
 
 void ParticleManager::render() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   if (!r || !r->device || !r->vertex_ring) return;
   plt::Device& d = *r->device;
   using namespace plt;

@@ -1,6 +1,6 @@
 #include "game/ride/hoof_effects.h"
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"

@@ -5,7 +5,8 @@
 #include "engine/animation/animation_player.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/arena_geometry.h"
@@ -272,8 +273,7 @@ bool Horse::step_along_path(float step_speed, float dt, const SceneSet& arena) {
 }
 
 void Horse::draw() {
-  if (Engine::renderer != nullptr)
-    Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
+  screen_set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
   AnimatedActor::draw(true);
 }
 

@@ -5,7 +5,7 @@
 
 #include "engine/file/file.h"
 #include "engine/input/input.h"
-#include "engine/platform/console.h"
+#include "engine/system/host.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
@@ -147,7 +147,7 @@ bool replay_rivals_valid(const ReplayRivals& r) {
 
 std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uint32_t last,
                                 const ReplayRivals& rivals, const ReplayFrame* frames) {
-  plt::console_write("Saving replay\n");
+  console_write("Saving replay\n");
   unsigned char head[REPLAY_HEADER_SIZE];
   encode_replay_header(header, head);
   std::uint32_t total = file.write(head, REPLAY_HEADER_SIZE);
@@ -169,7 +169,7 @@ std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uin
 }
 
 bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read) {
-  plt::console_write("Loading replay\n");
+  console_write("Loading replay\n");
   std::uint32_t total = 0;
   auto read_block = [&](void* to, std::uint32_t length) {
     const std::uint32_t got = file.read(to, length);

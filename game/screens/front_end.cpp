@@ -5,7 +5,8 @@
 #include "engine/input/input.h"
 #include "engine/math/math_util.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/program.h"
@@ -197,7 +198,7 @@ void open_options_from_main_menu() {
 
 // The small font: lines 16 pixels apart overlap in the normal one.
 void draw_legal_lines() {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
+  BitmapFont* font = screen_small_font();
   if (!font) return;
   for (int i = 0; i < LEGAL_LINE_COUNT; ++i)
     font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR,
@@ -263,7 +264,7 @@ void screen_logo(ScreenState state) {
 void screen_loading() {
   menu_backdrop();
   if (blank_menu) blank_menu->draw();
-  BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
+  BitmapFont* font = screen_small_font();
   if (font)
     font->draw_text_shadowed(0.0f, -0.333333f, 0.0f, 0.085f, 0.085f, WHITE, "Loading...", FONT_CENTERED_X,
                              0.006f, 0.006f);

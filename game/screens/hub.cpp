@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
-#include "engine/platform/console.h"
+#include "engine/system/host.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
@@ -119,7 +119,7 @@ const char* listed_file(std::uint32_t slot) {
 // Ends the save chain's save: the notice from the start of its time.
 void finish_save(bool saved, const std::string& why) {
   save_failed = saved ? 0 : 1;
-  if (!saved) plt::console_printf("Season not saved: %s\n", why.c_str());
+  if (!saved) console_printf("Season not saved: %s\n", why.c_str());
   restart_screen_time();
   set_state(SCREEN_SAVE_DONE);
 }
@@ -163,7 +163,7 @@ void choose_event(int choice) {
       std::memcpy(save_data.portrait_name, portrait.c_str(), portrait.size() + 1);
   }
 
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   switch (choice) {
     case EVENT_PRACTICE:
       save_data.current_event = 0;
@@ -532,7 +532,7 @@ void screen_confirm_delete() {
     const char* file = listed_file(delete_slot);
     std::string why;
     if (file && Engine::file_system && !Engine::file_system->remove_file(file, &why))
-      plt::console_printf("Season not deleted: %s\n", why.c_str());
+      console_printf("Season not deleted: %s\n", why.c_str());
   }
   set_state(delete_return_state);
   fill_list(delete_game_menu);

@@ -4,10 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject_world.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
@@ -63,7 +64,7 @@ Sprite* apple_sprite = nullptr;
 Sprite* carrot_sprite = nullptr;
 Sprite* brush_sprite = nullptr;
 
-plt::Viewport screen_viewport;
+ScreenViewport screen_viewport;
 
 Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
 
@@ -199,8 +200,7 @@ void perform_step(std::uint32_t step) {
     case 18: overwrite_menu = button_menu(MENU_OVERWRITE); break;
     case 19: scrapbook_menu = button_menu(MENU_SCRAPBOOK); break;
     case 20:
-      if (Engine::renderer && Engine::renderer->device)
-        screen_viewport = Engine::renderer->device->get_viewport();
+      screen_read_viewport(screen_viewport);
       load_game_menu = slot_menu(MENU_LOAD_GAME);
       break;
     case 21:

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
 #include "engine/input/input.h"
 #include "engine/render/renderobject.h"
@@ -197,7 +197,7 @@ bool run_phase(PadBits pressed) {
         return false;
       }
       set_course_lines("Time Left: %.2f", left);
-      PltSoundManager* sound = game_context.sound;
+      SoundPlayer* sound = game_context.sound;
       if (left < TICKTOCK_SECONDS && sound && !sound->is_playing(SOUND_TICKTOCK))
         sound->play_looped_sfx(SOUND_TICKTOCK, volume_to_level(settings.effects_volume));
       return false;

@@ -3,16 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/platform/console.h"
+#include "engine/system/host.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/render/sprite.h"
@@ -413,15 +414,14 @@ FinishOutcome decide_finish(const FinishInput& in) {
 
 void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
                      std::uint32_t flags) {
-  PltRenderer* r = Engine::renderer;
-  if (r && r->small_font) r->small_font->draw_text_scaled(x, y, 0.0f, scale, scale, colour, text, flags);
+  if (BitmapFont* font = screen_small_font())
+    font->draw_text_scaled(x, y, 0.0f, scale, scale, colour, text, flags);
 }
 
 void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colour, const char* text,
                               std::uint32_t flags, float shadow) {
-  PltRenderer* r = Engine::renderer;
-  if (r && r->small_font)
-    r->small_font->draw_text_shadowed(x, y, 0.0f, scale, scale, colour, text, flags, shadow, shadow);
+  if (BitmapFont* font = screen_small_font())
+    font->draw_text_shadowed(x, y, 0.0f, scale, scale, colour, text, flags, shadow, shadow);
 }
 
 void show_saving_scrapbook_image() {
@@ -647,7 +647,7 @@ bool start_replay() {
     FileSystem* fs = Engine::file_system;
     File* file = fs ? fs->open(save_data.replay_name, "rb") : nullptr;
     if (!file) {
-      plt::console_printf("Unable to open Replay File\n");
+      console_printf("Unable to open Replay File\n");
     } else {
       play_ui_sound(SOUND_LEAVE);
       player_horse->read_replay(*file);
@@ -667,7 +667,7 @@ bool start_replay() {
   current_mode = running_event == 0 ? MODE_PRACTICE : MODE_COMPETITION;
   load_arena(running_event, current_mode);
   load_horse_sounds();
-  if (PltSoundManager* sound = game_context.sound; sound && EngineConfig::music_enabled) {
+  if (SoundPlayer* sound = game_context.sound; sound && EngineConfig::music_enabled) {
     sound->load("Race", 0);
     sound->play_looped(0, music_level());
   }

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "engine/animation/animation_player.h"
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/platform/console.h"
-#include "engine/platform/image_io.h"
+#include "engine/system/host.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/print_picture.h"
@@ -96,20 +96,15 @@ void update_and_draw_backdrop() {
 bool save_back_buffer_square(const std::string& path, bool centred) {
   CaptureRect rect;
   if (!capture_rectangle(EngineConfig::actual_resolution_index, centred, rect)) return false;
-  PltRenderer* renderer = Engine::renderer;
   FileSystem* files = Engine::file_system;
-  if (!renderer || !renderer->device || !files) return false;
-  const std::vector<std::uint8_t> pixels =
-      renderer->device->read_back_buffer(rect.left, rect.top, rect.width(), rect.height());
-  if (pixels.size() != static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()) * 4)
-    return false;
+  if (!files) return false;
   std::vector<std::uint8_t> bmp;
-  if (!plt::encode_bmp24(rect.width(), rect.height(), pixels.data(), 0, bmp)) return false;
+  if (!screen_capture_bmp(rect.left, rect.top, rect.width(), rect.height(), bmp)) return false;
   std::string why;
   files->push_path();
   const bool saved = files->replace_file(path.c_str(), std::span<const std::uint8_t>(bmp), &why);
   files->pop_path();
-  if (!saved) plt::console_printf("Picture not saved: %s\n", why.c_str());
+  if (!saved) console_printf("Picture not saved: %s\n", why.c_str());
   return saved;
 }
 
@@ -257,7 +252,7 @@ bool capture_replay_photo(float time, const char* name) {
   current_gate = 0;
   make_camera_active(replay_start_camera);
 
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   const std::uint8_t was_muted = sound ? sound->muted : 0;
   if (sound) sound->muted = 1;
   previous_horse_position = horse_position();

@@ -4,7 +4,7 @@
 
 #include "engine/math/random.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/horse.h"
 #include "game/ride/rider.h"
@@ -66,7 +66,7 @@ const char* player_rider_name() { return player_rider ? player_rider->name : sav
 const char* player_horse_name() { return player_horse ? player_horse->name : save_data.horse_name; }
 
 void draw_texts(const std::vector<TableText>& texts) {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  BitmapFont* font = screen_font();
   if (!font) return;
   for (const TableText& t : texts)
     font->draw_text_shadowed(t.x, t.y, 0.0f, TEXT_SCALE, TEXT_SCALE, t.colour, t.text.c_str(), 0,

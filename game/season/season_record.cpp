@@ -7,7 +7,7 @@
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/file/memory_file.h"
-#include "engine/platform/console.h"
+#include "engine/system/host.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
@@ -97,7 +97,7 @@ bool read_season_file(const char* file_name, std::uint8_t bytes[SAVE_DATA_SIZE],
   FileSystem* fs = Engine::file_system;
   File* file = fs && file_name ? fs->open(file_name, "rb") : nullptr;
   if (!file) {
-    plt::console_printf("Unable to open Game File\n");
+    console_printf("Unable to open Game File\n");
     return refuse(why, std::string("cannot open ") + (file_name ? file_name : "(no name)"));
   }
   const std::uint32_t size = file->size();
@@ -128,8 +128,8 @@ void write_season_replay() {
     std::memcpy(save_data.replay_rider_variants, save_data.rider_variants, sizeof save_data.rider_variants);
     return;
   }
-  plt::console_printf("Unable to open Replay File\n");
-  plt::console_printf("%s\n", why.c_str());
+  console_printf("Unable to open Replay File\n");
+  console_printf("%s\n", why.c_str());
 }
 
 }  // namespace
@@ -291,7 +291,7 @@ bool load_game(const char* file_name, std::string* why) {
     ok = save_data_valid(loaded, &reason);
   }
   if (!ok) {
-    plt::console_printf("Season not loaded: %s\n", reason.c_str());
+    console_printf("Season not loaded: %s\n", reason.c_str());
     return refuse(why, reason);
   }
   save_data = loaded;
@@ -315,8 +315,8 @@ bool save_game(std::string* why) {
     save_dirty = 0;
     return true;
   }
-  plt::console_printf("Unable to open Game File\n");
-  plt::console_printf("%s\n", reason.c_str());
+  console_printf("Unable to open Game File\n");
+  console_printf("%s\n", reason.c_str());
   return refuse(why, reason);
 }
 

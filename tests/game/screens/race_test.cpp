@@ -329,12 +329,12 @@ TEST_F(RaceScreen, BarrelsFallingInOneFrameAddFiveSecondsAndNoneAfterTheFinish) 
 TEST_F(RaceScreen, TheBellRingsAtEachGateOnlyWhileTheArrowsShow) {
   start_event(0, MODE_PRACTICE);
   auto bell = [] {
-    plt::SoundBuffer* b = game_context.sound->buffer(37);
+    plt::SoundBuffer* b = screens_test::context_sound()->buffer(37);
     const bool playing = b && b->is_playing();
     if (b) b->stop();
     return playing;
   };
-  ASSERT_NE(game_context.sound->buffer(37), nullptr);
+  ASSERT_NE(screens_test::context_sound()->buffer(37), nullptr);
   ride_gates(0, 2);
   EXPECT_TRUE(bell());
   game->frame(InputFrame().pad(PAD_F1));

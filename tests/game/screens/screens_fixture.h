@@ -36,6 +36,9 @@ namespace screens_test {
 using test_support::fake_clock;
 using test_support::FakeTime;
 
+// The context's sound manager as the platform one the fixture installs.
+inline PltSoundManager* context_sound() { return static_cast<PltSoundManager*>(game_context.sound); }
+
 // A fresh current folder: links to the tree's folders, with "textures\" a
 // folder of its own (links inside) whose "captures\" holds copies, so that
 // saves, pictures and settings written by the game stay in the scratch.

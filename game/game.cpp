@@ -29,6 +29,7 @@
 #include "game/screens/race.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
+#include "game/season/season_record.h"
 #include "game/season/settings.h"
 
 namespace {
@@ -44,6 +45,7 @@ void start_game() {
   create_game_cameras();
   make_camera_active(chase_camera);
   game_context.init(chase_camera);
+  reset_save_data();
   if (!game_context.clock || !game_context.sound)
     fatal_error("game/game", __LINE__, "Unable to create the game clock and sound manager\n");
   read_settings();

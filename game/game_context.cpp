@@ -6,7 +6,6 @@
 #include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
-#include "game/season/season_record.h"
 
 GameContext game_context;
 
@@ -27,7 +26,6 @@ bool GameContext::init(Camera* camera) {
   if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
-  reset_save_data();
   initialised = 1;
   return true;
 }

@@ -13,9 +13,10 @@
 #include "engine/math/vector4.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse_replay.h"
-#include "game/season/season_record.h"
+#include "game/event_mode.h"
 
 class File;
+class GameClock;
 class SceneSet;
 class TextureVariantSet;
 
@@ -117,17 +118,21 @@ class Horse : public AnimatedActor {
   void update_sounds();
 
   // The recorded run.
-  void start_recording(float start_time);
+  // The run starts with the pad's held bits in the given event.
+  void start_recording(float start_time, std::uint32_t held_bits, std::uint32_t event);
   void record_frame(float time, float step, std::uint32_t steer_bits, std::uint32_t gait_bits);
-  void stop_recording(float stop_time);
+  // The final frame is stamped with the clock's last reading and step (the
+  // stop time and 0 without a clock).
+  void stop_recording(float stop_time, const GameClock* clock);
   void clear_replay();
   bool start_playback();
   bool play_replay(const SceneSet& arena, float dt, EventMode mode);
   // The five blocks of a ".rpl" file; the sum of the byte counts the file
-  // reported. read_replay checks the file first and returns 0, with the
-  // replay cleared and the rival field unchanged, when it is refused.
-  std::uint32_t write_replay(File& file);
-  std::uint32_t read_replay(File& file);
+  // reported, with the rival field of the run. read_replay checks the file
+  // first and returns 0, with the replay cleared and the field unchanged,
+  // when it is refused.
+  std::uint32_t write_replay(File& file, const ReplayRivals& field);
+  std::uint32_t read_replay(File& file, ReplayRivals& field);
   static void make_frame(ReplayFrame& out, const ReplayFrame& source) { out = source; }
 
   TextureVariantSet* tack[HORSE_TACK_COUNT] = {};

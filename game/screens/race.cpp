@@ -168,7 +168,7 @@ void finish_run() {
   const bool live = run_is_live();
   if (live) {
     run_end_time = finish_time_stamp(frame_now, run_start_time);
-    if (player_horse) player_horse->stop_recording(run_end_time);
+    if (player_horse) player_horse->stop_recording(run_end_time, game_context.clock);
     elapsed = run_end_time - run_start_time;
   } else {
     elapsed = player_horse ? player_horse->replay_header.duration : 0.0f;
@@ -212,7 +212,9 @@ void test_gates() {
   if (arena_scene->crossed_gate(previous_horse_position, position, current_gate, current_course)) {
     if (current_gate == 0) {
       run_start_time = frame_now;
-      if (run_is_live() && player_horse) player_horse->start_recording(frame_now);
+      if (run_is_live() && player_horse)
+        player_horse->start_recording(frame_now, Engine::input ? Engine::input->pad_bits(0) : 0,
+                                      save_data.current_event);
     }
     current_gate += 1;
     for (std::uint32_t t = 0; t < 3; ++t) {
@@ -516,7 +518,7 @@ void screen_event_start() {
   if (player_horse) player_horse->set_parts_visible(HORSE_TACK_SHOWN, 1);
   if (player_rider) set_parts_visible(player_rider->render_object.get(), RIDER_TACK_SHOWN, 1);
   if (player_horse) {
-    player_horse->stop_recording(run_end_time);
+    player_horse->stop_recording(run_end_time, game_context.clock);
     player_horse->reset(false);
     Vector4 p = player_horse->get_position();
     p.x = 20.0f;
@@ -650,7 +652,7 @@ bool start_replay() {
       console_printf("Unable to open Replay File\n");
     } else {
       play_ui_sound(SOUND_LEAVE);
-      player_horse->read_replay(*file);
+      player_horse->read_replay(*file, rival_field);
       fs->close(file);
     }
   }

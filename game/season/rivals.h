@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "game/ride/horse_replay.h"
+
 inline constexpr std::uint32_t RIVAL_COUNT = 11;
 inline constexpr std::uint32_t RIVAL_ORDER_UNSET = 0xFFFFFFFFu;
 
-struct RivalField {
-  float times[RIVAL_COUNT] = {};          // seconds, ascending
-  std::uint32_t order[RIVAL_COUNT] = {};  // entry k: the rival with the k-th time
-};
+// Times in seconds, ascending; order entry k: the rival with the k-th time.
+// A replay file carries the field of its run.
+using RivalField = ReplayRivals;
+static_assert(RIVAL_COUNT == REPLAY_RIVAL_COUNT);
 
 extern RivalField rival_field;
 

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// The mode under which an event is played (also an event record's `mode`).
-enum EventMode : std::uint32_t { MODE_PRACTICE = 0, MODE_COMPETITION = 1, MODE_PASTURE = 2 };
-inline constexpr std::uint32_t EVENT_MODE_COUNT = 3;
+#include "game/event_mode.h"
 
 inline constexpr std::uint32_t SAVE_MAGIC = 0x5BADD00D;
 inline constexpr std::uint32_t SAVE_DATA_SIZE = 3760;

@@ -17,8 +17,6 @@
 #include "game/game_context.h"
 #include "game/season/season_record.h"
 
-Settings settings;
-
 namespace {
 
 constexpr std::uint32_t FLOAT_BYTES = 4;

@@ -3,16 +3,16 @@
 #include <memory>
 #include <new>
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
-#include "engine/system/host.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
+#include "engine/system/host.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menu_set.h"

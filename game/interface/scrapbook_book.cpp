@@ -5,8 +5,8 @@
 
 #include "engine/math/quaternion.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "game/interface/interface_files.h"

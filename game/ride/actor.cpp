@@ -5,10 +5,10 @@
 
 #include "engine/animation/animation_player.h"
 #include "engine/animation/mesh.h"
-#include "engine/system/host.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 
 AnimatedActor::AnimatedActor() = default;
 

@@ -6,11 +6,11 @@
 #include "engine/math/math_util.h"
 #include "engine/math/matrix4.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
+#include "engine/render/renderobject_humanoid.h"
 #include "engine/render/rmatrix.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
-#include "engine/render/renderobject_humanoid.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse.h"
 

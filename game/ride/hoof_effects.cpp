@@ -1,7 +1,7 @@
 #include "game/ride/hoof_effects.h"
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"

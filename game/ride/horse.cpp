@@ -6,14 +6,17 @@
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/arena_geometry.h"
 #include "game/ride/scene_set.h"
 #include "game/ride/texture_variants.h"
 
 Horse* player_horse = nullptr;
+
+RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
+Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 const float GAIT_TARGET_SPEEDS[HORSE_GAIT_COUNT] = {0.0f,  1.1f,   4.0f, 4.0f, 4.0f,
                                                     10.0f, -1.25f, 0.0f, 0.0f, 0.0f};

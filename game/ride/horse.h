@@ -11,11 +11,12 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/math/vector4.h"
+#include "game/event_mode.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse_replay.h"
-#include "game/event_mode.h"
 
 class File;
+class RenderObject;
 class GameClock;
 class SceneSet;
 class TextureVariantSet;
@@ -167,3 +168,6 @@ class Horse : public AnimatedActor {
 
 // Made by the staged loader.
 extern Horse* player_horse;
+// The player's horse's model and position (null and the origin without one).
+RenderObject* horse_model();
+Vector4 horse_position();

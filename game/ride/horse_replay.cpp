@@ -5,8 +5,8 @@
 
 #include "engine/file/file.h"
 #include "engine/input/input.h"
-#include "engine/system/host.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
 #include "game/game_clock.h"

@@ -6,8 +6,8 @@
 #include "engine/math/math_util.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/program.h"
 #include "game/game.h"
@@ -27,6 +27,7 @@
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
 #include "game/screens/scrapbook_screens.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -66,12 +67,6 @@ constexpr float LEGAL_FIRST_Y = 522.0f;
 constexpr float LEGAL_LINE_STEP = 16.0f;
 constexpr std::uint32_t LEGAL_COLOUR = 0xFF000000u;
 constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
-
-void set_state(ScreenState next) { game_context.screen_state = next; }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
-std::uint32_t mouse_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
 
 // A key of the keyboard held down this frame.
 bool any_key_held() {

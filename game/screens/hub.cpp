@@ -4,18 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
-#include "engine/system/host.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "game/game.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/hoof_effects.h"
 #include "game/ride/horse.h"
@@ -25,6 +26,7 @@
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
 #include "game/screens/scrapbook_screens.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -74,11 +76,6 @@ constexpr const char* EVENT_HELP[3][2] = {
     {"Compete for Blue Ribbons in a series of events", "on your way to becoming the National Champion!!!"},
     {"Try to complete all of the Pasture Challenges", "by beating the challenge times for each course."},
 };
-
-void set_state(ScreenState next) { game_context.screen_state = next; }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-std::uint32_t mouse_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
 
 int menu_choice(ButtonMenu* menu) {
   if (!menu) return 0;

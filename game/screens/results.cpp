@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"
@@ -23,6 +23,7 @@
 #include "game/interface/interface_files.h"
 #include "game/interface/menu_set.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/horse.h"
 #include "game/ride/particle_presets.h"
@@ -30,6 +31,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/rivals.h"
 #include "game/season/save_files.h"
@@ -65,8 +67,6 @@ bool leave_pressed(const HitRect& spot) {
   return (pressed & PAD_BACK) || input->key_pressed(KEY_RETURN) ||
          ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, spot));
 }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
 
 std::int32_t music_level() { return volume_to_level(settings.music_volume); }
 

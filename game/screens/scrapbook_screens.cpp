@@ -12,19 +12,20 @@
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/system/host.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
 #include "engine/render/render.h"
-#include "engine/render/screen.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/system/print_picture.h"
 #include "game/game.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
 #include "game/interface/scrapbook_book.h"
+#include "game/interface/small_text.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -33,6 +34,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -81,10 +83,6 @@ constexpr ModeSquares CAPTURE_SQUARES[DISPLAY_MODE_COUNT] = {
 PadBits pad_pressed() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
 std::uint32_t buttons_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
 
-RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
-
-void set_state(ScreenState state) { game_context.screen_state = state; }
-
 void update_and_draw_backdrop() {
   if (!backdrop_scene) return;
   backdrop_scene->update();
@@ -115,8 +113,6 @@ void photo_gate_camera(std::uint32_t gate) {
   for (std::size_t i = 0; i < std::size(gates); ++i)
     if (gate == gates[i]) make_camera_active(cameras[i]);
 }
-
-Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 // --- SCREEN_SCRAPBOOK ---
 

@@ -1,9 +1,9 @@
 #include "game/screens/screens.h"
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
-#include "engine/system/host.h"
+#include "engine/audio/sound_player.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "game/game_context.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/scene_set.h"

@@ -22,10 +22,6 @@ extern const char* const RIVAL_RIDER_NAMES[RIVAL_COUNT];
 extern const char* const RIVAL_HORSE_NAMES[RIVAL_COUNT];
 extern const float RIVAL_TIME_STEPS[10];
 
-// The C runtime's generator as the order uses it (seed 1 at start).
-void crt_srand(std::uint32_t seed);
-std::int32_t crt_rand();
-
 void generate_rival_field(float time_to_beat, std::uint32_t difficulty, std::uint32_t event);
 // 1 to 12: one more than the index of the first rival time >= time.
 std::uint32_t player_placing(float time);

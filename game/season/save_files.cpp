@@ -7,8 +7,8 @@
 
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
-#include "engine/system/host.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 
 SaveListEntry save_list[MAX_SAVE_SLOTS];
 

@@ -13,7 +13,7 @@
 inline constexpr std::uint32_t SAVE_MAGIC = 0x5BADD00D;
 inline constexpr std::uint32_t SAVE_DATA_SIZE = 3760;
 inline constexpr std::uint32_t EVENT_RECORD_SIZE = 276;
-inline constexpr std::uint32_t NUM_EVENTS = 10;
+inline constexpr std::uint32_t NUM_EVENTS = EVENT_COUNT;
 inline constexpr std::uint32_t NUM_CHALLENGE_COURSES = 8;
 inline constexpr std::uint32_t VARIANT_PARTS = 5;
 inline constexpr std::uint32_t SEASON_NAME_SIZE = 32;
@@ -22,8 +22,6 @@ inline constexpr std::uint32_t SAVE_RESERVED_SIZE = 32;
 // Rider and horse names hold letters and spaces only, at most this many
 // (the figures' name buffers hold 15 and a NUL).
 inline constexpr std::uint32_t SEASON_NAME_MAX_CHARS = 15;
-// Placings run 1 to 12 (0: none recorded).
-inline constexpr std::uint32_t MAX_PLACING = 12;
 
 // Variant counts of the figures' sets (slot 0, the material's own texture,
 // included), in record order: coat, mane, saddle, pad, tail and hat, hair,

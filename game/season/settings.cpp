@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/sound_player.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/file/stdio_file.h"
-#include "engine/system/host.h"
 #include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
 #include "game/game_context.h"

@@ -1,10 +1,14 @@
 #pragma once
-// Little-endian fields read from bytes the caller has checked are present,
-// and the byte swap of one big-endian element.
+// Little-endian fields read from and written to bytes the caller has checked
+// are present, and the byte swap of one big-endian element.
 
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+inline std::uint16_t read_le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8));
+}
 
 inline std::uint32_t read_le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
@@ -18,6 +22,21 @@ inline float read_le_f32(const unsigned char* p) {
   float f;
   std::memcpy(&f, &w, 4);
   return f;
+}
+
+inline void write_le16(unsigned char* p, std::uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline void write_le32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+inline void write_le_f32(unsigned char* p, float f) {
+  std::uint32_t w;
+  std::memcpy(&w, &f, 4);
+  write_le32(p, w);
 }
 
 // Reverses the byte order of one element in place: 32-bit words from its

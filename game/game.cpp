@@ -1,17 +1,18 @@
 #include "game/game.h"
 
+#include <memory>
 #include <new>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
-#include "engine/platform/clock.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/renderobject.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
+#include "engine/system/host.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menu_set.h"
@@ -23,31 +24,20 @@
 #include "game/ride/particle_presets.h"
 #include "game/ride/rider.h"
 #include "game/ride/scene_set.h"
+#include "game/screens/game_media.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
+#include "game/season/season_record.h"
 #include "game/season/settings.h"
 
 namespace {
 
-void present_now() {
-  if (Engine::renderer && Engine::renderer->device) Engine::renderer->device->present();
-}
-
-// Deletes the object unless it is null, and forgets it.
-template <typename T>
-void destroy(T*& object, const char* name) {
-  if (!object) return;
-  delete object;
-  object = nullptr;
-  if (shutdown_trace) shutdown_trace(name);
-}
-
 void knock_sound(int slot) { play_ui_sound(static_cast<std::uint32_t>(slot)); }
 
 void start_game() {
-  random_seed(plt::tick_count());
+  random_seed(tick_count());
   wait_cursor();
   run_start_time = 0.0f;
   run_end_time = 0.0f;
@@ -55,6 +45,7 @@ void start_game() {
   create_game_cameras();
   make_camera_active(chase_camera);
   game_context.init(chase_camera);
+  reset_save_data();
   if (!game_context.clock || !game_context.sound)
     fatal_error("game/game", __LINE__, "Unable to create the game clock and sound manager\n");
   read_settings();
@@ -63,8 +54,9 @@ void start_game() {
     game_context.sound->play_looped(0, volume_to_level(settings.music_volume));
   }
   barrel_sound_hook = knock_sound;
-  arena_scene = new SceneSet;
-  backdrop_scene = new SceneSet;
+  GameMedia& media = game_media();
+  media.arena_scene.keep(std::make_unique<SceneSet>());
+  media.backdrop_scene.keep(std::make_unique<SceneSet>());
   backdrop_scene->load(&SCENE_LOGO1);
   game_context.screen_state = SCREEN_LOGO_1;
   // The main loop has not started: the first logo is drawn and shown here.
@@ -72,11 +64,11 @@ void start_game() {
   clear_depth_buffer();
   backdrop_scene->update();
   backdrop_scene->draw();
-  present_now();
+  screen_present();
   clear_depth_buffer();
   backdrop_scene->draw();
-  blank_menu = build_button_menu(MENU_SET[MENU_BLANK]).release();
-  present_now();
+  media.blank_menu.keep(build_button_menu(MENU_SET[MENU_BLANK]));
+  screen_present();
   game_context.clock->restart();
 }
 
@@ -106,44 +98,7 @@ void game_shutdown() {
   release_summary_ribbons();
   clean_orphan_files();
   release_effect_presets();
-  destroy(glow_model, "glow model");
-  destroy(start_line_model, "start line model");
-  destroy(scrapbook_menu, "Scrapbook");
-  destroy(next_button_menu, "next button");
-  destroy(back_button_menu, "back button");
-  destroy(next_challenge_menu, "next challenge button");
-  destroy(groom_menu, "Groom");
-  destroy(leader_small_panel, "LeaderSmall");
-  destroy(leader_large_panel, "LeaderLarge");
-  destroy(season_summary_panel, "SeasonSummary");
-  destroy(hud_short_sprite, "HudShort");
-  destroy(hud_long_sprite, "HudLong");
-  destroy(apple_sprite, "apple");
-  destroy(carrot_sprite, "carrot");
-  destroy(brush_sprite, "brush");
-  destroy(overwrite_menu, "Overwrite");
-  destroy(confirm_menu, "Confirm");
-  destroy(confirm_save_menu, "ConfirmSave");
-  destroy(delete_game_menu, "DeleteGame");
-  destroy(save_game_menu, "SaveGame");
-  destroy(load_game_menu, "LoadGame");
-  destroy(options_menu, "OptionsMenu");
-  destroy(change_name_menu, "ChangeName");
-  destroy(blank_menu, "Blank");
-  destroy(choose_event_menu, "ChooseEvent");
-  destroy(choose_horse_menu, "ChooseHorse");
-  destroy(choose_rider_menu, "ChooseRider");
-  destroy(new_game_menu, "NewGame");
-  destroy(pause_menu, "PauseMenu");
-  destroy(main_menu, "MainMenu");
-  destroy(barrel_set, "barrels");
-  destroy(course_arrows, "course arrows");
-  destroy(scrapbook_book, "scrapbook book");
-  destroy(scrapbook_page_turn, "turning page");
-  destroy(player_rider, "rider");
-  destroy(player_horse, "horse");
-  destroy(arena_scene, "arena scene");
-  destroy(backdrop_scene, "backdrop scene");
+  release_game_media();
   if (chase_camera && shutdown_trace) shutdown_trace("cameras");
   delete_game_cameras();
   barrel_sound_hook = nullptr;

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "engine/system/pcgl/plt_clock.h"
+#include "engine/system/clock.h"
 
-GameClock::GameClock() : timer(new (std::nothrow) PltClock) {}
+GameClock::GameClock() : timer(create_frame_clock()) {}
 
 GameClock::~GameClock() { release(); }
 
@@ -27,7 +27,4 @@ void GameClock::reset() {
   total = 0.0f;
 }
 
-void GameClock::release() {
-  delete timer;
-  timer = nullptr;
-}
+void GameClock::release() { timer.reset(); }

@@ -2,7 +2,9 @@
 // The game's frame clock over the engine timer: the frame's time stamp, the
 // frame step (never above MAX_FRAME_STEP) and the screen time.
 
-class PltClock;
+#include <memory>
+
+class Clock;
 
 inline constexpr float MAX_FRAME_STEP = 0.1f;
 
@@ -22,5 +24,5 @@ class GameClock {
   float last = 0.0f;
   float step = MAX_FRAME_STEP;
   float total = 0.0f;
-  PltClock* timer = nullptr;
+  std::unique_ptr<Clock> timer;
 };

@@ -2,11 +2,10 @@
 
 #include <new>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/memory/mem_heap.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
-#include "game/season/season_record.h"
 
 GameContext game_context;
 
@@ -23,11 +22,10 @@ bool GameContext::init(Camera* camera) {
   heap_bytes = 0;
   reserved = 0;
   clock = new (std::nothrow) GameClock;
-  sound = new (std::nothrow) PltSoundManager;
+  sound = create_sound_player().release();  // deleted by shutdown
   if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
-  reset_save_data();
   initialised = 1;
   return true;
 }

@@ -7,7 +7,7 @@
 #include "game/screen_state.h"
 
 class GameClock;
-class PltSoundManager;
+class SoundPlayer;
 class Camera;
 
 class GameContext {
@@ -19,7 +19,7 @@ class GameContext {
   void shutdown();
 
   GameClock* clock = nullptr;
-  PltSoundManager* sound = nullptr;
+  SoundPlayer* sound = nullptr;
   ScreenState screen_state = SCREEN_LOADING;  // set by init
   std::int32_t heap_bytes = 0;
   std::uint32_t reserved = 0;

@@ -18,6 +18,7 @@
 #include "game/ride/rider.h"
 #include "game/ride/scene_set.h"
 #include "tests/game/ride/ride_engine.h"
+#include "tests/support/fake_engine.h"
 
 namespace {
 
@@ -27,12 +28,8 @@ constexpr float STEP = 1.0f / FRAMES_PER_SECOND;
 struct Ride {
   Ride() {
     std::filesystem::current_path(FW_ASSET_TREE);
-    plt::force_message_box_printing(true);
     texture_load_quiet = 1;
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = std::make_unique<PltRenderer>(std::make_unique<plt::RecordingDevice>(64, 64));
-    Engine::renderer = renderer.get();
+    engine = std::make_unique<test_support::FakeEngine>();
     services = std::make_unique<RideEngine>();
     arena.load(&SCENE_CORRAL);
     horse = std::make_unique<Horse>();
@@ -49,9 +46,7 @@ struct Ride {
     player_horse = nullptr;
     horse.reset();
     services.reset();
-    Engine::renderer = nullptr;
-    renderer.reset();
-    Engine::file_system = nullptr;
+    engine.reset();
   }
   bool ready() const { return services->presets && horse->loaded() && rider->loaded(); }
 
@@ -68,8 +63,7 @@ struct Ride {
     services->particles->update(STEP);
   }
 
-  std::unique_ptr<PltFileSystem> files;
-  std::unique_ptr<PltRenderer> renderer;
+  std::unique_ptr<test_support::FakeEngine> engine;
   std::unique_ptr<RideEngine> services;
   SceneSet arena;
   std::unique_ptr<Horse> horse;

@@ -3,6 +3,7 @@
 #include "engine/collision/collision_resource.h"
 #include "engine/collision/kdtree_tri.h"
 #include "engine/platform/console.h"
+#include "engine/util/byte_order.h"
 
 #include <cstring>
 #include <deque>
@@ -11,18 +12,8 @@
 
 namespace {
 
-std::uint32_t get_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-float get_f32(const unsigned char* p) {
-  const std::uint32_t u = get_u32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 Vector4 get_vec(const unsigned char* p) {
-  return Vector4(get_f32(p), get_f32(p + 4), get_f32(p + 8), get_f32(p + 12));
+  return Vector4(read_le_f32(p), read_le_f32(p + 4), read_le_f32(p + 8), read_le_f32(p + 12));
 }
 
 // Little-endian writer over a chunk payload; any short write sticks.
@@ -88,10 +79,10 @@ constexpr std::uint32_t MIN_PRIMITIVE_CHUNK = 8 + 172;
 bool CRES_Chunk::read(MemStream& input) {
   const unsigned char* h = input.take(8);
   if (h == nullptr) return false;
-  const std::uint32_t size = get_u32(h + 4);
+  const std::uint32_t size = read_le32(h + 4);
   if (size > input.remaining()) return false;
   unsigned char* p = input.take(size);
-  type = get_u32(h);
+  type = read_le32(h);
   payload.attach(p, size, false);
   return true;
 }
@@ -123,11 +114,11 @@ CollisionResource* cres_load(MemStream& input) {
 bool cres_read_header(CRES_Header& header, MemStream& payload) {
   const unsigned char* p = payload.take(CRES_HEADER_SIZE);
   if (p == nullptr) return false;
-  header.magic = get_u32(p);
-  header.version = get_u32(p + 4);
-  header.set_count = static_cast<std::int32_t>(get_u32(p + 8));
-  header.primitive_count = static_cast<std::int32_t>(get_u32(p + 12));
-  header.reserved = get_u32(p + 16);
+  header.magic = read_le32(p);
+  header.version = read_le32(p + 4);
+  header.set_count = static_cast<std::int32_t>(read_le32(p + 8));
+  header.primitive_count = static_cast<std::int32_t>(read_le32(p + 12));
+  header.reserved = read_le32(p + 16);
   return true;
 }
 
@@ -158,9 +149,9 @@ bool cres_check_header(const CRES_Header& header, CollisionResource* resource,
 bool cres_read_set(MemStream& payload, CollisionSet* set, std::uint32_t input_remaining) {
   const unsigned char* p = payload.take(CRES_SET_SIZE);
   if (p == nullptr || !copy_name(set->name, p)) return false;
-  set->id = get_u32(p + 64);
-  const std::uint32_t primitives = get_u32(p + 68);
-  const std::uint32_t roots = get_u32(p + 72);
+  set->id = read_le32(p + 64);
+  const std::uint32_t primitives = read_le32(p + 68);
+  const std::uint32_t roots = read_le32(p + 72);
   // More primitives than the rest of the file can hold could never be read;
   // a root count above the primitive count is only reserved up to it.
   if (primitives == 0 || roots == 0 || primitives > input_remaining / MIN_PRIMITIVE_CHUNK) return false;
@@ -177,7 +168,7 @@ bool cres_read_sphere(CollisionPrimitive* primitive, MemStream& payload) {
   if (p == nullptr) return false;
   SpherePrimitive* s = static_cast<SpherePrimitive*>(primitive);
   s->centre = get_vec(p);
-  s->radius = get_f32(p + 16);
+  s->radius = read_le_f32(p + 16);
   return true;
 }
 
@@ -214,13 +205,13 @@ bool cres_read_primitive(MemStream& payload, CollisionPrimitive* primitive, Coll
   if (p == nullptr) return false;
   // The record's kind must be the chunk's: shape data is only ever read
   // into a primitive made for it.
-  if (get_u32(p) != primitive->kind) return false;
-  primitive->id = static_cast<std::int32_t>(get_u32(p + 4));
-  primitive->key = get_u32(p + 8);
-  primitive->attach_to_node = get_u32(p + 12);
+  if (read_le32(p) != primitive->kind) return false;
+  primitive->id = static_cast<std::int32_t>(read_le32(p + 4));
+  primitive->key = read_le32(p + 8);
+  primitive->attach_to_node = read_le32(p + 12);
   if (!copy_name(primitive->name, p + 16) || !copy_name(primitive->node_name, p + 80)) return false;
-  const std::int32_t parent_id = static_cast<std::int32_t>(get_u32(p + 144));
-  const std::uint32_t child_count = get_u32(p + 148);
+  const std::int32_t parent_id = static_cast<std::int32_t>(read_le32(p + 144));
+  const std::uint32_t child_count = read_le32(p + 148);
   CollisionPrimitive* parent = parent_id == -1 ? nullptr : set->find_primitive_by_id(parent_id);
   if (parent != nullptr && depth_of(parent) + 1 > CRES_MAX_PRIMITIVE_DEPTH) return false;
   // The children are reserved up to the set's primitive count at most.

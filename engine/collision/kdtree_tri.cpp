@@ -2,6 +2,7 @@
 
 #include "engine/math/isect_tri.h"
 #include "engine/system/base/check.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/kdtree_code.h"
 #include "engine/util/mem_stream.h"
 
@@ -15,24 +16,6 @@ namespace {
 // The source the consistency checks name.
 constexpr const char* SOURCE = "collision/kdtree_tri";
 constexpr const char* FACE_SIZE_CHECK = "(size_0 - size_1) == (ui32)KDTreeFace::get_size_on_disk()";
-
-void put16(unsigned char* p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void putf(unsigned char* p, float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-float getf(const unsigned char* p) {
-  const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 struct NormalTable {
   float v[KDTREE_NORMAL_COUNT][3];
@@ -103,14 +86,14 @@ std::uint32_t KDTreeFace::write(const void* face, MemStream& stream) {
   unsigned char b[44];
   const Vector4* v[3] = {&f.v0, &f.e1, &f.e2};
   for (int i = 0; i < 3; ++i) {
-    putf(b + 12 * i, v[i]->x);
-    putf(b + 12 * i + 4, v[i]->y);
-    putf(b + 12 * i + 8, v[i]->z);
+    write_le_f32(b + 12 * i, v[i]->x);
+    write_le_f32(b + 12 * i + 4, v[i]->y);
+    write_le_f32(b + 12 * i + 8, v[i]->z);
   }
-  put16(b + 36, f.face_tag);
-  put16(b + 38, 0);
-  put16(b + 40, f.normal_index);
-  put16(b + 42, f.face_tag);
+  write_le16(b + 36, f.face_tag);
+  write_le16(b + 38, 0);
+  write_le16(b + 40, f.normal_index);
+  write_le16(b + 42, f.face_tag);
   const std::uint32_t size_0 = stream.remaining();
   stream.write(b, 1, sizeof b);
   const std::uint32_t size_1 = stream.remaining();
@@ -124,11 +107,11 @@ std::uint32_t KDTreeFace::read(void* face, MemStream& stream) {
   const std::uint32_t size_1 = stream.remaining();
   if (!FW_CHECK(SOURCE, b != nullptr && size_0 - size_1 == get_size_on_disk(), FACE_SIZE_CHECK)) return 0;
   KDTreeFace& f = *static_cast<KDTreeFace*>(face);
-  f.v0.set(getf(b), getf(b + 4), getf(b + 8), 0.0f);
-  f.e1.set(getf(b + 12), getf(b + 16), getf(b + 20), 0.0f);
-  f.e2.set(getf(b + 24), getf(b + 28), getf(b + 32), 0.0f);
-  f.normal_index = get16(b + 40);
-  f.face_tag = get16(b + 42);
+  f.v0.set(read_le_f32(b), read_le_f32(b + 4), read_le_f32(b + 8), 0.0f);
+  f.e1.set(read_le_f32(b + 12), read_le_f32(b + 16), read_le_f32(b + 20), 0.0f);
+  f.e2.set(read_le_f32(b + 24), read_le_f32(b + 28), read_le_f32(b + 32), 0.0f);
+  f.normal_index = read_le16(b + 40);
+  f.face_tag = read_le16(b + 42);
   return 44;
 }
 

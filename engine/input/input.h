@@ -24,6 +24,11 @@ inline constexpr PadBits PAD_RIGHT = 0x2000;
 inline constexpr PadBits PAD_DOWN = 0x4000;
 inline constexpr PadBits PAD_LEFT = 0x8000;
 
+// The key numbers key_pressed and key_down take for the keys the game names.
+inline constexpr int KEY_BACK = 0x08;
+inline constexpr int KEY_RETURN = 0x0D;
+inline constexpr int KEY_ESCAPE = 0x1B;
+
 class Input {
  public:
   virtual ~Input() = default;

@@ -65,3 +65,16 @@ float random_unit() {
 float random_signed_unit() { return 2.0f * random_unit() - 1.0f; }
 
 float random_range(float a, float b) { return a + random_unit() * (b - a); }
+
+namespace {
+constexpr uint32_t CRT_RAND_MULTIPLIER = 214013;
+constexpr uint32_t CRT_RAND_INCREMENT = 2531011;
+uint32_t crt_state = 1;
+}  // namespace
+
+void crt_srand(uint32_t seed) { crt_state = seed; }
+
+int32_t crt_rand() {
+    crt_state = crt_state * CRT_RAND_MULTIPLIER + CRT_RAND_INCREMENT;
+    return static_cast<int32_t>((crt_state >> 16) & 0x7FFF);
+}

@@ -12,3 +12,8 @@ uint32_t random_next();
 float random_unit();         // [0, 1]
 float random_signed_unit();  // [-1, 1]
 float random_range(float a, float b);
+
+// The C runtime's generator (seed 1 at start): 15-bit draws, 0 to 32767. The
+// game's draws "with the C runtime's generator" all come from this one.
+void crt_srand(uint32_t seed);
+int32_t crt_rand();

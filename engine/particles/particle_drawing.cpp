@@ -39,7 +39,7 @@ void ParticleManager::load_texture(ParticleEmitterDescriptor& d) {
 }
 
 void ParticleEmitterDescriptor::render() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   if (!r || !r->device || !r->vertex_ring || !r->vertex_ring->buffer) return;
   plt::Device& dev = *r->device;
   VertexRing& ring = *r->vertex_ring;
@@ -91,7 +91,7 @@ void ParticleEmitterDescriptor::render() {
 }
 
 void ParticleManager::render() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   if (!r || !r->device || !r->vertex_ring) return;
   plt::Device& d = *r->device;
   using namespace plt;

@@ -11,12 +11,16 @@ void console_write(const char* text) {
   std::fflush(stdout);
 }
 
+void console_vprintf(const char* format, va_list args) {
+  std::vfprintf(stdout, format, args);
+  std::fflush(stdout);
+}
+
 void console_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stdout, format, args);
+  console_vprintf(format, args);
   va_end(args);
-  std::fflush(stdout);
 }
 
 }  // namespace plt

@@ -5,7 +5,6 @@
 #include "engine/math/math_util.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 namespace {

@@ -21,11 +21,6 @@ constexpr uint32_t FVF_COLOURED = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;          // 
 constexpr uint32_t FVF_LIT = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;  // 36 bytes
 constexpr uint32_t FVF_LINE = FVF_XYZ | FVF_DIFFUSE;                         // 16 bytes
 
-PltRenderer* renderer() {
-  auto* r = Engine::renderer;
-  return r && r->device ? r : nullptr;
-}
-
 Matrix16 current_draw_transform(PltRenderer& r) {
   const Matrix4& camera = r.get_matrix(RENDER_MATRIX_CAMERA);
   const Matrix4& world = r.get_matrix(RENDER_MATRIX_WORLD);
@@ -97,7 +92,7 @@ uint32_t pack_colour(float r, float g, float b, float a) {
 }
 
 void draw_triangles(const void* triangles, const Material* m, uint32_t n) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r || !triangles || n == 0) return;
   Device& d = *r->device;
   const Matrix16 view = current_draw_transform(*r);
@@ -123,7 +118,7 @@ void draw_triangles(const void* triangles, const Material* m, uint32_t n) {
 }
 
 void draw_triangle_list_buffer(const GpuBuffer* buffer, const Material* m, uint32_t n) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r) return;
   Device& d = *r->device;
   const Matrix16 view = current_draw_transform(*r);
@@ -136,7 +131,7 @@ void draw_triangle_list_buffer(const GpuBuffer* buffer, const Material* m, uint3
 }
 
 void draw_triangle_strip_buffer(const GpuBuffer* buffer, const Material* m, uint32_t n) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r) return;
   Device& d = *r->device;
   const Matrix16 view = current_draw_transform(*r);
@@ -148,7 +143,7 @@ void draw_triangle_strip_buffer(const GpuBuffer* buffer, const Material* m, uint
 }
 
 void draw_lines(const Vector4* points, uint32_t n, const Vector4* colour) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r || !points || n == 0) return;
   Device& d = *r->device;
   const uint32_t packed =
@@ -172,7 +167,7 @@ void draw_lines(const Vector4* points, uint32_t n, const Vector4* colour) {
 }
 
 void draw_line_buffer(const GpuBuffer* buffer, uint32_t n) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r) return;
   Device& d = *r->device;
   const Matrix16 view = current_draw_transform(*r);
@@ -183,7 +178,7 @@ void draw_line_buffer(const GpuBuffer* buffer, uint32_t n) {
 }
 
 void draw_triangle_batch(const void* batch, const Material* m, uint32_t n, bool black) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r || !batch || n == 0) return;
   Device& d = *r->device;
   r->enable_light(0);
@@ -210,7 +205,7 @@ void draw_triangle_batch(const void* batch, const Material* m, uint32_t n, bool 
 }
 
 void draw_triangle_strip(const void* vertices, const Material* m, uint32_t v) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   // Fewer than three vertices make no triangle.
   if (!r || !vertices || v < 3) return;
   Device& d = *r->device;
@@ -232,7 +227,7 @@ void draw_triangle_strip(const void* vertices, const Material* m, uint32_t v) {
 }
 
 void draw_debug_text(const char* text, uint32_t x, uint32_t y) {
-  PltRenderer* r = renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r || !r->font || !text) return;
   r->font->draw_text(static_cast<float>(x), static_cast<float>(y), 0xffffffff, text, 0);
 }

@@ -7,7 +7,6 @@
 #include "engine/render/render_factory.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
 
@@ -110,4 +109,11 @@ void FadeTimer::apply() {
     if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, m);
     else render_matrices.set(RENDER_MATRIX_WORLD, m);
   }
+}
+
+float depth_range[2] = {1.0f, 65535.0f};
+
+void set_depth_range(float near_value, float far_value) {
+  depth_range[0] = near_value;
+  depth_range[1] = far_value;
 }

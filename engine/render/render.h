@@ -60,6 +60,10 @@ const Matrix4& axis_change();
 // and p + (-s, -s, -s), all in the colour (four floats 0..255).
 void draw_marker(const Vector3& point, float size, const float colour[4]);
 
+// The depth-range pair: stored, read by no draw.
+void set_depth_range(float near_value, float far_value);
+extern float depth_range[2];
+
 class FadeTimer {
  public:
   void start(float duration, uint32_t p1, uint32_t p2, uint32_t p3, float start_level, uint32_t p4,

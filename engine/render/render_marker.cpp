@@ -1,6 +1,5 @@
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 void draw_marker(const Vector3& p, float s, const float colour[4]) {

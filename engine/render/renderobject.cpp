@@ -10,7 +10,6 @@
 #include "engine/platform/console.h"
 #include "engine/render/material.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
 #include "engine/util/byte_order.h"

@@ -2,7 +2,6 @@
 
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 static_assert(sizeof(BoxTriangles) == 36 * (16 + 16 + 8), "triangle arrays are packed");

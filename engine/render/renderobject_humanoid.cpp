@@ -25,11 +25,6 @@ namespace {
 constexpr uint32_t HUMANOID_FVF = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX1;
 constexpr float BATCH_GREY = 128.0f;
 
-PltRenderer* plt_renderer() {
-  auto* r = Engine::renderer;
-  return r && r->device ? r : nullptr;
-}
-
 void put_f32(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
 void put_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
@@ -275,7 +270,7 @@ int PltRenderObjectHumanoid::allocate(int32_t triangles, int32_t submesh_count) 
   num_triangles = std::max(triangles, 0);
   num_submeshes = std::max(submesh_count, 0);
   submeshes = new HumanoidSubmesh[static_cast<size_t>(num_submeshes) + 1]();
-  PltRenderer* r = plt_renderer();
+  PltRenderer* r = drawing_renderer();
   if (!r) return GPU_FAIL;
   vertex_buffer = r->device->create_buffer(static_cast<size_t>(num_triangles) * 3 * HUMANOID_VERTEX_SIZE);
   return vertex_buffer ? GPU_OK : GPU_FAIL;
@@ -298,7 +293,7 @@ int32_t PltRenderObjectHumanoid::drawn_submeshes() const {
 
 void PltRenderObjectHumanoid::build(AnimationPlayer& player) {
   Mesh* m = player.mesh;
-  PltRenderer* r = plt_renderer();
+  PltRenderer* r = drawing_renderer();
   if (!m || !m->submeshes || !r || !submeshes) return;
   Device& d = *r->device;
   // The vertex buffer holds every mesh vertex, however many per triangle.
@@ -359,7 +354,7 @@ void PltRenderObjectHumanoid::build(AnimationPlayer& player) {
 }
 
 void PltRenderObjectHumanoid::main_pass() {
-  PltRenderer* r = plt_renderer();
+  PltRenderer* r = drawing_renderer();
   const int32_t n = drawn_submeshes();
   if (!r || !vertex_buffer || n == 0) return;
   Device& d = *r->device;
@@ -391,7 +386,7 @@ void PltRenderObjectHumanoid::main_pass() {
 }
 
 void PltRenderObjectHumanoid::shadow_pass() {
-  PltRenderer* r = plt_renderer();
+  PltRenderer* r = drawing_renderer();
   const int32_t n = drawn_submeshes();
   if (!r || !vertex_buffer || n == 0) return;
   Device& d = *r->device;

@@ -3,7 +3,6 @@
 #include "engine/render/immediate.h"
 #include "engine/render/material.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 RenderObjectLineStrip::RenderObjectLineStrip() { RenderObjectLineStrip::reset(); }

@@ -7,7 +7,6 @@
 #include "engine/platform/console.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject_world.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
 #include "engine/util/version.h"

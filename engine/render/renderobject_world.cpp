@@ -9,7 +9,6 @@
 #include "engine/platform/refuse.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/version.h"

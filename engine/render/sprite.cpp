@@ -2,7 +2,6 @@
 
 #include "engine/render/render.h"
 #include "engine/render/texture.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 Sprite::Sprite() { colour[3] = 0; }

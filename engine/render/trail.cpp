@@ -9,7 +9,6 @@
 #include "engine/render/material.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 namespace {

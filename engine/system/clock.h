@@ -1,6 +1,8 @@
 #pragma once
 // The engine's frame timer.
 
+#include <memory>
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -12,3 +14,6 @@ class Clock {
   float previous = 0.0f;
   float current = 0.0f;
 };
+
+// The platform's frame timer, started; null when it cannot be made.
+std::unique_ptr<Clock> create_frame_clock();

@@ -5,7 +5,6 @@
 #include "engine/memory/block_pool.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
 
 #include <cstdarg>

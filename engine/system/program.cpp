@@ -23,7 +23,7 @@ void present(PltRenderer* r) {
 }
 
 void window_resized(int width, int height) {
-  if (auto* r = Engine::renderer) r->handle_window_resize(width, height);
+  if (PltRenderer* r = plt_renderer()) r->handle_window_resize(width, height);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void wnd_proc(plt::Window* window, const plt::Message& message) {
 }
 
 void run_main_loop() {
-  PltRenderer* renderer = Engine::renderer;
+  PltRenderer* renderer = plt_renderer();
   while (Engine::quit != 1) {
     if (pump_messages()) {
       Engine::quit = 1;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+inline std::uint16_t read_le16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8));
+}
+
 inline std::uint32_t read_le32(const unsigned char* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
          (std::uint32_t(p[3]) << 24);
@@ -20,11 +24,13 @@ inline float read_le_f32(const unsigned char* p) {
   return f;
 }
 
-inline void write_le32(unsigned char* p, std::uint32_t v) {
+inline void write_le16(unsigned char* p, std::uint16_t v) {
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline void write_le32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 inline void write_le_f32(unsigned char* p, float f) {

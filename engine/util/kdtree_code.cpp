@@ -2,6 +2,7 @@
 
 #include "engine/math/isect_prim.h"
 #include "engine/system/base/check.h"
+#include "engine/util/byte_order.h"
 #include "engine/util/mem_stream.h"
 
 #include <algorithm>
@@ -17,31 +18,10 @@
 
 namespace {
 
-std::uint32_t get_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-float get_f32(const unsigned char* p) {
-  const std::uint32_t u = get_u32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-void put_u32(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-void put_f32(unsigned char* p, float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  put_u32(p, u);
-}
 // Centre x, y, z, then half extent x, y, z.
 void put_box(unsigned char* p, const Vector4& c, const Vector4& h) {
   const float v[6] = {c.x, c.y, c.z, h.x, h.y, h.z};
-  for (int k = 0; k < 6; ++k) put_f32(p + 4 * k, v[k]);
+  for (int k = 0; k < 6; ++k) write_le_f32(p + 4 * k, v[k]);
 }
 bool put_bytes(MemStream& s, const unsigned char* p, std::uint32_t n) { return s.write(p, 1, n) == 1; }
 
@@ -431,12 +411,12 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
 
   const std::uint32_t start_remaining = stream.remaining();
   const unsigned char* h = stream.take(KDTREE_HEADER_SIZE);
-  if (h == nullptr || get_u32(h) != KDTREE_MAGIC || get_u32(h + 4) != KDTREE_VERSION) return 0;
-  const std::uint32_t node_count = get_u32(h + 8);
-  const std::uint32_t face_count = get_u32(h + 12);
-  const std::uint32_t face_size = get_u32(h + 16);
-  centre_.set(get_f32(h + 20), get_f32(h + 24), get_f32(h + 28), 0.0f);
-  half_extent_.set(get_f32(h + 32), get_f32(h + 36), get_f32(h + 40), 0.0f);
+  if (h == nullptr || read_le32(h) != KDTREE_MAGIC || read_le32(h + 4) != KDTREE_VERSION) return 0;
+  const std::uint32_t node_count = read_le32(h + 8);
+  const std::uint32_t face_count = read_le32(h + 12);
+  const std::uint32_t face_size = read_le32(h + 16);
+  centre_.set(read_le_f32(h + 20), read_le_f32(h + 24), read_le_f32(h + 28), 0.0f);
+  half_extent_.set(read_le_f32(h + 32), read_le_f32(h + 36), read_le_f32(h + 40), 0.0f);
 
   const std::uint64_t needed =
       std::uint64_t{face_count} * KDTREE_FACE_STRIDE + std::uint64_t{node_count} * KDTREE_NODE_SIZE + 1;
@@ -497,10 +477,10 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
     recs[i].depth = depth;
     recs[i].leaf = r[0] != 0;
     recs[i].axis = r[1];
-    recs[i].split = get_f32(r + 4);
+    recs[i].split = read_le_f32(r + 4);
     const Rec rec = recs[i];
     float* b = boxes + std::size_t{i} * 6;
-    for (int k = 0; k < 6; ++k) b[k] = get_f32(r + 8 + 4 * k);
+    for (int k = 0; k < 6; ++k) b[k] = read_le_f32(r + 8 + 4 * k);
     if (!rec.leaf) {
       if (rec.axis > Z_AXIS) {
         ok = false;
@@ -530,7 +510,7 @@ std::uint32_t KDTree::load(MemStream& stream, KDTreeFaceCallback ray, KDTreeFace
       ok = false;
       break;
     }
-    const std::uint32_t count = get_u32(c);
+    const std::uint32_t count = read_le32(c);
     if (count == 0 || count > face_count - stored) {
       ok = false;
       break;
@@ -663,7 +643,7 @@ bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFa
     unsigned char r[KDTREE_RECORD_SIZE] = {};
     r[0] = is_leaf ? 1 : 0;
     r[1] = is_leaf ? 0 : static_cast<unsigned char>(view.axis(n));
-    put_f32(r + 4, is_leaf ? 0.0f : view.split(n));
+    write_le_f32(r + 4, is_leaf ? 0.0f : view.split(n));
     put_box(r + 8, c, h);
     r[32] = has_pos;
     r[33] = has_neg;
@@ -672,7 +652,7 @@ bool save_nodes(View& view, MemStream& stream, std::uint32_t face_size, KDTreeFa
       const std::uint32_t count = view.count(n);
       if (!FW_CHECK(SOURCE, count != 0, "i != 0")) return false;
       unsigned char cb[4];
-      put_u32(cb, count);
+      write_le32(cb, count);
       if (!put_bytes(stream, cb, 4)) return false;
       for (std::uint32_t i = 0; i < count; ++i)
         if (writer(view.face(n, i), stream) != face_size) return false;
@@ -700,11 +680,11 @@ std::uint32_t KDTree::save(MemStream* stream, std::uint32_t face_size, KDTreeFac
   if (stream->size() == 0 && !stream->allocate(size)) return 0;
 
   unsigned char h[KDTREE_HEADER_SIZE];
-  put_u32(h, KDTREE_MAGIC);
-  put_u32(h + 4, KDTREE_VERSION);
-  put_u32(h + 8, nodes);
-  put_u32(h + 12, face_total);
-  put_u32(h + 16, face_size);
+  write_le32(h, KDTREE_MAGIC);
+  write_le32(h + 4, KDTREE_VERSION);
+  write_le32(h + 8, nodes);
+  write_le32(h + 12, face_total);
+  write_le32(h + 16, face_size);
   put_box(h + 20, centre_, half_extent_);
   if (!put_bytes(*stream, h, sizeof h)) return 0;
   // The views only read the tree here.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/file/file_system.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
@@ -22,8 +23,8 @@ namespace {
 // The menus' scale: the viewport against the 1280 x 1024 the pictures are drawn for.
 void viewport_scale(float scale[2]) {
   scale[0] = scale[1] = 1.0f;
-  if (!Engine::renderer || !Engine::renderer->device) return;
-  plt::Viewport vp = Engine::renderer->device->get_viewport();
+  ScreenViewport vp;
+  if (!screen_read_viewport(vp)) return;
   scale[0] = static_cast<float>(vp.width) / INTERFACE_WIDTH;
   scale[1] = static_cast<float>(vp.height) / INTERFACE_HEIGHT;
 }
@@ -520,7 +521,7 @@ void SlotMenu::fill(const SaveListEntry* entries, std::uint32_t count) {
 
 void SlotMenu::draw() {
   ::draw(background);
-  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  BitmapFont* font = screen_font();
   for (std::uint32_t i = 0; i + 1 < items.size(); ++i) {
     MenuSlot& slot = *items[i];
     ::draw(slot.thumbnail);

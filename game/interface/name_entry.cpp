@@ -6,9 +6,8 @@
 #include <string_view>
 
 #include "engine/input/input.h"
-#include "engine/platform/keys.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
@@ -22,7 +21,7 @@ namespace {
 bool pressed(int vk) { return Engine::input && Engine::input->key_pressed(vk) != 0; }
 
 void draw_edit_text() {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  BitmapFont* font = screen_font();
   if (!font) return;
   float now = game_context.clock ? game_context.clock->last : 0.0f;
   std::string text(name_edit_text, name_edit_length);
@@ -43,17 +42,17 @@ bool edit_name(char* name, bool accept) {
     name_edit_length = static_cast<std::uint32_t>(n);
     name_edit_active = true;
   }
-  if (pressed(plt::VK_RETURN) || accept) {
+  if (pressed(KEY_RETURN) || accept) {
     std::memcpy(name, name_edit_text, name_edit_length);
     name[name_edit_length] = 0;
     name_edit_active = false;
     return true;
   }
-  if (pressed(plt::VK_ESCAPE)) {
+  if (pressed(KEY_ESCAPE)) {
     name_edit_active = false;
     return true;
   }
-  if (pressed(plt::VK_BACK)) {
+  if (pressed(KEY_BACK)) {
     if (name_edit_length > 0) name_edit_text[--name_edit_length] = 0;
   } else if (Engine::input) {
     for (char c : Engine::input->typed_text()) {

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "engine/math/quaternion.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "game/interface/interface_files.h"
@@ -31,19 +32,17 @@ bool is_certificate(const Texture* t) {
 
 // Light 0 dim from the front without ambient, light 1 dimmer from behind.
 void lights_on() {
-  PltRenderer* r = Engine::renderer;
-  if (!r) return;
-  r->set_directional_light(0, 0.3f, 0.3f, 0.3f, 0.0f, 0.0f, -1.0f);
-  r->set_light_ambient(0, 0.0f, 0.0f, 0.0f);
-  r->set_directional_light(1, 0.2f, 0.2f, 0.2f, 0.0f, 0.0f, 1.0f);
-  r->enable_light(1);
+  if (!Engine::renderer) return;
+  screen_set_directional_light(0, 0.3f, 0.3f, 0.3f, 0.0f, 0.0f, -1.0f);
+  screen_set_light_ambient(0, 0.0f, 0.0f, 0.0f);
+  screen_set_directional_light(1, 0.2f, 0.2f, 0.2f, 0.0f, 0.0f, 1.0f);
+  screen_enable_light(1);
 }
 
 void lights_off() {
-  PltRenderer* r = Engine::renderer;
-  if (!r) return;
-  r->set_light_ambient(0, 0.25f, 0.25f, 0.25f);
-  r->disable_light(1);
+  if (!Engine::renderer) return;
+  screen_set_light_ambient(0, 0.25f, 0.25f, 0.25f);
+  screen_disable_light(1);
 }
 
 }  // namespace

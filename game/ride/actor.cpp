@@ -5,10 +5,10 @@
 
 #include "engine/animation/animation_player.h"
 #include "engine/animation/mesh.h"
-#include "engine/platform/console.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 
 AnimatedActor::AnimatedActor() = default;
 
@@ -32,7 +32,7 @@ bool AnimatedActor::load(const ActorAssets* table) {
   if (!mesh_loaded || animation_set == nullptr) {
     const std::string reason = std::string("Unable to load actor: ") +
                                (mesh_loaded ? table->animation_set : table->mesh) + ": " + why + "\n";
-    plt::console_write(reason.c_str());
+    console_write(reason.c_str());
     release();
     return false;
   }

@@ -6,7 +6,7 @@
 
 #include "engine/math/math_util.h"
 #include "engine/math/matrix3.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/render/renderobject_world.h"
 #include "engine/system/base/engine.h"

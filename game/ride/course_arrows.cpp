@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "engine/math/quaternion.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_world.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/texture_variants.h"

@@ -5,11 +5,12 @@
 #include "engine/input/input.h"
 #include "engine/math/math_util.h"
 #include "engine/math/matrix4.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
+#include "engine/render/renderobject_humanoid.h"
 #include "engine/render/rmatrix.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
-#include "engine/render/renderobject_humanoid.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse.h"
 
@@ -190,7 +191,7 @@ void handle_camera_keys() {
       copy_pose(*chase_camera, *menu_camera);
     }
   }
-  if ((pressed & PAD_AUX6) != 0 && Engine::renderer != nullptr) Engine::renderer->toggle_wireframe();
+  if ((pressed & PAD_AUX6) != 0) screen_toggle_wireframe();
 }
 
 void start_scrapbook_camera(AnimatedActor* book) {

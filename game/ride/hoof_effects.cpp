@@ -1,7 +1,7 @@
 #include "game/ride/hoof_effects.h"
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
@@ -11,7 +11,7 @@
 #include "game/game_context.h"
 #include "game/ride/horse.h"
 #include "game/ride/particle_presets.h"
-#include "game/season/settings.h"
+#include "game/settings_values.h"
 
 const float HOOF_PHASES[HOOF_GAIT_COUNT][HOOF_COUNT] = {
     {0.78f, 0.26f, 0.48f, 0.0f},  {0.78f, 0.26f, 0.48f, 0.0f},  {0.72f, 0.27f, 0.27f, 0.83f},

@@ -5,14 +5,18 @@
 #include "engine/animation/animation_player.h"
 #include "engine/math/matrix3.h"
 #include "engine/math/random.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/arena_geometry.h"
 #include "game/ride/scene_set.h"
 #include "game/ride/texture_variants.h"
 
 Horse* player_horse = nullptr;
+
+RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
+Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 const float GAIT_TARGET_SPEEDS[HORSE_GAIT_COUNT] = {0.0f,  1.1f,   4.0f, 4.0f, 4.0f,
                                                     10.0f, -1.25f, 0.0f, 0.0f, 0.0f};
@@ -272,8 +276,7 @@ bool Horse::step_along_path(float step_speed, float dt, const SceneSet& arena) {
 }
 
 void Horse::draw() {
-  if (Engine::renderer != nullptr)
-    Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
+  screen_set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
   AnimatedActor::draw(true);
 }
 

@@ -11,11 +11,13 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/math/vector4.h"
+#include "game/event_mode.h"
 #include "game/ride/actor.h"
 #include "game/ride/horse_replay.h"
-#include "game/season/season_record.h"
 
 class File;
+class RenderObject;
+class GameClock;
 class SceneSet;
 class TextureVariantSet;
 
@@ -117,18 +119,21 @@ class Horse : public AnimatedActor {
   void update_sounds();
 
   // The recorded run.
-  void start_recording(float start_time);
+  // The run starts with the pad's held bits in the given event.
+  void start_recording(float start_time, std::uint32_t held_bits, std::uint32_t event);
   void record_frame(float time, float step, std::uint32_t steer_bits, std::uint32_t gait_bits);
-  void stop_recording(float stop_time);
+  // The final frame is stamped with the clock's last reading and step (the
+  // stop time and 0 without a clock).
+  void stop_recording(float stop_time, const GameClock* clock);
   void clear_replay();
   bool start_playback();
   bool play_replay(const SceneSet& arena, float dt, EventMode mode);
   // The five blocks of a ".rpl" file; the sum of the byte counts the file
-  // reported. read_replay checks the file first and returns 0, with the
-  // replay cleared, the rival field unchanged and the reason in why, when it
-  // is refused.
-  std::uint32_t write_replay(File& file);
-  std::uint32_t read_replay(File& file, std::string* why = nullptr);
+  // reported, with the rival field of the run. read_replay checks the file
+  // first and returns 0, with the replay cleared, the field unchanged and the
+  // reason in why, when it is refused.
+  std::uint32_t write_replay(File& file, const ReplayRivals& field);
+  std::uint32_t read_replay(File& file, ReplayRivals& field, std::string* why = nullptr);
   static void make_frame(ReplayFrame& out, const ReplayFrame& source) { out = source; }
 
   TextureVariantSet* tack[HORSE_TACK_COUNT] = {};
@@ -163,3 +168,6 @@ class Horse : public AnimatedActor {
 
 // Made by the staged loader.
 extern Horse* player_horse;
+// The player's horse's model and position (null and the origin without one).
+RenderObject* horse_model();
+Vector4 horse_position();

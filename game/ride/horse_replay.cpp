@@ -5,17 +5,14 @@
 
 #include "engine/file/file.h"
 #include "engine/input/input.h"
-#include "engine/platform/console.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/ride/horse.h"
 #include "game/ride/scene_set.h"
-#include "game/season/rivals.h"
-
-static_assert(REPLAY_RIVAL_COUNT == RIVAL_COUNT, "a replay holds the whole rival field");
 
 namespace {
 
@@ -147,7 +144,7 @@ bool replay_rivals_valid(const ReplayRivals& r) {
 
 std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uint32_t last,
                                 const ReplayRivals& rivals, const ReplayFrame* frames) {
-  plt::console_write("Saving replay\n");
+  console_write("Saving replay\n");
   unsigned char head[REPLAY_HEADER_SIZE];
   encode_replay_header(header, head);
   std::uint32_t total = file.write(head, REPLAY_HEADER_SIZE);
@@ -169,7 +166,7 @@ std::uint32_t write_replay_file(File& file, const ReplayHeader& header, std::uin
 }
 
 bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_read, std::string* why) {
-  plt::console_write("Loading replay\n");
+  console_write("Loading replay\n");
   std::uint32_t total = 0;
   auto read_block = [&](void* to, std::uint32_t length) {
     const std::uint32_t got = file.read(to, length);
@@ -210,16 +207,16 @@ bool read_replay_file(File& file, ReplayFileContents& out, std::uint32_t* bytes_
   return !reason;
 }
 
-void Horse::start_recording(float start_time) {
+void Horse::start_recording(float start_time, std::uint32_t held_bits, std::uint32_t event) {
   replay_header.position = get_position();
   replay_header.rotation = get_orientation();
   replay_header.speed = speed;
   replay_header.gait = gait;
   replay_header.turn = turn;
   replay_header.start_time = start_time;
-  replay_header.held_bits = Engine::input != nullptr ? Engine::input->pad_bits(0) : 0;
+  replay_header.held_bits = held_bits;
   replay_header.fence_zone = fence_zone;
-  replay_header.event_index = save_data.current_event;
+  replay_header.event_index = event;
   replay_index = 0;
   replay_last = 0;
   recording = 1;
@@ -240,9 +237,8 @@ void Horse::record_frame(float time, float step, std::uint32_t steer_bits, std::
   ++replay_index;
 }
 
-void Horse::stop_recording(float stop_time) {
+void Horse::stop_recording(float stop_time, const GameClock* clock) {
   if (!recording || playing) return;
-  const GameClock* clock = game_context.clock;
   // The final frame keeps the last frame's steering, presses nothing and
   // holds the horse as it stands, so that a replay ends where the run did.
   // A full buffer gives up its last frame for it.
@@ -350,12 +346,8 @@ bool Horse::play_replay(const SceneSet& arena, float dt, EventMode mode) {
   return false;
 }
 
-std::uint32_t Horse::write_replay(File& file) {
-  ReplayRivals rivals;
-  for (std::uint32_t k = 0; k < REPLAY_RIVAL_COUNT; ++k) {
-    rivals.times[k] = rival_field.times[k];
-    rivals.order[k] = rival_field.order[k];
-  }
+std::uint32_t Horse::write_replay(File& file, const ReplayRivals& field) {
+  ReplayRivals rivals = field;
   // A practice run has no field of its own: one never generated is written
   // with the rivals in their own order, so that the file reads back.
   if (!replay_rivals_valid(rivals))
@@ -363,7 +355,7 @@ std::uint32_t Horse::write_replay(File& file) {
   return write_replay_file(file, replay_header, replay_last, rivals, frames.get());
 }
 
-std::uint32_t Horse::read_replay(File& file, std::string* why) {
+std::uint32_t Horse::read_replay(File& file, ReplayRivals& field, std::string* why) {
   ReplayFileContents contents;
   std::uint32_t total = 0;
   if (!read_replay_file(file, contents, &total, why)) {
@@ -373,10 +365,7 @@ std::uint32_t Horse::read_replay(File& file, std::string* why) {
   replay_header = contents.header;
   replay_last = contents.last;
   for (std::uint32_t i = 0; i <= contents.last; ++i) frames[i] = contents.frames[i];
-  for (std::uint32_t k = 0; k < REPLAY_RIVAL_COUNT; ++k) {
-    rival_field.times[k] = contents.rivals.times[k];
-    rival_field.order[k] = contents.rivals.order[k];
-  }
+  field = contents.rivals;
   replay_index = 0;
   recording = 0;
   playing = 0;

@@ -5,7 +5,7 @@
 
 #include "engine/memory/block_pool.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 

@@ -3,8 +3,9 @@
 #include "engine/animation/animation_player.h"
 #include "engine/math/math_util.h"
 #include "engine/math/quaternion.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
 #include "game/ride/horse.h"
@@ -122,8 +123,7 @@ void Rider::update(float dt) {
 }
 
 void Rider::draw() {
-  if (Engine::renderer != nullptr)
-    Engine::renderer->set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
+  screen_set_directional_light(0, 0.4f, 0.4f, 0.4f, 0.2f, 0.2f, -1.0f);
   AnimatedActor::draw(true);
 }
 

@@ -6,7 +6,6 @@
 
 #include "engine/input/input.h"
 #include "engine/render/immediate.h"
-#include "engine/render/pcgl/plt_render.h"
 #include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_world.h"

@@ -5,7 +5,7 @@
 
 #include "engine/file/file_system.h"
 #include "engine/render/material.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"

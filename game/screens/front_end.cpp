@@ -5,8 +5,9 @@
 #include "engine/input/input.h"
 #include "engine/math/math_util.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/program.h"
 #include "game/game.h"
@@ -26,6 +27,7 @@
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
 #include "game/screens/scrapbook_screens.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -65,12 +67,6 @@ constexpr float LEGAL_FIRST_Y = 522.0f;
 constexpr float LEGAL_LINE_STEP = 16.0f;
 constexpr std::uint32_t LEGAL_COLOUR = 0xFF000000u;
 constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
-
-void set_state(ScreenState next) { game_context.screen_state = next; }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
-std::uint32_t mouse_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
 
 // A key of the keyboard held down this frame.
 bool any_key_held() {
@@ -197,7 +193,7 @@ void open_options_from_main_menu() {
 
 // The small font: lines 16 pixels apart overlap in the normal one.
 void draw_legal_lines() {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
+  BitmapFont* font = screen_small_font();
   if (!font) return;
   for (int i = 0; i < LEGAL_LINE_COUNT; ++i)
     font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR,
@@ -263,7 +259,7 @@ void screen_logo(ScreenState state) {
 void screen_loading() {
   menu_backdrop();
   if (blank_menu) blank_menu->draw();
-  BitmapFont* font = Engine::renderer ? Engine::renderer->small_font : nullptr;
+  BitmapFont* font = screen_small_font();
   if (font)
     font->draw_text_shadowed(0.0f, -0.333333f, 0.0f, 0.085f, 0.085f, WHITE, "Loading...", FONT_CENTERED_X,
                              0.006f, 0.006f);

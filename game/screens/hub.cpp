@@ -4,18 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
-#include "engine/platform/console.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/renderobject_humanoid.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "game/game.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/hoof_effects.h"
 #include "game/ride/horse.h"
@@ -25,6 +26,7 @@
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
 #include "game/screens/scrapbook_screens.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -76,11 +78,6 @@ constexpr const char* EVENT_HELP[3][2] = {
     {"Try to complete all of the Pasture Challenges", "by beating the challenge times for each course."},
 };
 
-void set_state(ScreenState next) { game_context.screen_state = next; }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-std::uint32_t mouse_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
-
 int menu_choice(ButtonMenu* menu) {
   if (!menu) return 0;
   menu->draw();
@@ -127,7 +124,7 @@ const char* listed_file(std::uint32_t slot) {
 // Ends the save chain's save: the notice from the start of its time.
 void finish_save(bool saved, const std::string& why) {
   save_failed = saved ? 0 : 1;
-  if (!saved) plt::console_printf("Season not saved: %s\n", why.c_str());
+  if (!saved) console_printf("Season not saved: %s\n", why.c_str());
   restart_screen_time();
   set_state(SCREEN_SAVE_DONE);
 }
@@ -171,7 +168,7 @@ void choose_event(int choice) {
       std::memcpy(save_data.portrait_name, portrait.c_str(), portrait.size() + 1);
   }
 
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   switch (choice) {
     case EVENT_PRACTICE:
       save_data.current_event = 0;
@@ -550,7 +547,7 @@ void screen_confirm_delete() {
     const char* file = listed_file(delete_slot);
     std::string why;
     if (file && Engine::file_system && !Engine::file_system->remove_file(file, &why))
-      plt::console_printf("Season not deleted: %s\n", why.c_str());
+      console_printf("Season not deleted: %s\n", why.c_str());
   }
   set_state(delete_return_state);
   fill_list(delete_game_menu);

@@ -4,11 +4,12 @@
 #include <memory>
 #include <new>
 
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_world.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
@@ -22,6 +23,7 @@
 #include "game/ride/particle_presets.h"
 #include "game/ride/rider.h"
 #include "game/ride/scene_set.h"
+#include "game/screens/game_media.h"
 #include "game/screens/race.h"
 #include "game/season/settings.h"
 
@@ -63,9 +65,67 @@ Sprite* apple_sprite = nullptr;
 Sprite* carrot_sprite = nullptr;
 Sprite* brush_sprite = nullptr;
 
-plt::Viewport screen_viewport;
+ScreenViewport screen_viewport;
 
 Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
+
+GameMedia::GameMedia()
+    : backdrop_scene(::backdrop_scene, "backdrop scene"),
+      arena_scene(::arena_scene, "arena scene"),
+      player_horse(::player_horse, "horse"),
+      player_rider(::player_rider, "rider"),
+      scrapbook_page_turn(::scrapbook_page_turn, "turning page"),
+      scrapbook_book(::scrapbook_book, "scrapbook book"),
+      course_arrows(::course_arrows, "course arrows"),
+      barrel_set(::barrel_set, "barrels"),
+      main_menu(::main_menu, "MainMenu"),
+      pause_menu(::pause_menu, "PauseMenu"),
+      new_game_menu(::new_game_menu, "NewGame"),
+      choose_rider_menu(::choose_rider_menu, "ChooseRider"),
+      choose_horse_menu(::choose_horse_menu, "ChooseHorse"),
+      choose_event_menu(::choose_event_menu, "ChooseEvent"),
+      blank_menu(::blank_menu, "Blank"),
+      change_name_menu(::change_name_menu, "ChangeName"),
+      options_menu(::options_menu, "OptionsMenu"),
+      load_game_menu(::load_game_menu, "LoadGame"),
+      save_game_menu(::save_game_menu, "SaveGame"),
+      delete_game_menu(::delete_game_menu, "DeleteGame"),
+      confirm_save_menu(::confirm_save_menu, "ConfirmSave"),
+      confirm_menu(::confirm_menu, "Confirm"),
+      overwrite_menu(::overwrite_menu, "Overwrite"),
+      brush_sprite(::brush_sprite, "brush"),
+      carrot_sprite(::carrot_sprite, "carrot"),
+      apple_sprite(::apple_sprite, "apple"),
+      hud_long_sprite(::hud_long_sprite, "HudLong"),
+      hud_short_sprite(::hud_short_sprite, "HudShort"),
+      season_summary_panel(::season_summary_panel, "SeasonSummary"),
+      leader_large_panel(::leader_large_panel, "LeaderLarge"),
+      leader_small_panel(::leader_small_panel, "LeaderSmall"),
+      groom_menu(::groom_menu, "Groom"),
+      next_challenge_menu(::next_challenge_menu, "next challenge button"),
+      back_button_menu(::back_button_menu, "back button"),
+      next_button_menu(::next_button_menu, "next button"),
+      scrapbook_menu(::scrapbook_menu, "Scrapbook"),
+      start_line_model(::start_line_model, "start line model"),
+      glow_model(::glow_model, "glow model") {}
+
+GameMedia::~GameMedia() = default;
+
+namespace {
+// Not a static owner: objects still held when the process exits (a fatal
+// error) are left alone, the engine they were made on being gone.
+GameMedia* media_owner = nullptr;
+}  // namespace
+
+GameMedia& game_media() {
+  if (!media_owner) media_owner = new GameMedia;
+  return *media_owner;
+}
+
+void release_game_media() {
+  delete media_owner;
+  media_owner = nullptr;
+}
 
 const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT] = {
     {"NegResp2", 30},  {"Select4", 31},     {"Posresp2c", 32},    {"Select1", 33},
@@ -124,51 +184,61 @@ constexpr const char* STEP_NAMES[LOADER_STEP_COUNT] = {
 // A start-up object that could not be made ends the program with a report:
 // every later screen relies on it.
 template <typename T>
-T* required(T* object, const char* what) {
+std::unique_ptr<T> required(std::unique_ptr<T> object, const char* what) {
   if (!object) report_failed(what);
   return object;
 }
 
 template <typename T>
-T* made(std::unique_ptr<T> object, const char* what) {
-  return required(object.release(), what);
+std::unique_ptr<T> made_plainly(const char* what) {
+  return required(std::unique_ptr<T>(new (std::nothrow) T), what);
 }
 
-ButtonMenu* button_menu(MenuId id) { return made(build_button_menu(MENU_SET[id]), MENU_SET[id].name); }
-SlotMenu* slot_menu(MenuId id) { return made(build_slot_menu(MENU_SET[id]), MENU_SET[id].name); }
-ImagePanel* image_panel(MenuId id) { return made(build_image_panel(MENU_SET[id]), MENU_SET[id].name); }
+std::unique_ptr<ButtonMenu> button_menu(MenuId id) {
+  return required(build_button_menu(MENU_SET[id]), MENU_SET[id].name);
+}
+std::unique_ptr<SlotMenu> slot_menu(MenuId id) {
+  return required(build_slot_menu(MENU_SET[id]), MENU_SET[id].name);
+}
+std::unique_ptr<ImagePanel> image_panel(MenuId id) {
+  return required(build_image_panel(MENU_SET[id]), MENU_SET[id].name);
+}
 
 // A sprite of the interface folder; none without a renderer.
-Sprite* interface_sprite(const char* folder, const char* name, float x, float y, float sx, float sy) {
+std::unique_ptr<Sprite> interface_sprite(const char* folder, const char* name, float x, float y, float sx,
+                                         float sy) {
   if (!Engine::renderer) return nullptr;
   SearchFolder scope(folder);
-  Sprite* s = required(Engine::renderer->create_sprite(name, x, y), name);
+  std::unique_ptr<Sprite> s =
+      required(std::unique_ptr<Sprite>(Engine::renderer->create_sprite(name, x, y)), name);
   s->scale[0] = sx;
   s->scale[1] = sy;
   return s;
 }
 
 // A world model loaded from the file; none without a renderer.
-RenderObject* world_model(const char* file_name) {
+std::unique_ptr<RenderObject> world_model(const char* file_name) {
   if (!Engine::renderer) return nullptr;
-  RenderObject* object = required(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD), file_name);
-  static_cast<RenderObjectWorld*>(object)->load(file_name);
+  std::unique_ptr<RenderObject> object = required(
+      std::unique_ptr<RenderObject>(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD)), file_name);
+  static_cast<RenderObjectWorld*>(object.get())->load(file_name);
   return object;
 }
 
-void hud_sprites(Sprite*& sprite, const char* name, float x, float y) {
+std::unique_ptr<Sprite> hud_sprite(const char* name, float x, float y) {
   const float sx = static_cast<float>(screen_viewport.width) / 1280.0f;
   const float sy = static_cast<float>(screen_viewport.height) / 1024.0f;
-  sprite = interface_sprite("interface\\Hud\\", name, x, y, sx, sy);
+  return interface_sprite("interface\\Hud\\", name, x, y, sx, sy);
 }
 
 void perform_step(std::uint32_t step) {
   const char* what = STEP_NAMES[step];
+  GameMedia& media = game_media();
   switch (step) {
-    case 0: scrapbook_book = required(new (std::nothrow) ScrapbookBook, what); break;
-    case 1: scrapbook_page_turn = required(new (std::nothrow) ScrapbookPageTurn, what); break;
-    case 2: barrel_set = required(new (std::nothrow) BarrelSet, what); break;
-    case 3: course_arrows = required(new (std::nothrow) CourseArrows, what); break;
+    case 0: media.scrapbook_book.keep(made_plainly<ScrapbookBook>(what)); break;
+    case 1: media.scrapbook_page_turn.keep(made_plainly<ScrapbookPageTurn>(what)); break;
+    case 2: media.barrel_set.keep(made_plainly<BarrelSet>(what)); break;
+    case 3: media.course_arrows.keep(made_plainly<CourseArrows>(what)); break;
     case 4:
       if (Engine::particles) Engine::particles->init();
       create_effect_presets();
@@ -180,53 +250,56 @@ void perform_step(std::uint32_t step) {
       }
       break;
     case 6:
-      options_menu = made(build_slider_menu(MENU_SET[MENU_OPTIONS]), what);
+      media.options_menu.keep(required(build_slider_menu(MENU_SET[MENU_OPTIONS]), what));
       options_menu->set_value(0, settings.music_volume);
       options_menu->set_value(1, settings.effects_volume);
       options_menu->set_value(2, settings.gamma);
       break;
-    case 7: main_menu = button_menu(MENU_MAIN); break;
-    case 8: pause_menu = button_menu(MENU_PAUSE); break;
-    case 9: new_game_menu = button_menu(MENU_NEW_GAME); break;
-    case 10: choose_rider_menu = button_menu(MENU_CHOOSE_RIDER); break;
-    case 11: choose_horse_menu = button_menu(MENU_CHOOSE_HORSE); break;
-    case 12: choose_event_menu = button_menu(MENU_CHOOSE_EVENT); break;
-    case 13: change_name_menu = button_menu(MENU_CHANGE_NAME); break;
-    case 14: save_game_menu = slot_menu(MENU_SAVE_GAME); break;
-    case 15: delete_game_menu = slot_menu(MENU_DELETE_GAME); break;
-    case 16: confirm_menu = button_menu(MENU_CONFIRM); break;
-    case 17: confirm_save_menu = button_menu(MENU_CONFIRM_SAVE); break;
-    case 18: overwrite_menu = button_menu(MENU_OVERWRITE); break;
-    case 19: scrapbook_menu = button_menu(MENU_SCRAPBOOK); break;
+    case 7: media.main_menu.keep(button_menu(MENU_MAIN)); break;
+    case 8: media.pause_menu.keep(button_menu(MENU_PAUSE)); break;
+    case 9: media.new_game_menu.keep(button_menu(MENU_NEW_GAME)); break;
+    case 10: media.choose_rider_menu.keep(button_menu(MENU_CHOOSE_RIDER)); break;
+    case 11: media.choose_horse_menu.keep(button_menu(MENU_CHOOSE_HORSE)); break;
+    case 12: media.choose_event_menu.keep(button_menu(MENU_CHOOSE_EVENT)); break;
+    case 13: media.change_name_menu.keep(button_menu(MENU_CHANGE_NAME)); break;
+    case 14: media.save_game_menu.keep(slot_menu(MENU_SAVE_GAME)); break;
+    case 15: media.delete_game_menu.keep(slot_menu(MENU_DELETE_GAME)); break;
+    case 16: media.confirm_menu.keep(button_menu(MENU_CONFIRM)); break;
+    case 17: media.confirm_save_menu.keep(button_menu(MENU_CONFIRM_SAVE)); break;
+    case 18: media.overwrite_menu.keep(button_menu(MENU_OVERWRITE)); break;
+    case 19: media.scrapbook_menu.keep(button_menu(MENU_SCRAPBOOK)); break;
     case 20:
-      if (Engine::renderer && Engine::renderer->device)
-        screen_viewport = Engine::renderer->device->get_viewport();
-      load_game_menu = slot_menu(MENU_LOAD_GAME);
+      screen_read_viewport(screen_viewport);
+      media.load_game_menu.keep(slot_menu(MENU_LOAD_GAME));
       break;
     case 21:
-      apple_sprite = interface_sprite("interface\\Groom\\", "apple", 0.2f, 0.5f, 0.225f, 0.225f);
+      media.apple_sprite.keep(interface_sprite("interface\\Groom\\", "apple", 0.2f, 0.5f, 0.225f, 0.225f));
       break;
-    case 22: brush_sprite = interface_sprite("interface\\Groom\\", "brush", 0.8f, 0.5f, 0.25f, 0.25f); break;
-    case 23: carrot_sprite = interface_sprite("interface\\Groom\\", "carrot", 0.5f, 0.5f, 0.4f, 0.4f); break;
-    case 24: hud_sprites(hud_long_sprite, "HudLong", 0.379f, 0.91f); break;
-    case 25: hud_sprites(hud_short_sprite, "HudShort", 0.8f, 0.9f); break;
-    case 26: leader_small_panel = image_panel(PANEL_LEADER_SMALL); break;
-    case 27: leader_large_panel = image_panel(PANEL_LEADER_LARGE); break;
-    case 28: season_summary_panel = image_panel(PANEL_SEASON_SUMMARY); break;
-    case 29: groom_menu = button_menu(MENU_GROOM_PROPS); break;
+    case 22:
+      media.brush_sprite.keep(interface_sprite("interface\\Groom\\", "brush", 0.8f, 0.5f, 0.25f, 0.25f));
+      break;
+    case 23:
+      media.carrot_sprite.keep(interface_sprite("interface\\Groom\\", "carrot", 0.5f, 0.5f, 0.4f, 0.4f));
+      break;
+    case 24: media.hud_long_sprite.keep(hud_sprite("HudLong", 0.379f, 0.91f)); break;
+    case 25: media.hud_short_sprite.keep(hud_sprite("HudShort", 0.8f, 0.9f)); break;
+    case 26: media.leader_small_panel.keep(image_panel(PANEL_LEADER_SMALL)); break;
+    case 27: media.leader_large_panel.keep(image_panel(PANEL_LEADER_LARGE)); break;
+    case 28: media.season_summary_panel.keep(image_panel(PANEL_SEASON_SUMMARY)); break;
+    case 29: media.groom_menu.keep(button_menu(MENU_GROOM_PROPS)); break;
     case 30:
-      back_button_menu = button_menu(MENU_GROOM_BACK);
-      next_button_menu = button_menu(MENU_HUD_NEXT);
-      next_challenge_menu = button_menu(MENU_HUD_NEXT_EVENT);
+      media.back_button_menu.keep(button_menu(MENU_GROOM_BACK));
+      media.next_button_menu.keep(button_menu(MENU_HUD_NEXT));
+      media.next_challenge_menu.keep(button_menu(MENU_HUD_NEXT_EVENT));
       break;
     case 31:
-      glow_model = world_model("nightcorral\\lightglow.world");
-      start_line_model = world_model("arrow\\startLine.world");
+      media.glow_model.keep(world_model("nightcorral\\lightglow.world"));
+      media.start_line_model.keep(world_model("arrow\\startLine.world"));
       if (start_line_model) start_line_model->set_orientation_euler(0.0f, 0.0f, 1.5708f);
       break;
-    case 33: player_rider = required(new (std::nothrow) Rider, what); break;
+    case 33: media.player_rider.keep(made_plainly<Rider>(what)); break;
     case 34:
-      player_horse = required(new (std::nothrow) Horse, what);
+      media.player_horse.keep(made_plainly<Horse>(what));
       previous_horse_position = player_horse->get_position();
       current_gate = 0;
       break;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/platform/gpu_device.h"
+#include "engine/render/screen.h"
 
 class ButtonMenu;
 class SliderMenu;
@@ -72,7 +72,7 @@ extern Sprite* carrot_sprite;
 extern Sprite* brush_sprite;
 
 // The device's viewport, read by the loader before the HUD sprites.
-extern plt::Viewport screen_viewport;
+extern ScreenViewport screen_viewport;
 
 // The season summary's ribbon sprites, by event index; null where there is
 // none. Built by the results screens, deleted by release_summary_ribbons.

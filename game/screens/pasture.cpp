@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/input/input.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -19,6 +20,7 @@
 #include "game/ride/rider.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/season_record.h"
 #include "game/season/settings.h"
@@ -46,12 +48,6 @@ constexpr float RESULT_SECONDS = 7.0f;
 constexpr float TICKTOCK_SECONDS = 5.0f;
 // collide_horse's answer for the Big T's fourth barrel.
 constexpr std::uint32_t EXTRA_COATS_KNOCK = 4;
-
-PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-
-RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
-Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 // The season's challenge course, kept to the tables' range.
 CourseId season_course() {
@@ -197,7 +193,7 @@ bool run_phase(PadBits pressed) {
         return false;
       }
       set_course_lines("Time Left: %.2f", left);
-      PltSoundManager* sound = game_context.sound;
+      SoundPlayer* sound = game_context.sound;
       if (left < TICKTOCK_SECONDS && sound && !sound->is_playing(SOUND_TICKTOCK))
         sound->play_looped_sfx(SOUND_TICKTOCK, volume_to_level(settings.effects_volume));
       return false;

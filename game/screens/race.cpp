@@ -1,26 +1,28 @@
 #include "game/screens/race.h"
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
+#include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/platform/console.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "game/game.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -30,29 +32,16 @@
 #include "game/ride/texture_variants.h"
 #include "game/screens/loader.h"
 #include "game/screens/pasture.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/rivals.h"
 #include "game/season/season_figures.h"
 #include "game/season/season_record.h"
 #include "game/season/settings.h"
 
-const char* const EVENT_NAMES[EVENT_COUNT] = {
-    "Practice Barrel Racing",
-    "Local Barrel Racing Championship",
-    "City Barrel Racing Championship",
-    "County Barrel Racing Championship",
-    "Sectional Barrel Racing Championship",
-    "Regional Barrel Racing Championship",
-    "State Barrel Racing Qualifying",
-    "State Barrel Racing Championship",
-    "National Barrel Racing Qualifying",
-    "National Barrel Racing Championship",
-};
-
 const SceneDescriptor* const ARENA_BY_MODE[EVENT_MODE_COUNT] = {&SCENE_CORRAL, &SCENE_CORRALCOMP,
                                                                 &SCENE_PASTURE};
 
-const char* const PLACE_NAMES[4] = {"Empty", "First", "Second", "Third"};
 const char* const PLACE_TITLES[4] = {"", "First Place", "Second Place", "Third Place"};
 
 std::uint32_t running_event = 0;
@@ -89,24 +78,12 @@ constexpr std::uint32_t TURN_END_GATES[3] = {5, 9, 13};
 constexpr float PRAISE_TURN_TIMES[3] = {1.4f, 1.3f, 1.2f};
 
 constexpr std::uint32_t SOUND_LEAVE = 31;
-constexpr std::uint32_t SOUND_MOVED_ON = 32;
-constexpr std::uint32_t SOUND_CHEER = 35;
-constexpr std::uint32_t SOUND_APPLAUSE = 36;
 constexpr std::uint32_t SOUND_BELL = 37;
-constexpr std::uint32_t SOUND_FIRST_PLACE = 39;
-constexpr std::uint32_t SOUND_NOT_IN_TOP_3 = 42;
 constexpr std::uint32_t SOUND_PRAISE = 44;
 
 constexpr float HUD_SCALE = 0.067f;
 constexpr float CLOCK_SCALE = 0.078f;
 constexpr float CLOCK_X = 0.85f;
-
-PadBits held_bits() { return Engine::input ? Engine::input->pad_bits(0) : 0; }
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
-
-RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
-
-Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 bool same_position(const Vector4& a, const Vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -167,7 +144,7 @@ void finish_run() {
   const bool live = run_is_live();
   if (live) {
     run_end_time = finish_time_stamp(frame_now, run_start_time);
-    if (player_horse) player_horse->stop_recording(run_end_time);
+    if (player_horse) player_horse->stop_recording(run_end_time, game_context.clock);
     elapsed = run_end_time - run_start_time;
   } else {
     elapsed = player_horse ? player_horse->replay_header.duration : 0.0f;
@@ -184,6 +161,7 @@ void finish_run() {
   in.disqualified = disqualified != 0;
   in.gates_passed = current_gate;
   in.recorded_placing = running_event < NUM_EVENTS ? save_data.events[running_event].placing : 0;
+  in.field_placing = player_placing(elapsed);
   const FinishOutcome out = decide_finish(in);
 
   run_placing = out.placing;
@@ -211,7 +189,9 @@ void test_gates() {
   if (arena_scene->crossed_gate(previous_horse_position, position, current_gate, current_course)) {
     if (current_gate == 0) {
       run_start_time = frame_now;
-      if (run_is_live() && player_horse) player_horse->start_recording(frame_now);
+      if (run_is_live() && player_horse)
+        player_horse->start_recording(frame_now, Engine::input ? Engine::input->pad_bits(0) : 0,
+                                      save_data.current_event);
     }
     current_gate += 1;
     for (std::uint32_t t = 0; t < 3; ++t) {
@@ -346,84 +326,6 @@ void reset_run_state() {
   hud_line.clear();
 }
 
-std::uint32_t missed_barrel(std::uint32_t gates_passed) {
-  if (gates_passed < 5) return 1;
-  if (gates_passed < 9) return 2;
-  return 3;
-}
-
-std::string place_text(std::uint32_t placing) {
-  if (placing >= 1 && placing <= 3) return PLACE_NAMES[placing];
-  char text[16];
-  std::snprintf(text, sizeof text, "%uth", placing);
-  return text;
-}
-
-float finish_time_stamp(float now, float start) {
-  const float stamp = static_cast<float>(static_cast<std::uint32_t>(now * 1000.0f)) * 0.001f;
-  return stamp < start ? start : stamp;
-}
-
-FinishOutcome decide_finish(const FinishInput& in) {
-  FinishOutcome out;
-  char text[96];
-  if (in.mode != MODE_COMPETITION) {
-    out.stand_barrels = true;
-    out.record = in.live;
-    if (in.disqualified) {
-      std::snprintf(text, sizeof text, "You missed the turn at Barrel %1u!", missed_barrel(in.gates_passed));
-      out.message = text;
-    }
-    return out;
-  }
-  if (in.live) {
-    out.placing = in.disqualified ? MAX_PLACING : player_placing(in.elapsed);
-    out.record = true;
-  } else {
-    out.placing = in.recorded_placing >= 1 && in.recorded_placing <= MAX_PLACING ? in.recorded_placing
-                                                                                 : player_placing(in.elapsed);
-  }
-  // A replay is judged by the event it shows and moves the season nowhere.
-  const std::uint32_t event = in.live ? in.season_event : in.running_event;
-  const bool qualified = event < NATIONAL_EVENT ? (out.placing >= 1 && out.placing <= 3) : out.placing == 1;
-  if (qualified) {
-    if (event < NATIONAL_EVENT && in.live) {
-      out.count_up = true;
-      out.set_next_mode = true;
-    }
-    out.sounds.push_back(SOUND_MOVED_ON);
-  }
-  out.not_qualified = qualified ? 0 : 1;
-  if (out.placing >= 1 && out.placing <= 3) {
-    out.sounds.push_back(SOUND_FIRST_PLACE + out.placing - 1);
-    out.sounds.push_back(SOUND_CHEER);
-  } else {
-    out.sounds.push_back(SOUND_APPLAUSE);
-    out.sounds.push_back(SOUND_NOT_IN_TOP_3);
-  }
-  if (in.disqualified) {
-    std::snprintf(text, sizeof text, "Disqualified: You missed the turn at Barrel %1u!",
-                  missed_barrel(in.gates_passed));
-  } else {
-    std::snprintf(text, sizeof text, "You finished %s!", place_text(out.placing).c_str());
-  }
-  out.message = text;
-  return out;
-}
-
-void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
-                     std::uint32_t flags) {
-  PltRenderer* r = Engine::renderer;
-  if (r && r->small_font) r->small_font->draw_text_scaled(x, y, 0.0f, scale, scale, colour, text, flags);
-}
-
-void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colour, const char* text,
-                              std::uint32_t flags, float shadow) {
-  PltRenderer* r = Engine::renderer;
-  if (r && r->small_font)
-    r->small_font->draw_text_shadowed(x, y, 0.0f, scale, scale, colour, text, flags, shadow, shadow);
-}
-
 void show_saving_scrapbook_image() {
   draw_menu(blank_menu);
   draw_small_text_shadowed(0.0f, -0.333333f, 0.085f, TEXT_WHITE, "Saving Scrapbook Image...", FONT_CENTERED_X,
@@ -497,7 +399,7 @@ void update_results_ride() {
 
 bool run_is_live() { return !game_context.replay_mode && !replay_finished; }
 
-void play_praise_sound() { play_ui_sound(SOUND_PRAISE + (static_cast<std::uint32_t>(std::rand()) & 7)); }
+void play_praise_sound() { play_ui_sound(SOUND_PRAISE + (static_cast<std::uint32_t>(crt_rand()) & 7)); }
 
 void screen_event_start() {
   if (backdrop_scene) {
@@ -516,7 +418,7 @@ void screen_event_start() {
   if (player_horse) player_horse->set_parts_visible(HORSE_TACK_SHOWN, 1);
   if (player_rider) set_parts_visible(player_rider->render_object.get(), RIDER_TACK_SHOWN, 1);
   if (player_horse) {
-    player_horse->stop_recording(run_end_time);
+    player_horse->stop_recording(run_end_time, game_context.clock);
     player_horse->reset(false);
     Vector4 p = player_horse->get_position();
     p.x = 20.0f;
@@ -647,12 +549,12 @@ bool start_replay() {
     FileSystem* fs = Engine::file_system;
     File* file = fs ? fs->open(save_data.replay_name, "rb") : nullptr;
     if (!file) {
-      plt::console_printf("Unable to open Replay File\n");
+      console_printf("Unable to open Replay File\n");
     } else {
       play_ui_sound(SOUND_LEAVE);
       std::string why;
-      if (player_horse->read_replay(*file, &why) == 0)
-        plt::console_printf("Replay not loaded: %s: %s\n", save_data.replay_name, why.c_str());
+      if (player_horse->read_replay(*file, rival_field, &why) == 0)
+        console_printf("Replay not loaded: %s: %s\n", save_data.replay_name, why.c_str());
       fs->close(file);
     }
   }
@@ -669,7 +571,7 @@ bool start_replay() {
   current_mode = running_event == 0 ? MODE_PRACTICE : MODE_COMPETITION;
   load_arena(running_event, current_mode);
   load_horse_sounds();
-  if (PltSoundManager* sound = game_context.sound; sound && EngineConfig::music_enabled) {
+  if (SoundPlayer* sound = game_context.sound; sound && EngineConfig::music_enabled) {
     sound->load("Race", 0);
     sound->play_looped(0, music_level());
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The run state of the barrel races, the pasture challenges and the results
-// that follow them, and the tables the race screens share.
+// that follow them, and what the race screens share.
 
 #include <cstdint>
 #include <string>
@@ -8,20 +8,17 @@
 
 #include "engine/math/vector4.h"
 #include "game/interface/menu_set.h"
+#include "game/ride/finish_rules.h"
 #include "game/ride/scene_set.h"
+#include "game/season/event_names.h"
 #include "game/season/season_record.h"
-
-inline constexpr std::uint32_t EVENT_COUNT = 10;
-inline constexpr std::uint32_t NATIONAL_EVENT = 9;
-extern const char* const EVENT_NAMES[EVENT_COUNT];
 
 // The arena of each mode; the national championship uses SCENE_NIGHTCORRAL.
 extern const SceneDescriptor* const ARENA_BY_MODE[EVENT_MODE_COUNT];
 // The arena scene of an event run in a mode.
 const SceneDescriptor& event_arena(std::uint32_t event, EventMode mode);
 
-// By placing 0..3, and by placing 1..3 (entry 0 unused).
-extern const char* const PLACE_NAMES[4];
+// By placing 1..3 (entry 0 unused).
 extern const char* const PLACE_TITLES[4];
 
 // The back button of the HUD (the "next" button sits at the same place).
@@ -59,7 +56,7 @@ void reset_run_state();
 // there is none to show (the calling menu stays).
 bool start_replay();
 
-// One of the eight praise calls (slots 44..51), picked with std::rand.
+// One of the eight praise calls (slots 44..51), picked with crt_rand.
 void play_praise_sound();
 
 // The race HUD: the two sprites, hud_line, the event name, and the "DQ  "
@@ -67,51 +64,9 @@ void play_praise_sound();
 // results screen keeps it for its first two seconds.
 void draw_race_hud_texts();
 
-// Text in the renderer's small font (x and y from -1 to 1 across the
-// viewport; flags as BitmapFont's); nothing without a renderer or font.
-inline constexpr std::uint32_t TEXT_WHITE = 0xFFFFFFFFu;
-inline constexpr std::uint32_t TEXT_RED = 0xFFFF4040u;
-void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
-                     std::uint32_t flags);
-void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colour, const char* text,
-                              std::uint32_t flags, float shadow);
-
 // The "Blank" menu with "Saving Scrapbook Image..." and the wait cursor: the
 // frame before the run's photograph is taken.
 void show_saving_scrapbook_image();
-
-// What the finish of a run decides, from the run alone: the placing, the
-// move on to the next event, the result to record, the sounds in order and
-// the message. A replay records nothing and changes no event of the season.
-struct FinishInput {
-  EventMode mode = MODE_PRACTICE;
-  bool live = true;
-  std::uint32_t season_event = 0;   // the season's current_event
-  std::uint32_t running_event = 0;  // the event on show
-  float elapsed = 0.0f;             // with the penalty
-  bool disqualified = false;
-  std::uint32_t gates_passed = 0;
-  std::uint32_t recorded_placing = 0;  // a replay's placing, from the season
-};
-struct FinishOutcome {
-  std::uint32_t placing = 0;
-  std::uint8_t not_qualified = 0;
-  bool count_up = false;       // current_event += 1
-  bool set_next_mode = false;  // set_event_mode (current_event, mode) after the count-up
-  bool record = false;         // record_event_result (season_event, elapsed, placing, disqualified)
-  bool stand_barrels = false;  // practice: barrels and arrows back to the start
-  std::vector<std::uint32_t> sounds;
-  std::string message;
-};
-FinishOutcome decide_finish(const FinishInput& in);
-
-// The barrel a disqualified run missed the turn at (1 to 3).
-std::uint32_t missed_barrel(std::uint32_t gates_passed);
-// "First" to "Third" for places 1 to 3, else "%dth".
-std::string place_text(std::uint32_t placing);
-// The finish time stamp: frame_now truncated to whole milliseconds, never
-// before the run's start.
-float finish_time_stamp(float now, float start);
 
 // Back to the hub from a replay: the menu view and backdrop, the season's own
 // variants on the figures again, replay mode off.

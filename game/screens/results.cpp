@@ -4,17 +4,17 @@
 #include <cstring>
 #include <string>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/platform/keys.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"
@@ -23,6 +23,7 @@
 #include "game/interface/interface_files.h"
 #include "game/interface/menu_set.h"
 #include "game/interface/menus.h"
+#include "game/interface/small_text.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/horse.h"
 #include "game/ride/particle_presets.h"
@@ -30,6 +31,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/rivals.h"
 #include "game/season/save_files.h"
@@ -62,11 +64,9 @@ bool leave_pressed(const HitRect& spot) {
   Input* input = Engine::input;
   if (!input) return false;
   const PadBits pressed = input->pad_pressed(0);
-  return (pressed & PAD_BACK) || input->key_pressed(plt::VK_RETURN) ||
+  return (pressed & PAD_BACK) || input->key_pressed(KEY_RETURN) ||
          ((pressed & PAD_SELECT) && rect_on_screen(cursor.x, cursor.y, spot));
 }
-
-PadBits pressed_bits() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
 
 std::int32_t music_level() { return volume_to_level(settings.music_volume); }
 
@@ -95,7 +95,7 @@ void start_victory_lap() {
   age_out_effects(50.0f, 50.0f);
   restart_clock();
   firework_delay = random_unit() * 1.5f + 0.25f;
-  if (PltSoundManager* sound = game_context.sound) {
+  if (SoundPlayer* sound = game_context.sound) {
     for (int slot : EXPLOSION_SLOTS) sound->load_if_changed("explosion", slot);
     restart_clock();
     if (EngineConfig::music_enabled) {
@@ -134,7 +134,7 @@ void launch_firework() {
                                                                     : Vector4(0, 0, 0, 0);
   const Vector4 at = firework_launch_point(camera, rider);
   if (Engine::particles) Engine::particles->spawn_emitter(&EFFECT_PRESET_EMITTERS[FIRST_GLOW_PRESET + k], at);
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   int slot = EXPLOSION_SLOTS[0];
   if (sound && sound->is_playing(slot)) slot = EXPLOSION_SLOTS[1];
   if (sound && sound->is_playing(slot)) slot = EXPLOSION_SLOTS[2];
@@ -154,7 +154,7 @@ void end_victory_lap() {
   use_menu_view(game_context);
   if (backdrop_scene) backdrop_scene->load(&SCENE_MAIN_MENU);
   game_context.screen_state = SCREEN_PAUSE_MENU;
-  if (PltSoundManager* sound = game_context.sound; sound && EngineConfig::music_enabled) {
+  if (SoundPlayer* sound = game_context.sound; sound && EngineConfig::music_enabled) {
     sound->load("Hoofbeat2", 0);
     sound->play_looped(0, music_level());
   }
@@ -208,8 +208,8 @@ void draw_results(std::uint32_t placing, std::uint32_t event, float time, std::u
 void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   release_summary_ribbons();
   if (event >= EVENT_COUNT || !Engine::renderer) return;
-  const plt::Viewport view =
-      Engine::renderer->device ? Engine::renderer->device->get_viewport() : plt::Viewport{};
+  ScreenViewport view;
+  screen_read_viewport(view);
   const float scale[2] = {static_cast<float>(view.width) / INTERFACE_WIDTH,
                           static_cast<float>(view.height) / INTERFACE_HEIGHT};
   auto make = [&](const char* name, float x, float y) -> Sprite* {

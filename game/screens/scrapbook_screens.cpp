@@ -7,24 +7,25 @@
 #include <vector>
 
 #include "engine/animation/animation_player.h"
-#include "engine/audio/pcgl/sound_plt.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
-#include "engine/platform/console.h"
-#include "engine/platform/image_io.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/decal.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/render.h"
 #include "engine/render/renderobject_humanoid.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/system/print_picture.h"
 #include "game/game.h"
 #include "game/game_clock.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
 #include "game/interface/scrapbook_book.h"
+#include "game/interface/small_text.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -33,6 +34,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/screens/screen_input.h"
 #include "game/screens/screens.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
@@ -81,10 +83,6 @@ constexpr ModeSquares CAPTURE_SQUARES[DISPLAY_MODE_COUNT] = {
 PadBits pad_pressed() { return Engine::input ? Engine::input->pad_pressed(0) : 0; }
 std::uint32_t buttons_pressed() { return Engine::input ? Engine::input->mouse_pressed() : 0; }
 
-RenderObject* horse_model() { return player_horse ? player_horse->render_object.get() : nullptr; }
-
-void set_state(ScreenState state) { game_context.screen_state = state; }
-
 void update_and_draw_backdrop() {
   if (!backdrop_scene) return;
   backdrop_scene->update();
@@ -96,20 +94,15 @@ void update_and_draw_backdrop() {
 bool save_back_buffer_square(const std::string& path, bool centred) {
   CaptureRect rect;
   if (!capture_rectangle(EngineConfig::actual_resolution_index, centred, rect)) return false;
-  PltRenderer* renderer = Engine::renderer;
   FileSystem* files = Engine::file_system;
-  if (!renderer || !renderer->device || !files) return false;
-  const std::vector<std::uint8_t> pixels =
-      renderer->device->read_back_buffer(rect.left, rect.top, rect.width(), rect.height());
-  if (pixels.size() != static_cast<std::size_t>(rect.width()) * static_cast<std::size_t>(rect.height()) * 4)
-    return false;
+  if (!files) return false;
   std::vector<std::uint8_t> bmp;
-  if (!plt::encode_bmp24(rect.width(), rect.height(), pixels.data(), 0, bmp)) return false;
+  if (!screen_capture_bmp(rect.left, rect.top, rect.width(), rect.height(), bmp)) return false;
   std::string why;
   files->push_path();
   const bool saved = files->replace_file(path.c_str(), std::span<const std::uint8_t>(bmp), &why);
   files->pop_path();
-  if (!saved) plt::console_printf("Picture not saved: %s\n", why.c_str());
+  if (!saved) console_printf("Picture not saved: %s\n", why.c_str());
   return saved;
 }
 
@@ -120,8 +113,6 @@ void photo_gate_camera(std::uint32_t gate) {
   for (std::size_t i = 0; i < std::size(gates); ++i)
     if (gate == gates[i]) make_camera_active(cameras[i]);
 }
-
-Vector4 horse_position() { return player_horse ? player_horse->get_position() : Vector4(0, 0, 0, 0); }
 
 // --- SCREEN_SCRAPBOOK ---
 
@@ -257,7 +248,7 @@ bool capture_replay_photo(float time, const char* name) {
   current_gate = 0;
   make_camera_active(replay_start_camera);
 
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   const std::uint8_t was_muted = sound ? sound->muted : 0;
   if (sound) sound->muted = 1;
   previous_horse_position = horse_position();

@@ -1,9 +1,9 @@
 #include "game/screens/screens.h"
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
-#include "engine/platform/cursor.h"
+#include "engine/audio/sound_player.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "game/game_context.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/scene_set.h"
@@ -66,21 +66,21 @@ void menu_backdrop() {
   backdrop_scene->draw();
 }
 
-void wait_cursor() { plt::set_cursor(plt::CursorShape::wait); }
-void arrow_cursor() { plt::set_cursor(plt::CursorShape::arrow); }
+void wait_cursor() { set_cursor(CursorShape::wait); }
+void arrow_cursor() { set_cursor(CursorShape::arrow); }
 
 void force_cursor_shown() {
-  while (plt::show_cursor(true) <= 0) {
+  while (show_cursor(true) <= 0) {
   }
 }
 
 void force_cursor_hidden() {
-  while (plt::show_cursor(false) >= 0) {
+  while (show_cursor(false) >= 0) {
   }
 }
 
 void resume_menu_music() {
-  PltSoundManager* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound;
   if (!EngineConfig::music_enabled || !sound) return;
   sound->stop(1);
   if (sound->is_playing(0) && sound->is_loaded_as(0, MENU_MUSIC)) return;

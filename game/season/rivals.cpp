@@ -4,7 +4,7 @@
 
 #include "engine/math/random.h"
 #include "engine/render/bitmap_font.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
 #include "game/ride/horse.h"
 #include "game/ride/rider.h"
@@ -29,11 +29,6 @@ constexpr std::uint32_t MAX_DIFFICULTY = 3;
 constexpr std::uint32_t LAST_EVENT = NUM_EVENTS - 1;
 constexpr OffsetRange LAST_EVENT_RANGE = {-0.05f, 0.2f};
 constexpr float MIN_TIME_STEP = 0.02f;
-
-// The C runtime's linear congruential generator.
-constexpr std::uint32_t CRT_RAND_MULTIPLIER = 214013;
-constexpr std::uint32_t CRT_RAND_INCREMENT = 2531011;
-std::uint32_t crt_state = 1;
 
 constexpr float TEXT_SCALE = 0.07f;
 constexpr float SHADOW_OFFSET = 0.004f;
@@ -66,7 +61,7 @@ const char* player_rider_name() { return player_rider ? player_rider->name : sav
 const char* player_horse_name() { return player_horse ? player_horse->name : save_data.horse_name; }
 
 void draw_texts(const std::vector<TableText>& texts) {
-  BitmapFont* font = Engine::renderer ? Engine::renderer->font : nullptr;
+  BitmapFont* font = screen_font();
   if (!font) return;
   for (const TableText& t : texts)
     font->draw_text_shadowed(t.x, t.y, 0.0f, TEXT_SCALE, TEXT_SCALE, t.colour, t.text.c_str(), 0,
@@ -74,13 +69,6 @@ void draw_texts(const std::vector<TableText>& texts) {
 }
 
 }  // namespace
-
-void crt_srand(std::uint32_t seed) { crt_state = seed; }
-
-std::int32_t crt_rand() {
-  crt_state = crt_state * CRT_RAND_MULTIPLIER + CRT_RAND_INCREMENT;
-  return static_cast<std::int32_t>((crt_state >> 16) & 0x7FFF);
-}
 
 void generate_rival_field(float t, std::uint32_t difficulty, std::uint32_t event) {
   if (event > LAST_EVENT) event = LAST_EVENT;

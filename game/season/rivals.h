@@ -6,23 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "game/ride/horse_replay.h"
+
 inline constexpr std::uint32_t RIVAL_COUNT = 11;
 inline constexpr std::uint32_t RIVAL_ORDER_UNSET = 0xFFFFFFFFu;
 
-struct RivalField {
-  float times[RIVAL_COUNT] = {};          // seconds, ascending
-  std::uint32_t order[RIVAL_COUNT] = {};  // entry k: the rival with the k-th time
-};
+// Times in seconds, ascending; order entry k: the rival with the k-th time.
+// A replay file carries the field of its run.
+using RivalField = ReplayRivals;
+static_assert(RIVAL_COUNT == REPLAY_RIVAL_COUNT);
 
 extern RivalField rival_field;
 
 extern const char* const RIVAL_RIDER_NAMES[RIVAL_COUNT];
 extern const char* const RIVAL_HORSE_NAMES[RIVAL_COUNT];
 extern const float RIVAL_TIME_STEPS[10];
-
-// The C runtime's generator as the order uses it (seed 1 at start).
-void crt_srand(std::uint32_t seed);
-std::int32_t crt_rand();
 
 void generate_rival_field(float time_to_beat, std::uint32_t difficulty, std::uint32_t event);
 // 1 to 12: one more than the index of the first rival time >= time.

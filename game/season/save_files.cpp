@@ -7,10 +7,8 @@
 
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
-#include "engine/platform/console.h"
-#include "engine/platform/host_path.h"
-#include "engine/platform/local_time.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 
 SaveListEntry save_list[MAX_SAVE_SLOTS];
 
@@ -65,7 +63,7 @@ std::string field_text(const char* field, std::size_t size) {
 
 void build_stamped_name(const char* first, const char* second, char out[STAMPED_NAME_SIZE],
                         const char* suffix) {
-  const plt::LocalTime t = plt::local_time();
+  const LocalTime t = local_time();
   std::snprintf(out, STAMPED_NAME_SIZE, "%s_%s_%2.2u%2.2u%4.4u%2.2u%2.2u%2.2u%s",
                 filtered_name(first).c_str(), filtered_name(second).c_str(), t.month, t.day, t.year, t.hour,
                 t.minute, t.second, suffix ? suffix : "");
@@ -109,7 +107,7 @@ void remove_stale_temporary_files() {
     bool ours = false;
     for (const char* suffix : TEMPORARY_SUFFIXES) ours = ours || is_stamped_name(f.name.c_str(), suffix);
     std::string reason;
-    if (ours && !fs->remove_file(f.name.c_str(), &reason)) plt::console_printf("%s\n", reason.c_str());
+    if (ours && !fs->remove_file(f.name.c_str(), &reason)) console_printf("%s\n", reason.c_str());
   }
 }
 
@@ -132,9 +130,10 @@ std::uint32_t find_save_files() {
 
 bool save_game_over_slot(const char* slot_file_name, std::string* why) {
   if (!save_game(why)) return false;
-  if (!slot_file_name || !slot_file_name[0] || plt::iequals(slot_file_name, save_data.save_name)) return true;
+  if (!slot_file_name || !slot_file_name[0] || same_file_name(slot_file_name, save_data.save_name))
+    return true;
   std::string reason;
-  if (!Engine::file_system->remove_file(slot_file_name, &reason)) plt::console_printf("%s\n", reason.c_str());
+  if (!Engine::file_system->remove_file(slot_file_name, &reason)) console_printf("%s\n", reason.c_str());
   return true;
 }
 
@@ -167,7 +166,7 @@ void clean_orphan_files() {
     SaveGameData record;
     if (whole) decode_save_data(bytes, record);
     if (!whole || record.magic != SAVE_MAGIC) {
-      plt::console_printf("Clean-up skipped: %s cannot be read as a season\n", f.name.c_str());
+      console_printf("Clean-up skipped: %s cannot be read as a season\n", f.name.c_str());
       return;
     }
     const std::string replay = field_text(record.replay_name, SEASON_PATH_SIZE);
@@ -184,6 +183,6 @@ void clean_orphan_files() {
     bool keep = false;
     for (const std::string& k : kept) keep = keep || k == c.name;
     std::string reason;
-    if (!keep && !fs->remove_file(c.file.c_str(), &reason)) plt::console_printf("%s\n", reason.c_str());
+    if (!keep && !fs->remove_file(c.file.c_str(), &reason)) console_printf("%s\n", reason.c_str());
   }
 }

@@ -6,6 +6,7 @@
 #include "game/game_context.h"
 #include "game/ride/horse.h"
 #include "game/ride/rider.h"
+#include "game/season/rivals.h"
 #include "game/season/season_record.h"
 
 static_assert(VARIANT_PARTS == HORSE_TACK_COUNT && VARIANT_PARTS == RIDER_PART_COUNT);
@@ -47,5 +48,5 @@ std::uint32_t write_figure_replay(File& file, std::uint32_t& expected) {
   expected = 0;
   if (!player_horse) return 0;
   expected = static_cast<std::uint32_t>(replay_file_size(player_horse->replay_last));
-  return player_horse->write_replay(file);
+  return player_horse->write_replay(file, rival_field);
 }

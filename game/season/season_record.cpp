@@ -9,8 +9,8 @@
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/file/memory_file.h"
-#include "engine/platform/console.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
 #include "game/season/save_files.h"
@@ -131,7 +131,7 @@ bool read_season_file(const char* file_name, std::uint8_t bytes[SAVE_DATA_SIZE],
   FileSystem* fs = Engine::file_system;
   File* file = fs && file_name ? fs->open(file_name, "rb") : nullptr;
   if (!file) {
-    plt::console_printf("Unable to open Game File\n");
+    console_printf("Unable to open Game File\n");
     return refuse(why, std::string("cannot open ") + (file_name ? file_name : "(no name)"));
   }
   const std::uint32_t size = file->size();
@@ -163,8 +163,8 @@ void write_season_replay() {
     std::memcpy(save_data.replay_rider_variants, save_data.rider_variants, sizeof save_data.rider_variants);
     return;
   }
-  plt::console_printf("Unable to open Replay File\n");
-  plt::console_printf("%s\n", why.c_str());
+  console_printf("Unable to open Replay File\n");
+  console_printf("%s\n", why.c_str());
 }
 
 }  // namespace
@@ -340,7 +340,7 @@ bool load_game(const char* file_name, std::string* why) {
     if (!ok) reason = std::string(file_name) + ": " + reason;
   }
   if (!ok) {
-    plt::console_printf("Season not loaded: %s\n", reason.c_str());
+    console_printf("Season not loaded: %s\n", reason.c_str());
     return refuse(why, reason);
   }
   // A file copied or renamed still holds the name it was saved under; the
@@ -349,7 +349,7 @@ bool load_game(const char* file_name, std::string* why) {
   std::memcpy(loaded.save_name, file_name, std::strlen(file_name));
   for (std::uint32_t i = 0; i < NUM_CHALLENGE_COURSES; ++i)
     if (!challenge_time_valid(i, loaded.challenge_best_times[i])) {
-      plt::console_printf("%s: challenge course %u time %s out of range, reset to %s\n", file_name, i,
+      console_printf("%s: challenge course %u time %s out of range, reset to %s\n", file_name, i,
                           seconds_text(loaded.challenge_best_times[i]).c_str(),
                           seconds_text(CHALLENGE_DEFAULT_TIMES[i]).c_str());
       loaded.challenge_best_times[i] = CHALLENGE_DEFAULT_TIMES[i];
@@ -377,8 +377,8 @@ bool save_game(std::string* why) {
     save_dirty = 0;
     return true;
   }
-  plt::console_printf("Unable to open Game File\n");
-  plt::console_printf("%s\n", reason.c_str());
+  console_printf("Unable to open Game File\n");
+  console_printf("%s\n", reason.c_str());
   return refuse(why, reason);
 }
 

@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string>
 
-// The mode under which an event is played (also an event record's `mode`).
-enum EventMode : std::uint32_t { MODE_PRACTICE = 0, MODE_COMPETITION = 1, MODE_PASTURE = 2 };
-inline constexpr std::uint32_t EVENT_MODE_COUNT = 3;
+#include "game/event_mode.h"
 
 inline constexpr std::uint32_t SAVE_MAGIC = 0x5BADD00D;
 inline constexpr std::uint32_t SAVE_DATA_SIZE = 3760;
 inline constexpr std::uint32_t EVENT_RECORD_SIZE = 276;
-inline constexpr std::uint32_t NUM_EVENTS = 10;
+inline constexpr std::uint32_t NUM_EVENTS = EVENT_COUNT;
 inline constexpr std::uint32_t NUM_CHALLENGE_COURSES = 8;
 inline constexpr std::uint32_t VARIANT_PARTS = 5;
 inline constexpr std::uint32_t SEASON_NAME_SIZE = 32;
@@ -24,8 +22,6 @@ inline constexpr std::uint32_t SAVE_RESERVED_SIZE = 32;
 // Rider and horse names hold letters and spaces only, at most this many
 // (the figures' name buffers hold 15 and a NUL).
 inline constexpr std::uint32_t SEASON_NAME_MAX_CHARS = 15;
-// Placings run 1 to 12 (0: none recorded).
-inline constexpr std::uint32_t MAX_PLACING = 12;
 // An event's tries stop counting here, so the count never wraps.
 inline constexpr std::uint32_t MAX_EVENT_TRIES = 1000000;
 // Run times are kept at most this long (a day, in seconds); no ride lasts it.

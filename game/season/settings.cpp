@@ -5,19 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/file/file_system.h"
 #include "engine/file/stdio_file.h"
-#include "engine/platform/console.h"
-#include "engine/render/pcgl/plt_render.h"
+#include "engine/render/screen.h"
 #include "engine/system/base/engine.h"
+#include "engine/system/host.h"
 #include "engine/util/byte_order.h"
 #include "engine/util/byte_writer.h"
 #include "game/game_context.h"
 #include "game/season/season_record.h"
-
-Settings settings;
 
 namespace {
 
@@ -78,7 +76,7 @@ void read_settings() {
 }
 
 void apply_settings() {
-  if (PltSoundManager* sound = game_context.sound) {
+  if (SoundPlayer* sound = game_context.sound) {
     const std::int32_t effects = volume_to_level(settings.effects_volume);
     sound->set_all_volumes(effects, effects);
     if (EngineConfig::music_enabled) {
@@ -95,7 +93,7 @@ bool write_settings(std::string* why) {
   std::string reason = "no file system";
   if (Engine::file_system && Engine::file_system->replace_file(SETTINGS_FILE_NAME, bytes, &reason))
     return true;
-  plt::console_printf("Settings not saved: %s\n", reason.c_str());
+  console_printf("Settings not saved: %s\n", reason.c_str());
   if (why) *why = reason;
   return false;
 }
@@ -116,8 +114,7 @@ void compute_gamma_ramp(float gamma, std::uint16_t ramp[3][GAMMA_RAMP_SIZE]) {
 void apply_gamma(float gamma) {
   std::uint16_t ramp[3][GAMMA_RAMP_SIZE];
   compute_gamma_ramp(gamma, ramp);
-  if (Engine::renderer && Engine::renderer->device)
-    Engine::renderer->device->set_gamma_ramp(ramp[0], ramp[1], ramp[2]);
+  screen_set_gamma_ramp(ramp[0], ramp[1], ramp[2]);
 }
 
 std::uint32_t next_competition_event() {

@@ -7,20 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "game/settings_values.h"
+
 inline constexpr const char* SETTINGS_FILE_NAME = "config.prf";
 inline constexpr std::uint32_t SETTINGS_SIZE = 13;
 inline constexpr std::uint32_t GAMMA_RAMP_SIZE = 256;
-
-struct Settings {
-  float music_volume = 0.5f;
-  float effects_volume = 0.5f;
-  float gamma = 1.0f;
-  std::uint8_t extra_coats_unlocked = 0;
-};
-
-inline constexpr Settings DEFAULT_SETTINGS{};
-
-extern Settings settings;
 
 // Reads "config.prf" field by field (a short file keeps the fields it lacks)
 // and applies the volumes and the gamma. A value that is not finite falls

@@ -73,7 +73,7 @@ class Humanoid : public testing::Test {
 
   plt::RecordingDevice* device = nullptr;
   std::unique_ptr<PltRenderer> renderer;
-  PltRenderer* saved = nullptr;
+  Renderer* saved = nullptr;
   Mesh mesh;
   std::unique_ptr<SkeletalAnimation> anim;
   AnimationPlayer player;

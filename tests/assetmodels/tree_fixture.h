@@ -21,6 +21,7 @@
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 
 namespace tree_test {
 
@@ -68,22 +69,21 @@ class Tree : public testing::Test {
     ASSERT_TRUE(ensure_tree()) << "the generator failed";
     old = std::filesystem::current_path();
     std::filesystem::current_path(tree_root());
-    plt::force_message_box_printing(true);
     texture_load_quiet = 1;
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = new PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64));
-    Engine::renderer = renderer;
+    engine = std::make_unique<test_support::FakeEngine>();
+    files = engine->files.get();
+    renderer = engine->renderer.get();
   }
   void TearDown() override {
-    delete renderer;
-    Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
+    engine.reset();
+    files = nullptr;
+    renderer = nullptr;
     texture_load_quiet = 0;
     std::filesystem::current_path(old);
   }
   std::filesystem::path old;
-  std::unique_ptr<PltFileSystem> files;
+  std::unique_ptr<test_support::FakeEngine> engine;
+  PltFileSystem* files = nullptr;
   PltRenderer* renderer = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/platform/wav_reader.h"
+#include "tests/support/cuts.h"
 #include "tools/assetkit/wav_writer.h"
 
 namespace {
@@ -103,10 +104,9 @@ TEST(WavReader, RefusesEveryCutOfAFile) {
     Bytes full = assetkit::encode_wav(11025, 2, bits, {1, -2, 300, -400, 50, 60});
     plt::PcmSound s;
     ASSERT_TRUE(parse(full, s));
-    for (std::size_t n = 0; n < full.size(); ++n) {
-      Bytes cut(full.begin(), full.begin() + std::ptrdiff_t(n));
+    test_support::for_each_cut(full, [&](const Bytes& cut, std::size_t n) {
       EXPECT_FALSE(parse(cut, s)) << bits << "-bit file cut at " << n;
-    }
+    });
   }
   plt::PcmSound s;
   EXPECT_FALSE(plt::parse_wav(nullptr, 100, s));

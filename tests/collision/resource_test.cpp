@@ -7,6 +7,7 @@
 #include "tools/assetkit/collision_resource_writer.h"
 
 #include "tests/collision/fixtures.h"
+#include "tests/support/cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -268,11 +269,11 @@ TEST(CresReader, EveryCutOfAFileIsRefused) {
   const Image good = image_of(*r);
   destroy_collision_resource(r);
   testing::internal::CaptureStdout();
-  for (std::size_t cut = 0; cut < good.size(); ++cut) {
-    CollisionResource* got = load(Image(good.begin(), good.begin() + cut));
-    EXPECT_EQ(got, nullptr) << cut;
+  test_support::for_each_cut(good, [&](const Image& cut, std::size_t n) {
+    CollisionResource* got = load(cut);
+    EXPECT_EQ(got, nullptr) << n;
     destroy_collision_resource(got);
-  }
+  });
   testing::internal::GetCapturedStdout();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/particles/particle_manager.h"
 #include "engine/system/base/engine.h"
 #include "tests/particles/particle_fixture.h"
+#include "tests/support/cuts.h"
 #include "tools/assetkit/particle_writer.h"
 
 using assetkit::EffectRecord;
@@ -157,14 +158,13 @@ TEST(ParticleDictionary, DamagedDictionariesAreRefusedWhole) {
 TEST(ParticleDictionary, EveryCutOfAValidFileIsRefused) {
   const std::vector<uint8_t> full = sample_dictionary();
   ParticleManager m;
-  for (size_t n = 0; n < full.size(); ++n) {
-    std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<long>(n));
+  test_support::for_each_cut(full, [&](const std::vector<uint8_t>& cut, size_t n) {
     testing::internal::CaptureStdout();
     bool ok = m.read_dictionary(cut.data(), cut.size());
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(ok) << n;
     ASSERT_EQ(m.emitter_count + m.effect_count, 0) << n;
-  }
+  });
   EXPECT_TRUE(m.read_dictionary(full.data(), full.size()));
 }
 

@@ -1,4 +1,5 @@
 #include "engine/platform/image_io.h"
+#include "tests/support/cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -145,14 +146,13 @@ TEST(ImageIo, EveryCutOfAValidFileIsHandled) {
   std::vector<uint8_t> bmp;
   ASSERT_TRUE(plt::encode_bmp24(5, 3, px.data(), 0, bmp));
   for (const auto& file : {bmp, tga_2x1()}) {
-    for (size_t n = 0; n < file.size(); ++n) {
-      std::vector<uint8_t> cut(file.begin(), file.begin() + long(n));
+    test_support::for_each_cut(file, [&](const std::vector<uint8_t>& cut, size_t n) {
       plt::Image img;
       if (plt::decode_image(cut.data(), cut.size(), img)) {
         EXPECT_EQ(img.rgba.size(), size_t(img.width) * img.height * 4) << n;
       } else {
         EXPECT_TRUE(img.rgba.empty()) << n;
       }
-    }
+    });
   }
 }

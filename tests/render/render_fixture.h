@@ -14,6 +14,7 @@
 #include "engine/platform/message_box.h"
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 #include "tools/assetkit/picture_writer.h"
 
 namespace render_test {
@@ -47,26 +48,11 @@ class TempTree {
 };
 
 // The engine's file system (with a search path) and a platform renderer.
-class Engine3 {
- public:
-  explicit Engine3(std::unique_ptr<plt::Device> device) {
-    plt::force_message_box_printing(true);
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = new PltRenderer(std::move(device));
-    Engine::renderer = renderer;
-  }
-  ~Engine3() {
-    delete renderer;
-    Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
-  }
-  PltRenderer* renderer;
-  std::unique_ptr<PltFileSystem> files;
-};
+using Engine3 = test_support::FakeEngine;
 
 inline plt::RecordingDevice* recording(PltRenderer* r) {
   return static_cast<plt::RecordingDevice*>(r->device);
 }
+inline plt::RecordingDevice* recording(const std::unique_ptr<PltRenderer>& r) { return recording(r.get()); }
 
 }  // namespace render_test

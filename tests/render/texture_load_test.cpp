@@ -8,6 +8,7 @@
 #include "engine/platform/image_io.h"
 #include "engine/render/pcgl/plt_texture.h"
 #include "render_fixture.h"
+#include "tests/support/cuts.h"
 
 using assetkit::DdsFormat;
 using assetkit::Picture;
@@ -188,11 +189,10 @@ TEST(DamagedPictures, DdsCutAtEveryLengthIsRefused) {
       {"dds dxt5", assetkit::encode_dds(p, DdsFormat::dxt5, false)},
   };
   for (const Case& c : cases) {
-    for (size_t n = 0; n < c.bytes.size(); ++n) {
-      std::vector<uint8_t> cut(c.bytes.begin(), c.bytes.begin() + n);
+    test_support::for_each_cut(c.bytes, [&](const std::vector<uint8_t>& cut, size_t n) {
       plt::DdsImage img;
       EXPECT_FALSE(plt::decode_dds(cut.data(), cut.size(), img)) << c.what << " cut at " << n;
-    }
+    });
     plt::DdsImage whole;
     EXPECT_TRUE(plt::decode_dds(c.bytes.data(), c.bytes.size(), whole)) << c.what;
   }
@@ -211,16 +211,16 @@ TEST_F(TextureLoad, CutPicturesNeverLoadPartly) {
                {"bmp", assetkit::encode_bmp(p)}};
   texture_load_quiet = 1;
   for (const Case& c : cases) {
-    for (size_t n = 0; n < c.bytes.size(); ++n) {
+    test_support::for_each_cut(c.bytes, [&](const std::vector<uint8_t>& cut, size_t n) {
       std::string name = std::string("textures/cut_0.") + c.ext;
-      write(name, std::vector<uint8_t>(c.bytes.begin(), c.bytes.begin() + n));
+      write(name, cut);
       PltTexture t;
       if (t.load("cut")) {
         EXPECT_EQ(t.image_width(), 5u) << c.ext << " " << n;
         EXPECT_EQ(t.image_height(), 3u) << c.ext << " " << n;
       }
       std::remove(name.c_str());
-    }
+    });
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/render/rmatrix.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 #include "tools/assetkit/materials_writer.h"
 
 namespace robj_test {
@@ -31,19 +32,17 @@ class Scene : public testing::Test {
     root = mkdtemp(tmpl);
     old = std::filesystem::current_path();
     std::filesystem::current_path(root);
-    plt::force_message_box_printing(true);
     texture_load_quiet = 1;
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = new PltRenderer(make_device());
-    Engine::renderer = renderer;
+    engine = std::make_unique<test_support::FakeEngine>(make_device());
+    files = engine->files.get();
+    renderer = engine->renderer.get();
     render_matrices.reset();
     drawing_shadow = 0;
   }
   void TearDown() override {
-    delete renderer;
-    Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
+    engine.reset();
+    files = nullptr;
+    renderer = nullptr;
     texture_load_quiet = 0;
     drawing_shadow = 0;
     std::filesystem::current_path(old);
@@ -53,7 +52,7 @@ class Scene : public testing::Test {
   virtual std::unique_ptr<plt::Device> make_device() {
     return std::make_unique<plt::RecordingDevice>(64, 64);
   }
-  plt::RecordingDevice& rec() { return *static_cast<plt::RecordingDevice*>(renderer->device); }
+  plt::RecordingDevice& rec() { return engine->recording(); }
 
   void put(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::filesystem::path p = root / name;
@@ -62,7 +61,8 @@ class Scene : public testing::Test {
   }
 
   std::filesystem::path root, old;
-  std::unique_ptr<PltFileSystem> files;
+  std::unique_ptr<test_support::FakeEngine> engine;
+  PltFileSystem* files = nullptr;
   PltRenderer* renderer = nullptr;
 };
 

@@ -434,7 +434,7 @@ class GlPainter {
   }
 
   int w_, h_;
-  PltRenderer* previous_ = nullptr;
+  Renderer* previous_ = nullptr;
   std::unique_ptr<PltRenderer> renderer_;
   std::map<Actor*, std::unique_ptr<PltRenderObjectHumanoid>> humanoids_;
   std::map<std::string, std::unique_ptr<PltRenderObjectWorld>> worlds_;

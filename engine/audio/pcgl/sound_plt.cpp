@@ -1,6 +1,7 @@
 #include "engine/audio/pcgl/sound_plt.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "engine/platform/console.h"
@@ -39,6 +40,10 @@ std::int32_t level_pan(std::int32_t left, std::int32_t right) {
 }
 
 PltSoundManager::PltSoundManager() = default;
+
+std::unique_ptr<SoundPlayer> create_sound_player() {
+  return std::unique_ptr<SoundPlayer>(new (std::nothrow) PltSoundManager);
+}
 
 PltSoundManager::PltSoundManager(std::unique_ptr<plt::AudioDevice> device)
     : device_(std::move(device)), device_given_(true) {}

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/sound.h"
+#include "engine/audio/sound_player.h"
 #include "engine/platform/audio_device.h"
 #include "engine/platform/mixer.h"
 
@@ -15,7 +15,7 @@ struct PltSound {
   std::unique_ptr<plt::SoundBuffer> buffer;
 };
 
-class PltSoundManager final : public SoundManager {
+class PltSoundManager final : public SoundPlayer {
  public:
   PltSoundManager();
   // Uses the given device instead of opening one (init then opens nothing).
@@ -36,14 +36,14 @@ class PltSoundManager final : public SoundManager {
   void stop_sound(int slot, int flag) override;
   std::int32_t GetSFXVol(int slot, std::int16_t which) override;
 
-  int play(int slot, std::int32_t level);
-  int play_looped(int slot, std::int32_t level);
-  int play_looped_sfx(int slot, std::int32_t level);
+  int play(int slot, std::int32_t level) override;
+  int play_looped(int slot, std::int32_t level) override;
+  int play_looped_sfx(int slot, std::int32_t level) override;
   int play_at_full_volume(int slot);
-  bool is_playing(int slot);
-  bool is_loaded_as(int slot, const char* name);
-  int set_master_volume(std::int32_t left, std::int32_t right);
-  void set_all_volumes(std::int32_t left, std::int32_t right);
+  bool is_playing(int slot) override;
+  bool is_loaded_as(int slot, const char* name) override;
+  int set_master_volume(std::int32_t left, std::int32_t right) override;
+  void set_all_volumes(std::int32_t left, std::int32_t right) override;
 
   // A silent secondary buffer for streaming: 10 seconds of 22050 Hz 16-bit
   // stereo (882000 bytes). False, with *out null, when it cannot be made.
@@ -56,8 +56,6 @@ class PltSoundManager final : public SoundManager {
   const SoundSlotRecord* record(int slot) const;
   bool is_paused() const { return paused != 0; }
   plt::AudioDevice* device() { return device_.get(); }
-
-  std::uint8_t muted = 0;
 
  private:
   int start(int slot, std::int32_t level, bool looping);

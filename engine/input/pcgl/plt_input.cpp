@@ -6,6 +6,8 @@
 #include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
 
+static_assert(KEY_BACK == plt::VK_BACK && KEY_RETURN == plt::VK_RETURN && KEY_ESCAPE == plt::VK_ESCAPE);
+
 namespace {
 
 constexpr std::uint8_t guid_of(std::uint16_t vendor, std::uint16_t product, int i) {

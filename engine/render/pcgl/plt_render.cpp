@@ -20,7 +20,6 @@
 using namespace plt;
 
 const DisplayMode DISPLAY_MODES[5] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
-float depth_range[2] = {1.0f, 65535.0f};
 
 namespace {
 
@@ -540,14 +539,4 @@ void PltRenderer::load_draw_transform() { load_draw_transform(get_matrix(RENDER_
 void PltRenderer::load_draw_transform(const Matrix4& world) {
   if (!device) return;
   device->set_transform(TS_VIEW, device_matrix(draw_transform(get_matrix(RENDER_MATRIX_CAMERA), world)));
-}
-
-void clear_depth_buffer() {
-  auto* r = Engine::renderer;
-  if (r && r->device) r->device->clear_depth(1.0f);
-}
-
-void set_depth_range(float near_value, float far_value) {
-  depth_range[0] = near_value;
-  depth_range[1] = far_value;
 }

@@ -9,6 +9,8 @@
 
 #include "engine/platform/gpu_device.h"
 #include "engine/render/render.h"
+#include "engine/render/screen.h"
+#include "engine/system/base/engine.h"
 
 class BitmapFont;
 
@@ -160,14 +162,17 @@ class PltRenderer : public Renderer {
   bool font_added = false;
 };
 
+// The engine's renderer as the platform renderer: the only kind the engine
+// installs (null while there is none).
+inline PltRenderer* plt_renderer() { return static_cast<PltRenderer*>(Engine::renderer); }
+// The platform renderer when it has a device to draw on, else null.
+inline PltRenderer* drawing_renderer() {
+  PltRenderer* r = plt_renderer();
+  return r && r->device ? r : nullptr;
+}
+
 // A matrix in the device's layout (16 floats, row by row).
 plt::Matrix16 device_matrix(const Matrix4& m);
-
-// The depth buffer to 1.0; the colour buffer is left as it is.
-void clear_depth_buffer();
-// The depth-range pair: stored, read by no draw.
-void set_depth_range(float near_value, float far_value);
-extern float depth_range[2];
 
 constexpr const char* FONT_RESOURCE = "fonts\\WEBSTER_.ttf";
 // The caption of the device's error boxes, their texts, and the line added

@@ -26,7 +26,7 @@ void PltRenderObjectWorld::load(const char* name) {
   IndexedWorld w;
   check_indexed_world(display_list, display_size, &w);
   batches = std::move(w.batches);
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   Device* d = r ? r->device : nullptr;
   if (d) {
     const size_t index_bytes = size_t{6} * w.total_triangles;
@@ -54,7 +54,7 @@ void PltRenderObjectWorld::load(const char* name) {
 }
 
 void PltRenderObjectWorld::render() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   if (!r || !r->device) return;
   Device& d = *r->device;
   r->set_matrix(RENDER_MATRIX_WORLD, world_matrix);

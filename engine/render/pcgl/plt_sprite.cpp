@@ -17,7 +17,7 @@ void PltSprite::take_size() {
 
 int PltSprite::draw() {
   if (!visible) return 0;
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   const PltTexture* t = as_plt(texture);
   // A sprite without a picture draws nothing.
   if (!r || !r->device || !t || !t->get_d3d_texture()) return 0;

@@ -50,7 +50,7 @@ bool file_exists(const std::string& path) {
 }  // namespace
 
 plt::Device* texture_device() {
-  auto* r = Engine::renderer;
+  PltRenderer* r = plt_renderer();
   return r ? r->device : nullptr;
 }
 

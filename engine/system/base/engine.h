@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class PltRenderer;
+class Renderer;
 class FileSystem;
 class Input;
 class ParticleManager;
@@ -19,7 +19,7 @@ struct Window;
 
 struct Engine {
   static inline std::uint8_t quit = 0;
-  static inline PltRenderer* renderer = nullptr;
+  static inline Renderer* renderer = nullptr;
   static inline FileSystem* file_system = nullptr;
   static inline Input* input = nullptr;
   static inline ParticleManager* particles = nullptr;

@@ -1,8 +1,12 @@
 #include "engine/system/pcgl/plt_clock.h"
 
+#include <new>
+
 #include "engine/platform/clock.h"
 #include "engine/platform/window.h"
 #include "engine/system/base/engine.h"
+
+std::unique_ptr<Clock> create_frame_clock() { return std::unique_ptr<Clock>(new (std::nothrow) PltClock); }
 
 PltClock::PltClock() {
   previous = 0.0f;

@@ -31,7 +31,7 @@ class FxProbe : public testing::Test {
     auto d = create_hidden_gl_device(W, H, &error);
     ASSERT_NE(d, nullptr) << error;
     engine = std::make_unique<render_test::Engine3>(std::move(d));
-    r = engine->renderer;
+    r = engine->renderer.get();
     render_matrices.reset();
     texture_load_quiet = 1;
   }

@@ -76,7 +76,7 @@ class Interface {
   std::unique_ptr<PltFileSystem> files;
   std::unique_ptr<PltRenderer> renderer;
   std::unique_ptr<PltSoundManager> sound;
-  PltSoundManager* old_sound = nullptr;
+  SoundPlayer* old_sound = nullptr;
   std::filesystem::path old_dir;
 };
 

@@ -137,7 +137,7 @@ namespace {
 // The text in blue, with the cursor "_" for the odd half seconds.
 TEST(NameEntryDrawing, TheCursorBlinksEveryHalfSecond) {
   interface_test::Interface ui(800, 600);
-  ASSERT_NE(Engine::renderer->font, nullptr);
+  ASSERT_NE(plt_renderer()->font, nullptr);
   GameClock clock;
   GameClock* kept = game_context.clock;
   game_context.clock = &clock;

@@ -12,8 +12,7 @@
 #include "engine/memory/block_pool.h"
 #include "game/ride/horse.h"
 #include "game/ride/scene_set.h"
-#include "game/season/rivals.h"
-#include "game/season/settings.h"
+#include "game/settings_values.h"
 #include "tests/game/ride/ride_engine.h"
 #include "tests/game/ride/world_fixture.h"
 
@@ -26,8 +25,6 @@ class HorseTest : public ride_world_test::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     settings = Settings{};
-    save_data = SaveGameData{};
-    rival_field = RivalField{};
     services = std::make_unique<RideEngine>();
     ASSERT_TRUE(services->presets);
     clock = services->clock.get();
@@ -69,6 +66,12 @@ class HorseTest : public ride_world_test::WorldTest {
     for (void* b = pool ? pool->first() : nullptr; b; b = pool->next(b)) ++n;
     return n;
   }
+  // The recorder as the race screen drives it: the pad's held bits, the
+  // event, the clock.
+  void start_recording(float start_time) {
+    horse->start_recording(start_time, Engine::input ? Engine::input->pad_bits(0) : 0, event);
+  }
+  void stop_recording(float stop_time) { horse->stop_recording(stop_time, clock); }
   int live_prints() const { return decals->descriptors ? decals->descriptors[0].live_count : 0; }
 
   std::unique_ptr<RideEngine> services;
@@ -78,6 +81,8 @@ class HorseTest : public ride_world_test::WorldTest {
   std::unique_ptr<Horse> horse;
   SceneSet arena;  // open ground until a test loads a scene
   EventMode mode = MODE_PRACTICE;
+  std::uint32_t event = 0;
+  ReplayRivals field;  // the rival field a replay carries
 };
 
 }  // namespace ride_horse_test

@@ -144,7 +144,7 @@ TEST_F(HorseTest, GallopTurnsAtTheFastRateAndTrotTurnsBecomeTurningGaits) {
 }
 
 TEST_F(HorseTest, ZeroStepChangesNothingAndRecordsNothing) {
-  horse->start_recording(0.0f);
+  start_recording(0.0f);
   const Vector4 before = horse->get_position();
   horse->update(5.0f, 0.0f, PAD_LEFT, PAD_UP, arena, mode);
   EXPECT_EQ(horse->get_gait(), GAIT_IDLE);
@@ -153,7 +153,7 @@ TEST_F(HorseTest, ZeroStepChangesNothingAndRecordsNothing) {
 }
 
 TEST_F(HorseTest, FramesAreRecordedOnChangesAndAtLeastEveryTenthOfASecond) {
-  horse->start_recording(0.0f);
+  start_recording(0.0f);
   step(0, PAD_UP);  // a gait change
   EXPECT_EQ(horse->replay_index, 1u);
   hold(0, 2.0f);
@@ -261,10 +261,10 @@ TEST_F(HorseTest, PathIsFollowedPointByPointAndEndsAtTheLast) {
 }
 
 TEST_F(HorseTest, ResetFacesAlmostMinusXTurningRightAndKeepsOrClearsTheReplay) {
-  horse->start_recording(0.0f);
+  start_recording(0.0f);
   hold(0, 0.3f);
   step(0, PAD_UP);
-  horse->stop_recording(clock->last);
+  stop_recording(clock->last);
   ASSERT_GT(horse->replay_last, 0u);
   horse->reset(false);
   EXPECT_EQ(horse->get_turn(), TURN_RIGHT);

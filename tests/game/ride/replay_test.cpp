@@ -39,11 +39,11 @@ std::vector<Tape> scripted_run() {
   return tape;
 }
 
-RivalField sample_rivals() {
-  RivalField r;
-  for (std::uint32_t k = 0; k < RIVAL_COUNT; ++k) {
+ReplayRivals sample_rivals() {
+  ReplayRivals r;
+  for (std::uint32_t k = 0; k < REPLAY_RIVAL_COUNT; ++k) {
     r.times[k] = 17.0f + 0.25f * static_cast<float>(k);
-    r.order[k] = (k * 4 + 3) % RIVAL_COUNT;
+    r.order[k] = (k * 4 + 3) % REPLAY_RIVAL_COUNT;
   }
   return r;
 }
@@ -53,8 +53,8 @@ class ReplayTest : public HorseTest {
   void SetUp() override {
     HorseTest::SetUp();
     arena.load(&SCENE_CORRAL);
-    save_data.current_event = 4;
-    rival_field = sample_rivals();
+    event = 4;
+    field = sample_rivals();
   }
 
   // Records the tape from the start pose at x = 20; returns the run's time.
@@ -63,15 +63,15 @@ class ReplayTest : public HorseTest {
     place(20.0f, 0.0f, 3.14f);
     clock->last = 100.0f;
     const float start = clock->last;
-    horse->start_recording(start);
+    start_recording(start);
     for (const Tape& t : tape) step(t.held, t.pressed, t.dt);
-    horse->stop_recording(clock->last);
+    stop_recording(clock->last);
     return clock->last - start;
   }
 
   std::vector<std::uint8_t> written() {
     MemoryFile file;
-    const std::uint32_t count = horse->write_replay(file);
+    const std::uint32_t count = horse->write_replay(file, field);
     EXPECT_EQ(count, file.bytes().size());
     return file.bytes();
   }
@@ -112,15 +112,15 @@ TEST_F(ReplayTest, ScriptedRunPlaysBackToTheSameTimeAndPlace) {
 
   // A fresh horse state and another rival field: the file brings both back.
   horse->reset(true);
-  rival_field = RivalField{};
-  save_data.current_event = 0;
+  field = ReplayRivals{};
+  event = 0;
   MemoryFile in(bytes);
-  EXPECT_EQ(horse->read_replay(in), bytes.size());
+  EXPECT_EQ(horse->read_replay(in, field), bytes.size());
   EXPECT_EQ(horse->replay_loaded, 1);
   EXPECT_EQ(horse->replay_header.duration, run_time);
   EXPECT_EQ(horse->replay_header.event_index, 4u);
-  const RivalField rivals = sample_rivals();
-  EXPECT_EQ(std::memcmp(&rival_field, &rivals, sizeof(RivalField)), 0);
+  const ReplayRivals rivals = sample_rivals();
+  EXPECT_EQ(std::memcmp(&field, &rivals, sizeof(ReplayRivals)), 0);
 
   // The recorded steps again: the same end, exactly.
   std::vector<float> steps;
@@ -158,13 +158,13 @@ TEST_F(ReplayTest, BarrelPenaltiesComeOutTheSameInThePlayback) {
   barrels.set_layout(COURSE_SPEED_BARRELS, 0);
   horse->reset(false);
   place(20.0f, 0.0f, 3.14f);
-  horse->start_recording(clock->last);
+  start_recording(clock->last);
   float live = 0.0f;
   for (const Tape& t : tape) {
     step(t.held, t.pressed, t.dt);
     live += penalty_after_step(t.dt);
   }
-  horse->stop_recording(clock->last);
+  stop_recording(clock->last);
   ASSERT_GT(live, 0.0f);
 
   barrels.set_layout(COURSE_SPEED_BARRELS, 0);
@@ -231,9 +231,9 @@ TEST_F(ReplayTest, GoldenBytesOfATwoFrameFile) {
   // Read back equal, field by field.
   Horse other(false);
   MemoryFile in(b);
-  ASSERT_EQ(other.read_replay(in), b.size());
+  ASSERT_EQ(other.read_replay(in, field), b.size());
   MemoryFile out;
-  other.write_replay(out);
+  other.write_replay(out, field);
   EXPECT_EQ(out.bytes(), b);
 }
 
@@ -244,29 +244,29 @@ TEST_F(ReplayTest, FileOf150FramesIs8008Bytes) {
 }
 
 TEST_F(ReplayTest, StopRightAfterStartIsUnplayable) {
-  horse->start_recording(clock->last);
-  horse->stop_recording(clock->last);
+  start_recording(clock->last);
+  stop_recording(clock->last);
   EXPECT_EQ(horse->replay_last, 0u);
   EXPECT_EQ(horse->replay_loaded, 1);
   EXPECT_FALSE(horse->start_playback());
   EXPECT_EQ(horse->playing, 0);
   MemoryFile in(written());
-  EXPECT_EQ(horse->read_replay(in), 156u + 52u);
+  EXPECT_EQ(horse->read_replay(in, field), 156u + 52u);
   EXPECT_FALSE(horse->start_playback());
 }
 
 TEST_F(ReplayTest, AFullBufferDropsFramesAndTheStopTakesTheLastSlot) {
-  horse->start_recording(0.0f);
+  start_recording(0.0f);
   for (std::uint32_t i = 0; i < MAX_REPLAY_FRAMES + 25; ++i)
     horse->record_frame(0.1f * static_cast<float>(i), 0.1f, 0, 0);
   EXPECT_EQ(horse->replay_index, MAX_REPLAY_FRAMES);
   EXPECT_EQ(horse->replay_last, MAX_REPLAY_FRAMES - 1);
-  horse->stop_recording(500.0f);
+  stop_recording(500.0f);
   EXPECT_EQ(horse->replay_last, MAX_REPLAY_FRAMES - 1);
   const std::vector<std::uint8_t> b = written();
   EXPECT_EQ(b.size(), replay_file_size(MAX_REPLAY_FRAMES - 1));
   MemoryFile in(b);
-  EXPECT_EQ(horse->read_replay(in), b.size());
+  EXPECT_EQ(horse->read_replay(in, field), b.size());
   EXPECT_TRUE(horse->start_playback());
 }
 
@@ -274,7 +274,7 @@ TEST_F(ReplayTest, NoFramesAreRecordedWhilePlaying) {
   record(scripted_run());
   const std::uint32_t last = horse->replay_last;
   ASSERT_TRUE(horse->start_playback());
-  horse->start_recording(0.0f);  // recording again stops the playback
+  start_recording(0.0f);  // recording again stops the playback
   EXPECT_EQ(horse->playing, 0);
   horse->clear_replay();
   ASSERT_FALSE(horse->start_playback());
@@ -327,17 +327,17 @@ TEST_F(ReplayTest, HostileFilesAreRefusedBeforeAnythingIsTouched) {
   };
   for (const Case& c : cases) {
     record(scripted_run());
-    const RivalField before = sample_rivals();
-    rival_field = before;
+    const ReplayRivals before = sample_rivals();
+    field = before;
     MemoryFile in(c.bytes);
-    EXPECT_EQ(horse->read_replay(in), 0u) << c.what;
+    EXPECT_EQ(horse->read_replay(in, field), 0u) << c.what;
     EXPECT_EQ(horse->replay_last, 0u) << c.what;
     EXPECT_EQ(horse->replay_loaded, 0) << c.what;
     EXPECT_FALSE(horse->start_playback()) << c.what;
-    EXPECT_EQ(std::memcmp(&rival_field, &before, sizeof(RivalField)), 0) << c.what;
+    EXPECT_EQ(std::memcmp(&field, &before, sizeof(ReplayRivals)), 0) << c.what;
   }
   MemoryFile in(good);
-  EXPECT_EQ(horse->read_replay(in), good.size());
+  EXPECT_EQ(horse->read_replay(in, field), good.size());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/render/pcgl/plt_texture.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 
 namespace ride_world_test {
 
@@ -24,28 +25,27 @@ class WorldTest : public testing::Test {
     old = std::filesystem::current_path();
     ASSERT_TRUE(std::filesystem::is_directory(FW_ASSET_TREE)) << FW_ASSET_TREE;
     std::filesystem::current_path(FW_ASSET_TREE);
-    plt::force_message_box_printing(true);
     texture_load_quiet = 1;
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = new PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64));
-    Engine::renderer = renderer;
+    engine = std::make_unique<test_support::FakeEngine>();
+    files = engine->files.get();
+    renderer = engine->renderer.get();
   }
   void TearDown() override {
-    delete renderer;
-    Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
+    engine.reset();
+    files = nullptr;
+    renderer = nullptr;
     texture_load_quiet = 0;
     std::filesystem::current_path(old);
   }
-  plt::RecordingDevice& device() { return *static_cast<plt::RecordingDevice*>(renderer->device); }
+  plt::RecordingDevice& device() { return engine->recording(); }
   // The device texture of an engine texture (null when not loaded).
   static const plt::GpuTexture* gpu(const Texture* t) {
     return t ? static_cast<const PltTexture*>(t)->get_d3d_texture() : nullptr;
   }
 
   std::filesystem::path old;
-  std::unique_ptr<PltFileSystem> files;
+  std::unique_ptr<test_support::FakeEngine> engine;
+  PltFileSystem* files = nullptr;
   PltRenderer* renderer = nullptr;
 };
 

@@ -519,7 +519,7 @@ TEST_F(FrontEnd, OptionsSlidersSetVolumesAndGammaLiveAndAreWrittenOnBack) {
   g.frame(pad(PAD_RIGHT));  // music up a step
   g.frame();
   EXPECT_FLOAT_EQ(settings.music_volume, 0.3f);
-  EXPECT_EQ(game_context.sound->buffer(0)->volume(), volume_to_level(0.3f));
+  EXPECT_EQ(screens_test::context_sound()->buffer(0)->volume(), volume_to_level(0.3f));
   for (int i = 0; i < 2; ++i) {  // down to gamma
     g.frame(pad(PAD_DOWN));
     g.frame();

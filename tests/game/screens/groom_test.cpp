@@ -79,7 +79,7 @@ class GroomScreen : public testing::Test {
   Sounds heard() {
     Sounds out;
     for (int slot : {21, 22, 27, 31}) {
-      plt::SoundBuffer* b = game_context.sound->buffer(slot);
+      plt::SoundBuffer* b = screens_test::context_sound()->buffer(slot);
       if (b && b->is_playing()) {
         out.push_back(slot);
         game_context.sound->stop(slot);

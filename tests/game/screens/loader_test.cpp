@@ -20,6 +20,7 @@
 #include "game/ride/horse.h"
 #include "game/ride/rider.h"
 #include "game/ride/scene_set.h"
+#include "game/screens/game_media.h"
 #include "game/screens/loader.h"
 #include "game/screens/screens.h"
 #include "game/season/season_record.h"
@@ -150,19 +151,14 @@ TEST(Loader, FiftyOneCallsMakeEveryObjectAndLoadTheSoundsInTheirOrder) {
   EXPECT_EQ(player_horse, horse);
 }
 
-template <typename T>
-void gone(T*& object) {
-  delete object;
-  object = nullptr;
-}
-
-// Deletes an object ahead of shutdown, as if its allocation had failed.
+// Releases an object ahead of shutdown, as if its allocation had failed.
 void forget(const std::string& name) {
-  if (name == "horse") gone(player_horse);
-  if (name == "MainMenu") gone(main_menu);
-  if (name == "HudLong") gone(hud_long_sprite);
-  if (name == "glow model") gone(glow_model);
-  if (name == "scrapbook book") gone(scrapbook_book);
+  GameMedia& media = game_media();
+  if (name == "horse") media.player_horse.release();
+  if (name == "MainMenu") media.main_menu.release();
+  if (name == "HudLong") media.hud_long_sprite.release();
+  if (name == "glow model") media.glow_model.release();
+  if (name == "scrapbook book") media.scrapbook_book.release();
 }
 
 // A renderer that cannot make sprites.

@@ -73,7 +73,7 @@ class PastureScreen : public race_test::RaceScreen {
   Sounds heard() {
     Sounds out;
     for (int slot : {21, 22, 27, 31, 32, 34, 37, 52, 53, 54}) {
-      plt::SoundBuffer* b = game_context.sound->buffer(slot);
+      plt::SoundBuffer* b = screens_test::context_sound()->buffer(slot);
       if (b && b->is_playing()) {
         out.push_back(slot);
         game_context.sound->stop(slot);
@@ -82,7 +82,7 @@ class PastureScreen : public race_test::RaceScreen {
     return out;
   }
   bool ticking() {
-    plt::SoundBuffer* b = game_context.sound->buffer(53);
+    plt::SoundBuffer* b = screens_test::context_sound()->buffer(53);
     return b && b->is_playing() && b->is_looping();
   }
 

@@ -1,5 +1,4 @@
-// The race's rules and screens: one table of finish, placing and
-// qualification cases; runs through the real triangle course's gates on the
+// The race screens: runs through the real triangle course's gates on the
 // race screen (start, penalties, disqualification, the practice loop); the
 // kept replay played back in its own arena ending in the results without
 // touching the season; hostile replay files refused.
@@ -13,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/pcgl/sound_plt.h"
 #include "engine/system/base/engine.h"
 #include "game/game.h"
 #include "game/game_context.h"
-#include "engine/audio/pcgl/sound_plt.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/horse.h"
@@ -32,180 +31,6 @@
 using test_support::InputFrame;
 
 namespace {
-
-// --- The finish rules ---
-
-struct FinishCase {
-  const char* what;
-  FinishInput in;
-  std::uint32_t placing;
-  std::uint8_t not_qualified;
-  bool count_up, set_mode, record;
-  std::vector<std::uint32_t> sounds;
-  const char* message;
-};
-
-FinishInput competition(std::uint32_t event, float elapsed, bool dq = false, std::uint32_t gates = 15) {
-  FinishInput in;
-  in.mode = MODE_COMPETITION;
-  in.season_event = event;
-  in.running_event = event;
-  in.elapsed = elapsed;
-  in.disqualified = dq;
-  in.gates_passed = gates;
-  return in;
-}
-
-FinishInput replayed(FinishInput in, std::uint32_t season_event, std::uint32_t recorded) {
-  in.live = false;
-  in.season_event = season_event;
-  in.recorded_placing = recorded;
-  return in;
-}
-
-FinishInput practice(float elapsed, bool dq, std::uint32_t gates, bool live = true) {
-  FinishInput in;
-  in.elapsed = elapsed;
-  in.disqualified = dq;
-  in.gates_passed = gates;
-  in.live = live;
-  return in;
-}
-
-TEST(RaceRules, FinishPlacingAndQualification) {
-  rival_field = RivalField{};
-  for (std::uint32_t k = 0; k < RIVAL_COUNT; ++k) rival_field.times[k] = 30.0f + static_cast<float>(k);
-  const FinishCase cases[] = {
-      {"a tie takes the better place",
-       competition(3, 31.0f),
-       2,
-       0,
-       true,
-       true,
-       true,
-       {32, 40, 35},
-       "You finished Second!"},
-      {"fastest of all", competition(3, 12.5f), 1, 0, true, true, true, {32, 39, 35}, "You finished First!"},
-      {"fourth does not move on",
-       competition(3, 32.5f),
-       4,
-       1,
-       false,
-       false,
-       true,
-       {36, 42},
-       "You finished 4th!"},
-      {"DQ before gate 5: barrel 1",
-       competition(2, 20.0f, true, 4),
-       12,
-       1,
-       false,
-       false,
-       true,
-       {36, 42},
-       "Disqualified: You missed the turn at Barrel 1!"},
-      {"DQ before gate 9: barrel 2",
-       competition(2, 20.0f, true, 8),
-       12,
-       1,
-       false,
-       false,
-       true,
-       {36, 42},
-       "Disqualified: You missed the turn at Barrel 2!"},
-      {"DQ at gate 9: barrel 3",
-       competition(2, 20.0f, true, 9),
-       12,
-       1,
-       false,
-       false,
-       true,
-       {36, 42},
-       "Disqualified: You missed the turn at Barrel 3!"},
-      {"event 8 qualifies for event 9",
-       competition(8, 32.0f),
-       3,
-       0,
-       true,
-       true,
-       true,
-       {32, 41, 35},
-       "You finished Third!"},
-      {"second at event 9 does not count",
-       competition(9, 30.5f),
-       2,
-       1,
-       false,
-       false,
-       true,
-       {40, 35},
-       "You finished Second!"},
-      {"first at event 9 stays at event 9",
-       competition(9, 29.0f),
-       1,
-       0,
-       false,
-       false,
-       true,
-       {32, 39, 35},
-       "You finished First!"},
-      {"a replay of event 3 moves nothing",
-       replayed(competition(3, 50.0f), 0, 1),
-       1,
-       0,
-       false,
-       false,
-       false,
-       {32, 39, 35},
-       "You finished First!"},
-      {"a replay is judged by its own event",
-       replayed(competition(9, 50.0f), 8, 2),
-       2,
-       1,
-       false,
-       false,
-       false,
-       {40, 35},
-       "You finished Second!"},
-      {"practice DQ names the barrel",
-       practice(11.0f, true, 6),
-       0,
-       0,
-       false,
-       false,
-       true,
-       {},
-       "You missed the turn at Barrel 2!"},
-      {"a practice replay records nothing",
-       practice(11.0f, false, 15, false),
-       0,
-       0,
-       false,
-       false,
-       false,
-       {},
-       ""},
-  };
-  for (const FinishCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const FinishOutcome out = decide_finish(c.in);
-    EXPECT_EQ(out.placing, c.placing);
-    EXPECT_EQ(out.not_qualified, c.not_qualified);
-    EXPECT_EQ(out.count_up, c.count_up);
-    EXPECT_EQ(out.set_next_mode, c.set_mode);
-    EXPECT_EQ(out.record, c.record);
-    EXPECT_EQ(out.sounds, c.sounds);
-    EXPECT_EQ(out.message, c.message);
-    EXPECT_EQ(out.stand_barrels, c.in.mode == MODE_PRACTICE);
-  }
-}
-
-TEST(RaceRules, FinishStampIsWholeMillisecondsNeverBeforeTheStart) {
-  EXPECT_FLOAT_EQ(finish_time_stamp(2.0019f, 1.0f), 2.001f);
-  // A finish at the start gate's own reading takes 0.00, not a hair below.
-  const float start = 1.2345678f;
-  EXPECT_EQ(finish_time_stamp(start, start) - start, 0.0f);
-}
 
 // --- The race screen over the whole game ---
 
@@ -329,12 +154,12 @@ TEST_F(RaceScreen, BarrelsFallingInOneFrameAddFiveSecondsAndNoneAfterTheFinish) 
 TEST_F(RaceScreen, TheBellRingsAtEachGateOnlyWhileTheArrowsShow) {
   start_event(0, MODE_PRACTICE);
   auto bell = [] {
-    plt::SoundBuffer* b = game_context.sound->buffer(37);
+    plt::SoundBuffer* b = screens_test::context_sound()->buffer(37);
     const bool playing = b && b->is_playing();
     if (b) b->stop();
     return playing;
   };
-  ASSERT_NE(game_context.sound->buffer(37), nullptr);
+  ASSERT_NE(screens_test::context_sound()->buffer(37), nullptr);
   ride_gates(0, 2);
   EXPECT_TRUE(bell());
   game->frame(InputFrame().pad(PAD_F1));

@@ -28,6 +28,7 @@
 #include "game/game.h"
 #include "game/game_context.h"
 #include "game/ride/particle_presets.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/scripted_input.h"
 
@@ -35,6 +36,9 @@ namespace screens_test {
 
 using test_support::fake_clock;
 using test_support::FakeTime;
+
+// The context's sound manager as the platform one the fixture installs.
+inline PltSoundManager* context_sound() { return static_cast<PltSoundManager*>(game_context.sound); }
 
 // A fresh current folder: links to the tree's folders, with "textures\" a
 // folder of its own (links inside) whose "captures\" holds copies, so that
@@ -83,10 +87,8 @@ class Game {
     heap_create_if_absent();
     FakeTime::ms = 1000;
     plt::set_clock_source(&fake_clock);
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = std::make_unique<PltRenderer>(std::make_unique<plt::RecordingDevice>(width, height));
-    Engine::renderer = renderer.get();
+    engine =
+        std::make_unique<test_support::FakeEngine>(std::make_unique<plt::RecordingDevice>(width, height));
     input.step_on_poll = true;
     Engine::input = &input;
     EngineConfig::has_focus = 1;
@@ -116,9 +118,7 @@ class Game {
     Engine::decals = nullptr;
     decals.reset();
     Engine::input = nullptr;
-    Engine::renderer = nullptr;
-    renderer.reset();
-    Engine::file_system = nullptr;
+    engine.reset();
     plt::set_clock_source(nullptr);
     developer_mode = 0;
     quit_requested = 0;
@@ -134,13 +134,12 @@ class Game {
     update_game_frame();
   }
   std::uint32_t state() const { return game_context.screen_state; }
-  plt::RecordingDevice& device() const { return *static_cast<plt::RecordingDevice*>(renderer->device); }
+  plt::RecordingDevice& device() const { return engine->recording(); }
 
   std::int64_t frame_ms = 16;
   ScratchTree scratch;
   test_support::ScriptedInput input;
-  std::unique_ptr<PltFileSystem> files;
-  std::unique_ptr<PltRenderer> renderer;
+  std::unique_ptr<test_support::FakeEngine> engine;
   std::unique_ptr<ParticleManager> particles;
   std::unique_ptr<DecalManager> decals;
 };

@@ -25,7 +25,7 @@ class SharedProcedures : public ::testing::Test {
     settings = saved;
     EngineConfig::music_enabled = 1;
   }
-  plt::SoundBuffer* buffer(int slot) { return game_context.sound->buffer(slot); }
+  plt::SoundBuffer* buffer(int slot) { return screens_test::context_sound()->buffer(slot); }
 
   Game game;
   Settings saved;

@@ -10,6 +10,7 @@
 #include "game/season/save_files.h"
 #include "tests/file/failing_file_system.h"
 #include "tests/game/season/season_fixture.h"
+#include "tests/support/cuts.h"
 
 namespace {
 
@@ -273,13 +274,13 @@ TEST_F(SeasonTest, ASeasonCutAtAnyLengthIsRefused) {
   const std::vector<std::uint8_t> whole = season_bytes(sample_season());
   new_game("Live", "Season");
   const std::vector<std::uint8_t> live = season_bytes(save_data);
-  for (std::size_t n = 0; n < whole.size(); ++n) {
-    write_bytes("cut.dat", {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)});
+  test_support::for_each_cut(whole, [&](const auto& cut, std::size_t n) {
+    write_bytes("cut.dat", cut);
     CaptureStdout();
     const bool loaded = load_game("cut.dat");
     GetCapturedStdout();
     ASSERT_FALSE(loaded) << n;
-  }
+  });
   EXPECT_EQ(season_bytes(save_data), live);
   write_bytes("cut.dat", whole);
   EXPECT_TRUE(load_game("cut.dat"));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "game/game_context.h"
 #include "game/ride/horse.h"
 #include "game/ride/rider.h"
 #include "game/ride/texture_variants.h"
@@ -25,9 +26,9 @@ class SeasonReplayTest : public SeasonTest {
     horse = std::make_unique<Horse>(false);
     player_horse = horse.get();
     new_game("Emily", "Rainbow");
-    horse->start_recording(1.0f);
+    horse->start_recording(1.0f, 0, save_data.current_event);
     for (int i = 1; i <= 5; ++i) horse->record_frame(1.0f + 0.1f * i, 0.1f, 0, 0);
-    horse->stop_recording(1.6f);
+    horse->stop_recording(1.6f, game_context.clock);
   }
   void TearDown() override {
     player_horse = nullptr;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "../render_fixture.h"
 #include "engine/platform/gpu_gl.h"
 #include "engine/platform/image_io.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/pcgl/plt_sprite.h"
-#include "../render_fixture.h"
 
 using namespace plt;
 using assetkit::Picture;
@@ -33,7 +33,7 @@ class GlProbe : public testing::Test {
     auto d = create_hidden_gl_device(W, H, &error);
     ASSERT_NE(d, nullptr) << error;
     engine = std::make_unique<render_test::Engine3>(std::move(d));
-    r = engine->renderer;
+    r = engine->renderer.get();
     render_matrices.reset();
     r->load_draw_transform();
   }

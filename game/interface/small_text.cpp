@@ -1,0 +1,16 @@
+#include "game/interface/small_text.h"
+
+#include "engine/render/bitmap_font.h"
+#include "engine/render/screen.h"
+
+void draw_small_text(float x, float y, float scale, std::uint32_t colour, const char* text,
+                     std::uint32_t flags) {
+  if (BitmapFont* font = screen_small_font())
+    font->draw_text_scaled(x, y, 0.0f, scale, scale, colour, text, flags);
+}
+
+void draw_small_text_shadowed(float x, float y, float scale, std::uint32_t colour, const char* text,
+                              std::uint32_t flags, float shadow) {
+  if (BitmapFont* font = screen_small_font())
+    font->draw_text_shadowed(x, y, 0.0f, scale, scale, colour, text, flags, shadow, shadow);
+}

@@ -1,0 +1,3 @@
+#include "game/settings_values.h"
+
+Settings settings;

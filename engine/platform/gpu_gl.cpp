@@ -32,6 +32,27 @@ class GlTexture : public GpuTexture {
   std::shared_ptr<GlShared> shared;
 };
 
+// Whether an alpha test, as set up for GL below, lets a fragment of alpha 1
+// through.
+bool alpha_test_passes_one(uint32_t func, uint32_t ref) {
+  ref &= 0xFF;
+  switch (func) {
+    case CMP_ALWAYS:
+    case CMP_GREATEREQUAL: return true;
+    case CMP_GREATER:
+    case CMP_NOTEQUAL: return ref < 255;
+    case CMP_LESSEQUAL:
+    case CMP_EQUAL: return ref == 255;
+    default: return false;
+  }
+}
+
+// Whether blending a source of alpha 1 leaves the source as it is.
+bool blend_keeps_opaque_source(uint32_t src, uint32_t dst, uint32_t op) {
+  return (src == BLEND_SRCALPHA || src == BLEND_ONE) && (dst == BLEND_INVSRCALPHA || dst == BLEND_ZERO) &&
+         (op == BLENDOP_ADD || op == BLENDOP_SUBTRACT || op == 0);
+}
+
 void color4(uint32_t argb, float out[4]) {
   out[0] = ((argb >> 16) & 0xFF) / 255.0f;
   out[1] = ((argb >> 8) & 0xFF) / 255.0f;
@@ -307,6 +328,7 @@ class GlDevice : public Device {
     t->width = width;
     t->height = height;
     t->levels = static_cast<uint32_t>(levels.size());
+    t->opaque = levels_opaque(levels);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -474,7 +496,7 @@ class GlDevice : public Device {
   void do_draw(const DrawCall& c) override {
     SDL_GL_MakeCurrent(window_, context_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    push_states();
+    push_states(source_alpha_one(c));
     const uint32_t fvf = state_.fvf;
     const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
     push_transforms(pretransformed);
@@ -582,18 +604,63 @@ class GlDevice : public Device {
     return p;
   }
 
-  void push_states() {
+  // Whether every vertex the draw reads has diffuse alpha 255.
+  static bool vertex_alphas_one(const DrawCall& c, size_t colour_at) {
+    const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride + colour_at + 3;
+    if (c.indices) {
+      for (uint32_t i = 0; i < c.vertex_count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, c.indices + i, 2);
+        if (base[size_t{v} * c.stride] != 255) return false;
+      }
+      return true;
+    }
+    for (uint32_t i = 0; i < c.vertex_count; ++i)
+      if (base[size_t{i} * c.stride] != 255) return false;
+    return true;
+  }
+
+  // Whether the draw's every fragment leaves stage 0 with alpha exactly 1:
+  // then blending that keeps an opaque source and an alpha test that passes
+  // alpha 1 change no pixel, and are left off.
+  bool source_alpha_one(const DrawCall& c) const {
+    const uint32_t fvf = state_.fvf;
+    const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
+    const auto diffuse_one = [&] {
+      const bool colour_material = state_.render[RS_COLORVERTEX] && (fvf & FVF_DIFFUSE) &&
+                                   state_.render[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1;
+      if (state_.render[RS_LIGHTING] && !pretransformed && !colour_material)
+        return state_.material.diffuse.a >= 1.0f;
+      if (!(fvf & FVF_DIFFUSE)) return true;
+      return vertex_alphas_one(c, (pretransformed ? 16 : 12) + ((fvf & FVF_NORMAL) ? 12 : 0));
+    };
+    const bool texture_one = !state_.texture || state_.texture->opaque;
+    const auto arg_one = [&](uint32_t a) { return (a & 0xF) == TA_TEXTURE ? texture_one : diffuse_one(); };
+    const auto& st = state_.stage[0];
+    if (st[TSS_COLOROP] == TOP_DISABLE) return diffuse_one();
+    switch (st[TSS_ALPHAOP]) {
+      case TOP_DISABLE: return diffuse_one();
+      case TOP_SELECTARG1: return arg_one(st[TSS_ALPHAARG1]);
+      case TOP_SELECTARG2: return arg_one(st[TSS_ALPHAARG2]);
+      case TOP_ADD: return arg_one(st[TSS_ALPHAARG1]) || arg_one(st[TSS_ALPHAARG2]);
+      default: return arg_one(st[TSS_ALPHAARG1]) && arg_one(st[TSS_ALPHAARG2]);
+    }
+  }
+
+  void push_states(bool source_opaque) {
     const auto& r = state_.render;
     if (r[RS_ZENABLE]) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
     glDepthMask(r[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glDepthFunc(gl_cmp(r[RS_ZFUNC]));
     glDisable(GL_POLYGON_OFFSET_FILL);
-    if (r[RS_ALPHABLENDENABLE]) glEnable(GL_BLEND);
+    if (r[RS_ALPHABLENDENABLE] &&
+        !(source_opaque && blend_keeps_opaque_source(r[RS_SRCBLEND], r[RS_DESTBLEND], r[RS_BLENDOP])))
+      glEnable(GL_BLEND);
     else glDisable(GL_BLEND);
     glBlendFunc(gl_blend(r[RS_SRCBLEND]), gl_blend(r[RS_DESTBLEND]));
     glBlendEquation(gl_blend_op(r[RS_BLENDOP]));
-    if (r[RS_ALPHATESTENABLE]) {
+    if (r[RS_ALPHATESTENABLE] && !(source_opaque && alpha_test_passes_one(r[RS_ALPHAFUNC], r[RS_ALPHAREF]))) {
       glEnable(GL_ALPHA_TEST);
       // The comparison is of 8-bit values: place the reference between steps.
       float ref = static_cast<float>(r[RS_ALPHAREF] & 0xFF);

@@ -3,6 +3,7 @@
 #include "engine/render/render.h"
 #include "engine/render/texture.h"
 #include "engine/render/pcgl/plt_render.h"
+#include "engine/render/pcgl/plt_texture.h"
 #include "engine/system/base/engine.h"
 
 Sprite::Sprite() { colour[3] = 0; }
@@ -21,6 +22,8 @@ void Sprite::init_defaults(float ax, float ay) {
 Sprite::Sprite(const char* name, float ax, float ay) {
   init_defaults(ax, ay);
   texture = Engine::renderer ? Engine::renderer->create_texture() : new Texture;
+  // Sprites draw without mip filtering: their pictures need no chain.
+  if (auto* p = dynamic_cast<PltTexture*>(texture)) p->base_level_only = true;
   if (texture) texture->load(name);
 }
 

@@ -26,6 +26,10 @@ class PltTexture : public Texture {
   // (null for none).
   static std::string base_path(const char* top, const char* name);
 
+  // Loads hold level 0 alone, for a picture that is never drawn with a mip
+  // filter (a sprite's): the same pixels without the memory of the chain.
+  bool base_level_only = false;
+
  private:
   std::unique_ptr<plt::GpuTexture> gpu;
 };

@@ -272,8 +272,8 @@ void BM_Passes(benchmark::State& state) {
       {"panel",
        [] {
          if (leader_small_panel) leader_small_panel->draw();
-         draw_top_times(EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0]);
        }},
+      {"panel_text", [] { draw_top_times(EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0]); }},
       {"present", [] { Engine::renderer->device->present(); }},
   };
   game->start_event();

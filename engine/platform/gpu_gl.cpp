@@ -5,6 +5,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -30,7 +31,27 @@ class GlTexture : public GpuTexture {
     --shared->textures;
   }
   std::shared_ptr<GlShared> shared;
+  // The texels of level 0 with alpha above 0 lie in columns box[0]..box[2]
+  // and rows box[1]..box[3] (empty when box[2] < box[0]).
+  int box[4] = {0, 0, -1, -1};
 };
+
+void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, int box[4]) {
+  box[0] = box[1] = 0;
+  box[2] = box[3] = -1;
+  int x0 = static_cast<int>(width), y0 = static_cast<int>(height), x1 = -1, y1 = -1;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = level0.data() + size_t{y} * width * 4 + 3;
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!row[size_t{x} * 4]) continue;
+      x0 = std::min(x0, static_cast<int>(x));
+      x1 = std::max(x1, static_cast<int>(x));
+      y0 = std::min(y0, static_cast<int>(y));
+      y1 = y;
+    }
+  }
+  if (x1 >= 0) box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+}
 
 // Whether an alpha test, as set up for GL below, lets a fragment of alpha 1
 // through.
@@ -329,6 +350,7 @@ class GlDevice : public Device {
     t->height = height;
     t->levels = static_cast<uint32_t>(levels.size());
     t->opaque = levels_opaque(levels);
+    find_alpha_box(width, height, levels[0], t->box);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -500,6 +522,7 @@ class GlDevice : public Device {
     const uint32_t fvf = state_.fvf;
     const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
     push_transforms(pretransformed);
+    scissor_to_visible_texels(c);
 
     const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride;
     size_t at = 0;
@@ -647,6 +670,94 @@ class GlDevice : public Device {
     }
   }
 
+  // A screen-space picture drawn with one mapping from the screen to its
+  // texels, whose fragments of texel alpha 0 the alpha test discards, leaves
+  // every pixel untouched whose filtered texels all have alpha 0: the
+  // scissor keeps the rasteriser to the rectangle round the others.
+  void scissor_to_visible_texels(const DrawCall& c) {
+    const auto& r = state_.render;
+    const auto& st = state_.stage[0];
+    const auto& s = state_.sampler;
+    const uint32_t fvf = state_.fvf;
+    const auto* t = dynamic_cast<const GlTexture*>(state_.texture);
+    if (!t || !(fvf & FVF_XYZRHW) || !(fvf & FVF_TEX1) || c.indices || c.type != PT_TRIANGLELIST ||
+        c.vertex_count < 3 || !r[RS_ALPHATESTENABLE] || t->box[2] < t->box[0])
+      return;
+    const bool rejects_zero = r[RS_ALPHAFUNC] == CMP_GREATER ||
+                              (r[RS_ALPHAFUNC] == CMP_GREATEREQUAL && (r[RS_ALPHAREF] & 0xFF) >= 1);
+    // Texel alpha 0 gives fragment alpha 0.
+    const bool zero_from_texture =
+        st[TSS_COLOROP] != TOP_DISABLE &&
+        (((st[TSS_ALPHAOP] == TOP_MODULATE || st[TSS_ALPHAOP] == TOP_MODULATE2X ||
+           st[TSS_ALPHAOP] == TOP_MODULATE4X) &&
+          ((st[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE || (st[TSS_ALPHAARG2] & 0xF) == TA_TEXTURE)) ||
+         (st[TSS_ALPHAOP] == TOP_SELECTARG1 && (st[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE) ||
+         (st[TSS_ALPHAOP] == TOP_SELECTARG2 && (st[TSS_ALPHAARG2] & 0xF) == TA_TEXTURE));
+    if (!rejects_zero || !zero_from_texture || s[SAMP_MIPFILTER] != TEXF_NONE ||
+        s[SAMP_ADDRESSU] != TADDRESS_CLAMP || s[SAMP_ADDRESSV] != TADDRESS_CLAMP)
+      return;
+    const size_t uv_at = 16 + ((fvf & FVF_NORMAL) ? 12 : 0) + ((fvf & FVF_DIFFUSE) ? 4 : 0);
+    struct V {
+      float x, y, u, v;
+    };
+    const auto vertex = [&](uint32_t i) {
+      const uint8_t* p = c.vertices + size_t{i} * c.stride;
+      V out;
+      std::memcpy(&out.x, p, 4);
+      std::memcpy(&out.y, p + 4, 4);
+      std::memcpy(&out.u, p + uv_at, 4);
+      std::memcpy(&out.v, p + uv_at + 4, 4);
+      return out;
+    };
+    // The affine map (x, y) -> (u, v) of the first triangle.
+    const V a = vertex(0), b = vertex(1), d = vertex(2);
+    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = d.x - a.x, e2y = d.y - a.y;
+    const double det = e1x * e2y - e2x * e1y;
+    if (!(std::abs(det) > 1e-6)) return;
+    const double ux = ((b.u - a.u) * e2y - (d.u - a.u) * e1y) / det;
+    const double uy = ((d.u - a.u) * e1x - (b.u - a.u) * e2x) / det;
+    const double vx = ((b.v - a.v) * e2y - (d.v - a.v) * e1y) / det;
+    const double vy = ((d.v - a.v) * e1x - (b.v - a.v) * e2x) / det;
+    const double udet = ux * vy - uy * vx;
+    if (!(std::abs(udet) > 1e-12)) return;
+    double lo_u = a.u, hi_u = a.u, lo_v = a.v, hi_v = a.v;
+    for (uint32_t i = 0; i < c.vertex_count; ++i) {
+      const V w = vertex(i);
+      if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.u) || !std::isfinite(w.v)) return;
+      const double pu = a.u + ux * (w.x - a.x) + uy * (w.y - a.y);
+      const double pv = a.v + vx * (w.x - a.x) + vy * (w.y - a.y);
+      if (std::abs(pu - w.u) > 1e-4 || std::abs(pv - w.v) > 1e-4) return;  // not one picture
+      lo_u = std::min<double>(lo_u, w.u), hi_u = std::max<double>(hi_u, w.u);
+      lo_v = std::min<double>(lo_v, w.v), hi_v = std::max<double>(hi_v, w.v);
+    }
+    // The texel box with a texel of filtering round it, in texture
+    // coordinates; an edge of the picture reaches on (the address clamps).
+    const double tw = t->width, th = t->height;
+    const double bu0 = t->box[0] == 0 ? lo_u : std::max(lo_u, (t->box[0] - 1) / tw);
+    const double bu1 =
+        t->box[2] + 1 == static_cast<int>(t->width) ? hi_u : std::min(hi_u, (t->box[2] + 2) / tw);
+    const double bv0 = t->box[1] == 0 ? lo_v : std::max(lo_v, (t->box[1] - 1) / th);
+    const double bv1 =
+        t->box[3] + 1 == static_cast<int>(t->height) ? hi_v : std::min(hi_v, (t->box[3] + 2) / th);
+    if (bu0 > bu1 || bv0 > bv1) return;
+    // Back to the screen through the inverse map.
+    double sx0 = 1e30, sy0 = 1e30, sx1 = -1e30, sy1 = -1e30;
+    for (int k = 0; k < 4; ++k) {
+      const double du = ((k & 1) ? bu1 : bu0) - a.u, dv = ((k & 2) ? bv1 : bv0) - a.v;
+      const double x = a.x + (vy * du - uy * dv) / udet, y = a.y + (ux * dv - vx * du) / udet;
+      sx0 = std::min(sx0, x), sx1 = std::max(sx1, x), sy0 = std::min(sy0, y), sy1 = std::max(sy1, y);
+    }
+    // Pixel centres lie at whole coordinates; a pixel more on each side.
+    const double W = width_, H = height_;
+    const int cx0 = static_cast<int>(std::clamp(std::floor(sx0) - 1.0, 0.0, W));
+    const int cx1 = static_cast<int>(std::clamp(std::ceil(sx1) + 1.0, -1.0, W - 1.0));
+    const int cy0 = static_cast<int>(std::clamp(std::floor(sy0) - 1.0, 0.0, H));
+    const int cy1 = static_cast<int>(std::clamp(std::ceil(sy1) + 1.0, -1.0, H - 1.0));
+    glEnable(GL_SCISSOR_TEST);
+    if (cx1 < cx0 || cy1 < cy0) glScissor(0, 0, 0, 0);
+    else glScissor(cx0, static_cast<GLint>(height_) - 1 - cy1, cx1 - cx0 + 1, cy1 - cy0 + 1);
+  }
+
   void push_states(bool source_opaque) {
     const auto& r = state_.render;
     if (r[RS_ZENABLE]) glEnable(GL_DEPTH_TEST);
@@ -689,6 +800,7 @@ class GlDevice : public Device {
       glDisable(GL_CULL_FACE);
     }
     glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
     for (int i = 0; i < 6; ++i) {
       if (r[RS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_PLANE0 + i);
       else glDisable(GL_CLIP_PLANE0 + i);

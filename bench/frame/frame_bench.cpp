@@ -2,13 +2,17 @@
 // galloping through the corral with its rider, barrels, arrows, dust, prints,
 // HUD and the rivals' table. BM_Frame is the whole frame (the game's frame
 // function and the present, on a fixed 1/60 s clock), with the CPU time of
-// the whole process a frame (the driver's rasterising threads too); BM_Logic and
-// BM_Animation run the same ride's movement, gate and barrel tests, and its
-// animation and effects updates, alone; drawing is what remains of the
-// frame. BM_Passes draws the ride's frame again pass by pass, each waited
-// for on its own, and reports the milliseconds of each. BM_RepeatedRuns starts the event again and again and
-// reports the peak resident memory after the first and the last run. Run under Xvfb:
+// the whole process a frame (the driver's rasterising threads too);
+// BM_Logic and BM_Animation run the same ride's movement, gate and barrel
+// tests, and its animation and effects updates, alone; drawing is what
+// remains of the frame. BM_Passes draws the ride's frame again pass by
+// pass, each waited for on its own, and reports the milliseconds of each
+// (with LP_NUM_THREADS=1 they add up to the rasteriser's work).
+// BM_RepeatedRuns starts the event again and again and reports the peak
+// resident memory after the first and the last run. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./bench_frame
+// FW_FRAME_CAPTURE=folder writes frames of a run as pictures first, to
+// compare two builds' pictures pixel by pixel.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

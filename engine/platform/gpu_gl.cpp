@@ -303,6 +303,7 @@ class GlDevice : public Device {
       return false;
     }
     glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
@@ -509,6 +510,7 @@ class GlDevice : public Device {
   void do_clear_depth(float z) override {
     SDL_GL_MakeCurrent(window_, context_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glDisable(GL_SCISSOR_TEST);  // the whole buffer, whatever the last draw kept to
     glDepthMask(GL_TRUE);
     glClearDepth(z);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -522,7 +524,7 @@ class GlDevice : public Device {
     const uint32_t fvf = state_.fvf;
     const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
     push_transforms(pretransformed);
-    scissor_to_visible_texels(c);
+    const bool scissored = scissor_to_visible_texels(c);
 
     const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride;
     size_t at = 0;
@@ -569,6 +571,8 @@ class GlDevice : public Device {
                                                : GL_TRIANGLES;
     if (c.indices) glDrawElements(mode, static_cast<GLsizei>(c.vertex_count), GL_UNSIGNED_SHORT, c.indices);
     else glDrawArrays(mode, 0, static_cast<GLsizei>(c.vertex_count));
+    // The scissor belongs to this draw alone (clears and presents cover all).
+    if (scissored) glDisable(GL_SCISSOR_TEST);
   }
 
  private:
@@ -674,7 +678,7 @@ class GlDevice : public Device {
   // texels, whose fragments of texel alpha 0 the alpha test discards, leaves
   // every pixel untouched whose filtered texels all have alpha 0: the
   // scissor keeps the rasteriser to the rectangle round the others.
-  void scissor_to_visible_texels(const DrawCall& c) {
+  bool scissor_to_visible_texels(const DrawCall& c) {
     const auto& r = state_.render;
     const auto& st = state_.stage[0];
     const auto& s = state_.sampler;
@@ -682,7 +686,7 @@ class GlDevice : public Device {
     const auto* t = dynamic_cast<const GlTexture*>(state_.texture);
     if (!t || !(fvf & FVF_XYZRHW) || !(fvf & FVF_TEX1) || c.indices || c.type != PT_TRIANGLELIST ||
         c.vertex_count < 3 || !r[RS_ALPHATESTENABLE] || t->box[2] < t->box[0])
-      return;
+      return false;
     const bool rejects_zero = r[RS_ALPHAFUNC] == CMP_GREATER ||
                               (r[RS_ALPHAFUNC] == CMP_GREATEREQUAL && (r[RS_ALPHAREF] & 0xFF) >= 1);
     // Texel alpha 0 gives fragment alpha 0.
@@ -695,7 +699,7 @@ class GlDevice : public Device {
          (st[TSS_ALPHAOP] == TOP_SELECTARG2 && (st[TSS_ALPHAARG2] & 0xF) == TA_TEXTURE));
     if (!rejects_zero || !zero_from_texture || s[SAMP_MIPFILTER] != TEXF_NONE ||
         s[SAMP_ADDRESSU] != TADDRESS_CLAMP || s[SAMP_ADDRESSV] != TADDRESS_CLAMP)
-      return;
+      return false;
     const size_t uv_at = 16 + ((fvf & FVF_NORMAL) ? 12 : 0) + ((fvf & FVF_DIFFUSE) ? 4 : 0);
     struct V {
       float x, y, u, v;
@@ -713,20 +717,21 @@ class GlDevice : public Device {
     const V a = vertex(0), b = vertex(1), d = vertex(2);
     const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = d.x - a.x, e2y = d.y - a.y;
     const double det = e1x * e2y - e2x * e1y;
-    if (!(std::abs(det) > 1e-6)) return;
+    if (!(std::abs(det) > 1e-6)) return false;
     const double ux = ((b.u - a.u) * e2y - (d.u - a.u) * e1y) / det;
     const double uy = ((d.u - a.u) * e1x - (b.u - a.u) * e2x) / det;
     const double vx = ((b.v - a.v) * e2y - (d.v - a.v) * e1y) / det;
     const double vy = ((d.v - a.v) * e1x - (b.v - a.v) * e2x) / det;
     const double udet = ux * vy - uy * vx;
-    if (!(std::abs(udet) > 1e-12)) return;
+    if (!(std::abs(udet) > 1e-12)) return false;
     double lo_u = a.u, hi_u = a.u, lo_v = a.v, hi_v = a.v;
     for (uint32_t i = 0; i < c.vertex_count; ++i) {
       const V w = vertex(i);
-      if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.u) || !std::isfinite(w.v)) return;
+      if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.u) || !std::isfinite(w.v))
+        return false;
       const double pu = a.u + ux * (w.x - a.x) + uy * (w.y - a.y);
       const double pv = a.v + vx * (w.x - a.x) + vy * (w.y - a.y);
-      if (std::abs(pu - w.u) > 1e-4 || std::abs(pv - w.v) > 1e-4) return;  // not one picture
+      if (std::abs(pu - w.u) > 1e-4 || std::abs(pv - w.v) > 1e-4) return false;  // not one picture
       lo_u = std::min<double>(lo_u, w.u), hi_u = std::max<double>(hi_u, w.u);
       lo_v = std::min<double>(lo_v, w.v), hi_v = std::max<double>(hi_v, w.v);
     }
@@ -739,7 +744,7 @@ class GlDevice : public Device {
     const double bv0 = t->box[1] == 0 ? lo_v : std::max(lo_v, (t->box[1] - 1) / th);
     const double bv1 =
         t->box[3] + 1 == static_cast<int>(t->height) ? hi_v : std::min(hi_v, (t->box[3] + 2) / th);
-    if (bu0 > bu1 || bv0 > bv1) return;
+    if (bu0 > bu1 || bv0 > bv1) return false;
     // Back to the screen through the inverse map.
     double sx0 = 1e30, sy0 = 1e30, sx1 = -1e30, sy1 = -1e30;
     for (int k = 0; k < 4; ++k) {
@@ -756,6 +761,7 @@ class GlDevice : public Device {
     glEnable(GL_SCISSOR_TEST);
     if (cx1 < cx0 || cy1 < cy0) glScissor(0, 0, 0, 0);
     else glScissor(cx0, static_cast<GLint>(height_) - 1 - cy1, cx1 - cx0 + 1, cy1 - cy0 + 1);
+    return true;
   }
 
   void push_states(bool source_opaque) {

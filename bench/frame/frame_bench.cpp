@@ -1,20 +1,30 @@
 // Frames of a competition run at 1024 x 768 on the GL device, the horse
 // galloping through the corral with its rider, barrels, arrows, dust, prints,
 // HUD and the rivals' table. BM_Frame is the whole frame (the game's frame
-// function and the present, on a fixed 1/60 s clock); BM_Logic and
-// BM_Animation run the same ride's movement, gate and barrel tests, and its
-// animation and effects updates, alone; drawing is what remains of the
-// frame. BM_RepeatedRuns starts the event again and again and reports the
-// peak resident memory after the first and the last run. Run under Xvfb:
+// function and the present, on a fixed 1/60 s clock), with the CPU time of
+// the whole process a frame (the driver's rasterising threads too);
+// BM_Logic and BM_Animation run the same ride's movement, gate and barrel
+// tests, and its animation and effects updates, alone; drawing is what
+// remains of the frame. BM_Passes draws the ride's frame again pass by
+// pass, each waited for on its own, and reports the milliseconds of each
+// (with LP_NUM_THREADS=1 they add up to the rasteriser's work).
+// BM_RepeatedRuns starts the event again and again and reports the peak
+// resident memory after the first and the last run. Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./bench_frame
+// FW_FRAME_CAPTURE=folder writes frames of a run as pictures first, to
+// compare two builds' pictures pixel by pixel.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/file/file_system.h"
@@ -32,7 +42,9 @@
 #include "engine/system/base/engine.h"
 #include "game/game.h"
 #include "game/game_context.h"
+#include "game/interface/menus.h"
 #include "game/ride/barrels.h"
+#include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/horse.h"
 #include "game/ride/particle_presets.h"
@@ -40,6 +52,7 @@
 #include "game/ride/scene_set.h"
 #include "game/screens/loader.h"
 #include "game/screens/race.h"
+#include "game/season/rivals.h"
 #include "game/season/season_record.h"
 #include "tests/support/scripted_input.h"
 
@@ -63,6 +76,14 @@ struct FakeTime {
 const plt::ClockSource fake_clock{FakeTime::frequency, FakeTime::counter, FakeTime::ticks};
 
 void ignore(plt::Window*, const plt::Message&) {}
+
+// The CPU time of the whole process (every thread of the GL driver too), ms.
+double process_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+}
 
 double peak_rss_mib() {
   rusage u{};
@@ -174,7 +195,10 @@ bool ready(benchmark::State& state) {
 void BM_Frame(benchmark::State& state) {
   if (!ready(state)) return;
   game->start_event();
+  const double cpu_before = process_cpu_ms();
   for (auto _ : state) game->next_frame();
+  state.counters["process_cpu_ms"] =
+      (process_cpu_ms() - cpu_before) / static_cast<double>(state.iterations());
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(600);
@@ -222,6 +246,57 @@ void BM_Animation(benchmark::State& state) {
 }
 BENCHMARK(BM_Animation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1200);
 
+// The passes of the ride's frame in the game's order, each drawn after the
+// last one's pixels are done and timed until its own are: after a whole
+// frame of the game, the same picture is drawn again piece by piece.
+void BM_Passes(benchmark::State& state) {
+  if (!ready(state)) return;
+  using Clock = std::chrono::steady_clock;
+  plt::Device& d = *game->renderer->device;
+  // A pixel read waits for every draw before it.
+  auto finish = [&d] { benchmark::DoNotOptimize(d.read_back_buffer(0, 0, 1, 1)); };
+  struct Pass {
+    const char* name;
+    void (*draw)();
+    double ms = 0.0;
+  } passes[] = {
+      {"clear", [] { clear_depth_buffer(); }},
+      {"arena", [] { arena_scene->draw(); }},
+      {"horse", [] { player_horse->draw(); }},
+      {"rider", [] { player_rider->draw(); }},
+      {"barrels", [] { barrel_set->draw(); }},
+      {"arrows", [] { course_arrows->draw(frame_now); }},
+      {"decals", [] { Engine::decals->render(); }},
+      {"particles", [] { Engine::particles->render(); }},
+      {"hud",
+       [] {
+         draw_race_hud_texts();
+         if (back_button_menu) back_button_menu->draw();
+       }},
+      {"panel",
+       [] {
+         if (leader_small_panel) leader_small_panel->draw();
+       }},
+      {"panel_text", [] { draw_top_times(EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0]); }},
+      {"present", [] { Engine::renderer->device->present(); }},
+  };
+  game->start_event();
+  for (int i = 0; i < 30; ++i) game->next_frame();
+  for (auto _ : state) {
+    game->next_frame();
+    finish();
+    for (Pass& p : passes) {
+      const Clock::time_point t0 = Clock::now();
+      p.draw();
+      finish();
+      p.ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  for (const Pass& p : passes) state.counters[std::string(p.name) + "_ms"] = p.ms / n;
+}
+BENCHMARK(BM_Passes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150);
+
 // Six runs from the event start: the peak resident memory after the first
 // and after the last.
 void BM_RepeatedRuns(benchmark::State& state) {
@@ -241,10 +316,29 @@ BENCHMARK(BM_RepeatedRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
+// With FW_FRAME_CAPTURE naming a folder, frames 30, 90 and 150 of a run
+// are written there as PPM pictures before the benchmarks, so that two
+// builds' pictures can be compared pixel by pixel.
+void capture_frames(RaceGame& g, const char* folder) {
+  g.start_event();
+  for (int i = 1; i <= 150; ++i) {
+    g.frame(g.keys());
+    if (i % 60 != 30) continue;
+    const std::vector<uint8_t> rgba = g.renderer->device->read_back_buffer(0, 0, WIDTH, HEIGHT);
+    const std::string path = std::string(folder) + "/frame" + std::to_string(i) + ".ppm";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) continue;
+    std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
+    for (size_t p = 0; p < rgba.size(); p += 4) std::fwrite(&rgba[p], 1, 3, f);
+    std::fclose(f);
+  }
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RaceGame g;
   if (g.start(&start_error)) game = &g;
+  if (const char* folder = std::getenv("FW_FRAME_CAPTURE"); folder && game) capture_frames(g, folder);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   game = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/memory/mem_heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,12 +98,12 @@ void* MemHeap::init(void* pool, std::size_t size) {
   if (size > HEAP_MAX_POOL) size = HEAP_MAX_POOL;
 
   auto* bytes = static_cast<unsigned char*>(pool);
-  for (std::size_t i = 0; i + 4 <= size; i += 4) std::memcpy(bytes + i, &FILL, 4);
-
   const auto base = reinterpret_cast<std::uintptr_t>(bytes);
   const std::uintptr_t first = ((base + 159) & ~static_cast<std::uintptr_t>(HEAP_ALIGNMENT - 1)) - HEADER;
   pool_ = bytes;
   pool_size_ = static_cast<std::uint32_t>(size);
+  filled_to_ = 0;
+  fill_to(std::uint64_t{first - base} + HEADER + sizeof(FreeNode));
   shut_down_ = false;
   const auto first_off = static_cast<std::uint32_t>(first - base);
   std::memcpy(pool_, &first_off, sizeof first_off);
@@ -123,6 +124,16 @@ void* MemHeap::init(void* pool, std::size_t size) {
   index_insert(first_off, h->size_word);
   plt::console_printf("Mem heap begin: %x\n", static_cast<unsigned>(first));
   return pool_;
+}
+
+// The fill, 32-bit words from the pool's start, up to the word holding the
+// byte before `end`.
+void MemHeap::fill_to(std::uint64_t end) {
+  end = std::min<std::uint64_t>(end, pool_size_);
+  while (filled_to_ < end && std::uint64_t{filled_to_} + 4 <= pool_size_) {
+    std::memcpy(pool_ + filled_to_, &FILL, 4);
+    filled_to_ += 4;
+  }
 }
 
 void* MemHeap::alloc(std::size_t n) {
@@ -153,6 +164,7 @@ void* MemHeap::alloc(std::size_t n) {
   const std::uint32_t rest = usable(cand) - need;
   if (rest >= 144) {
     const std::uint32_t split_off = cand_off + HEADER + need;
+    fill_to(std::uint64_t{split_off} + HEADER + sizeof(FreeNode));
     MemNode_t* s = node(split_off);
     s->prev = cand_off;
     s->next = cand->next;
@@ -162,6 +174,7 @@ void* MemHeap::alloc(std::size_t n) {
     cand->size_word = need | HEAP_ALLOCATED;
     index_insert(split_off, rest - HEADER);
   } else {
+    fill_to(std::uint64_t{cand_off} + HEADER + usable(cand));
     cand->size_word = usable(cand) | HEAP_ALLOCATED;
   }
   add_to_category(static_cast<std::int32_t>(usable(cand)));

@@ -123,6 +123,11 @@ class MemHeap {
   unsigned char* pool_ = nullptr;
   std::uint32_t pool_size_ = 0;
   std::uint32_t first_ = 0;  // offset of the first header
+  // The pool's words below this offset hold the fill or what was written
+  // since; the rest, never reached yet, get the fill when first reached, so
+  // that untouched pages of a large pool stay unmapped.
+  std::uint32_t filled_to_ = 0;
+  void fill_to(std::uint64_t end);
   std::uint32_t free_count_ = 0;
   std::uint32_t odd_root_ = 0;  // blocks of sizes without a bin of their own
   std::uint64_t bin_summary_ = 0;

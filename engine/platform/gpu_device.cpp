@@ -347,6 +347,13 @@ namespace {
 class RecordedTexture : public GpuTexture {};
 }  // namespace
 
+bool levels_opaque(const std::vector<std::vector<uint8_t>>& levels) {
+  for (const std::vector<uint8_t>& level : levels)
+    for (size_t k = 3; k < level.size(); k += 4)
+      if (level[k] != 255) return false;
+  return true;
+}
+
 std::unique_ptr<GpuTexture> RecordingDevice::create_texture(uint32_t width, uint32_t height,
                                                             const std::vector<std::vector<uint8_t>>& levels) {
   if (width == 0 || height == 0 || levels.empty()) return nullptr;
@@ -354,6 +361,7 @@ std::unique_ptr<GpuTexture> RecordingDevice::create_texture(uint32_t width, uint
   t->width = width;
   t->height = height;
   t->levels = static_cast<uint32_t>(levels.size());
+  t->opaque = levels_opaque(levels);
   t->id = ++textures_created;
   return t;
 }

@@ -187,8 +187,11 @@ class GpuTexture {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t levels = 0;
-  uint32_t id = 0;  // implementation's handle
+  uint32_t id = 0;      // implementation's handle
+  bool opaque = false;  // every texel of every level has alpha 255
 };
+// Whether every texel of the RGBA8 levels has alpha 255.
+bool levels_opaque(const std::vector<std::vector<uint8_t>>& levels);
 
 // Vertex and index memory. Locks hand out the memory itself.
 class GpuBuffer {

@@ -5,6 +5,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -31,7 +32,48 @@ class GlTexture : public GpuTexture {
     --shared->textures;
   }
   std::shared_ptr<GlShared> shared;
+  // The texels of level 0 with alpha above 0 lie in columns box[0]..box[2]
+  // and rows box[1]..box[3] (empty when box[2] < box[0]).
+  int box[4] = {0, 0, -1, -1};
 };
+
+void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, int box[4]) {
+  box[0] = box[1] = 0;
+  box[2] = box[3] = -1;
+  int x0 = static_cast<int>(width), y0 = static_cast<int>(height), x1 = -1, y1 = -1;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = level0.data() + size_t{y} * width * 4 + 3;
+    for (uint32_t x = 0; x < width; ++x) {
+      if (!row[size_t{x} * 4]) continue;
+      x0 = std::min(x0, static_cast<int>(x));
+      x1 = std::max(x1, static_cast<int>(x));
+      y0 = std::min(y0, static_cast<int>(y));
+      y1 = y;
+    }
+  }
+  if (x1 >= 0) box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+}
+
+// Whether an alpha test, as set up for GL below, lets a fragment of alpha 1
+// through.
+bool alpha_test_passes_one(uint32_t func, uint32_t ref) {
+  ref &= 0xFF;
+  switch (func) {
+    case CMP_ALWAYS:
+    case CMP_GREATEREQUAL: return true;
+    case CMP_GREATER:
+    case CMP_NOTEQUAL: return ref < 255;
+    case CMP_LESSEQUAL:
+    case CMP_EQUAL: return ref == 255;
+    default: return false;
+  }
+}
+
+// Whether blending a source of alpha 1 leaves the source as it is.
+bool blend_keeps_opaque_source(uint32_t src, uint32_t dst, uint32_t op) {
+  return (src == BLEND_SRCALPHA || src == BLEND_ONE) && (dst == BLEND_INVSRCALPHA || dst == BLEND_ZERO) &&
+         (op == BLENDOP_ADD || op == BLENDOP_SUBTRACT || op == 0);
+}
 
 void color4(uint32_t argb, float out[4]) {
   out[0] = ((argb >> 16) & 0xFF) / 255.0f;
@@ -249,6 +291,7 @@ class GlDevice : public Device {
       return false;
     }
     glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
@@ -312,6 +355,8 @@ class GlDevice : public Device {
     t->width = width;
     t->height = height;
     t->levels = static_cast<uint32_t>(levels.size());
+    t->opaque = levels_opaque(levels);
+    find_alpha_box(width, height, levels[0], t->box);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -519,6 +564,7 @@ class GlDevice : public Device {
   void do_clear_depth(float z) override {
     SDL_GL_MakeCurrent(window_, context_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glDisable(GL_SCISSOR_TEST);  // the whole buffer, whatever the last draw kept to
     glDepthMask(GL_TRUE);
     glClearDepth(z);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -528,10 +574,11 @@ class GlDevice : public Device {
   void do_draw(const DrawCall& c) override {
     SDL_GL_MakeCurrent(window_, context_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    push_states();
+    push_states(source_alpha_one(c));
     const uint32_t fvf = state_.fvf;
     const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
     push_transforms(pretransformed);
+    const bool scissored = scissor_to_visible_texels(c);
 
     const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride;
     size_t at = 0;
@@ -578,6 +625,8 @@ class GlDevice : public Device {
                                                : GL_TRIANGLES;
     if (c.indices) glDrawElements(mode, static_cast<GLsizei>(c.vertex_count), GL_UNSIGNED_SHORT, c.indices);
     else glDrawArrays(mode, 0, static_cast<GLsizei>(c.vertex_count));
+    // The scissor belongs to this draw alone (clears and presents cover all).
+    if (scissored) glDisable(GL_SCISSOR_TEST);
   }
 
  private:
@@ -636,18 +685,153 @@ class GlDevice : public Device {
     return p;
   }
 
-  void push_states() {
+  // Whether every vertex the draw reads has diffuse alpha 255.
+  static bool vertex_alphas_one(const DrawCall& c, size_t colour_at) {
+    const uint8_t* base = c.vertices + size_t(c.base_vertex) * c.stride + colour_at + 3;
+    if (c.indices) {
+      for (uint32_t i = 0; i < c.vertex_count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, c.indices + i, 2);
+        if (base[size_t{v} * c.stride] != 255) return false;
+      }
+      return true;
+    }
+    for (uint32_t i = 0; i < c.vertex_count; ++i)
+      if (base[size_t{i} * c.stride] != 255) return false;
+    return true;
+  }
+
+  // Whether the draw's every fragment leaves stage 0 with alpha exactly 1:
+  // then blending that keeps an opaque source and an alpha test that passes
+  // alpha 1 change no pixel, and are left off.
+  bool source_alpha_one(const DrawCall& c) const {
+    const uint32_t fvf = state_.fvf;
+    const bool pretransformed = (fvf & FVF_XYZRHW) != 0;
+    const auto diffuse_one = [&] {
+      const bool colour_material = state_.render[RS_COLORVERTEX] && (fvf & FVF_DIFFUSE) &&
+                                   state_.render[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1;
+      if (state_.render[RS_LIGHTING] && !pretransformed && !colour_material)
+        return state_.material.diffuse.a >= 1.0f;
+      if (!(fvf & FVF_DIFFUSE)) return true;
+      return vertex_alphas_one(c, (pretransformed ? 16 : 12) + ((fvf & FVF_NORMAL) ? 12 : 0));
+    };
+    const bool texture_one = !state_.texture || state_.texture->opaque;
+    const auto arg_one = [&](uint32_t a) { return (a & 0xF) == TA_TEXTURE ? texture_one : diffuse_one(); };
+    const auto& st = state_.stage[0];
+    if (st[TSS_COLOROP] == TOP_DISABLE) return diffuse_one();
+    switch (st[TSS_ALPHAOP]) {
+      case TOP_DISABLE: return diffuse_one();
+      case TOP_SELECTARG1: return arg_one(st[TSS_ALPHAARG1]);
+      case TOP_SELECTARG2: return arg_one(st[TSS_ALPHAARG2]);
+      case TOP_ADD: return arg_one(st[TSS_ALPHAARG1]) || arg_one(st[TSS_ALPHAARG2]);
+      default: return arg_one(st[TSS_ALPHAARG1]) && arg_one(st[TSS_ALPHAARG2]);
+    }
+  }
+
+  // A screen-space picture drawn with one mapping from the screen to its
+  // texels, whose fragments of texel alpha 0 the alpha test discards, leaves
+  // every pixel untouched whose filtered texels all have alpha 0: the
+  // scissor keeps the rasteriser to the rectangle round the others.
+  bool scissor_to_visible_texels(const DrawCall& c) {
+    const auto& r = state_.render;
+    const auto& st = state_.stage[0];
+    const auto& s = state_.sampler;
+    const uint32_t fvf = state_.fvf;
+    const auto* t = dynamic_cast<const GlTexture*>(state_.texture);
+    if (!t || !(fvf & FVF_XYZRHW) || !(fvf & FVF_TEX1) || c.indices || c.type != PT_TRIANGLELIST ||
+        c.vertex_count < 3 || !r[RS_ALPHATESTENABLE] || t->box[2] < t->box[0])
+      return false;
+    const bool rejects_zero = r[RS_ALPHAFUNC] == CMP_GREATER ||
+                              (r[RS_ALPHAFUNC] == CMP_GREATEREQUAL && (r[RS_ALPHAREF] & 0xFF) >= 1);
+    // Texel alpha 0 gives fragment alpha 0.
+    const bool zero_from_texture =
+        st[TSS_COLOROP] != TOP_DISABLE &&
+        (((st[TSS_ALPHAOP] == TOP_MODULATE || st[TSS_ALPHAOP] == TOP_MODULATE2X ||
+           st[TSS_ALPHAOP] == TOP_MODULATE4X) &&
+          ((st[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE || (st[TSS_ALPHAARG2] & 0xF) == TA_TEXTURE)) ||
+         (st[TSS_ALPHAOP] == TOP_SELECTARG1 && (st[TSS_ALPHAARG1] & 0xF) == TA_TEXTURE) ||
+         (st[TSS_ALPHAOP] == TOP_SELECTARG2 && (st[TSS_ALPHAARG2] & 0xF) == TA_TEXTURE));
+    if (!rejects_zero || !zero_from_texture || s[SAMP_MIPFILTER] != TEXF_NONE ||
+        s[SAMP_ADDRESSU] != TADDRESS_CLAMP || s[SAMP_ADDRESSV] != TADDRESS_CLAMP)
+      return false;
+    const size_t uv_at = 16 + ((fvf & FVF_NORMAL) ? 12 : 0) + ((fvf & FVF_DIFFUSE) ? 4 : 0);
+    struct V {
+      float x, y, u, v;
+    };
+    const auto vertex = [&](uint32_t i) {
+      const uint8_t* p = c.vertices + size_t{i} * c.stride;
+      V out;
+      std::memcpy(&out.x, p, 4);
+      std::memcpy(&out.y, p + 4, 4);
+      std::memcpy(&out.u, p + uv_at, 4);
+      std::memcpy(&out.v, p + uv_at + 4, 4);
+      return out;
+    };
+    // The affine map (x, y) -> (u, v) of the first triangle.
+    const V a = vertex(0), b = vertex(1), d = vertex(2);
+    const double e1x = b.x - a.x, e1y = b.y - a.y, e2x = d.x - a.x, e2y = d.y - a.y;
+    const double det = e1x * e2y - e2x * e1y;
+    if (!(std::abs(det) > 1e-6)) return false;
+    const double ux = ((b.u - a.u) * e2y - (d.u - a.u) * e1y) / det;
+    const double uy = ((d.u - a.u) * e1x - (b.u - a.u) * e2x) / det;
+    const double vx = ((b.v - a.v) * e2y - (d.v - a.v) * e1y) / det;
+    const double vy = ((d.v - a.v) * e1x - (b.v - a.v) * e2x) / det;
+    const double udet = ux * vy - uy * vx;
+    if (!(std::abs(udet) > 1e-12)) return false;
+    double lo_u = a.u, hi_u = a.u, lo_v = a.v, hi_v = a.v;
+    for (uint32_t i = 0; i < c.vertex_count; ++i) {
+      const V w = vertex(i);
+      if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.u) || !std::isfinite(w.v))
+        return false;
+      const double pu = a.u + ux * (w.x - a.x) + uy * (w.y - a.y);
+      const double pv = a.v + vx * (w.x - a.x) + vy * (w.y - a.y);
+      if (std::abs(pu - w.u) > 1e-4 || std::abs(pv - w.v) > 1e-4) return false;  // not one picture
+      lo_u = std::min<double>(lo_u, w.u), hi_u = std::max<double>(hi_u, w.u);
+      lo_v = std::min<double>(lo_v, w.v), hi_v = std::max<double>(hi_v, w.v);
+    }
+    // The texel box with a texel of filtering round it, in texture
+    // coordinates; an edge of the picture reaches on (the address clamps).
+    const double tw = t->width, th = t->height;
+    const double bu0 = t->box[0] == 0 ? lo_u : std::max(lo_u, (t->box[0] - 1) / tw);
+    const double bu1 =
+        t->box[2] + 1 == static_cast<int>(t->width) ? hi_u : std::min(hi_u, (t->box[2] + 2) / tw);
+    const double bv0 = t->box[1] == 0 ? lo_v : std::max(lo_v, (t->box[1] - 1) / th);
+    const double bv1 =
+        t->box[3] + 1 == static_cast<int>(t->height) ? hi_v : std::min(hi_v, (t->box[3] + 2) / th);
+    if (bu0 > bu1 || bv0 > bv1) return false;
+    // Back to the screen through the inverse map.
+    double sx0 = 1e30, sy0 = 1e30, sx1 = -1e30, sy1 = -1e30;
+    for (int k = 0; k < 4; ++k) {
+      const double du = ((k & 1) ? bu1 : bu0) - a.u, dv = ((k & 2) ? bv1 : bv0) - a.v;
+      const double x = a.x + (vy * du - uy * dv) / udet, y = a.y + (ux * dv - vx * du) / udet;
+      sx0 = std::min(sx0, x), sx1 = std::max(sx1, x), sy0 = std::min(sy0, y), sy1 = std::max(sy1, y);
+    }
+    // Pixel centres lie at whole coordinates; a pixel more on each side.
+    const double W = width_, H = height_;
+    const int cx0 = static_cast<int>(std::clamp(std::floor(sx0) - 1.0, 0.0, W));
+    const int cx1 = static_cast<int>(std::clamp(std::ceil(sx1) + 1.0, -1.0, W - 1.0));
+    const int cy0 = static_cast<int>(std::clamp(std::floor(sy0) - 1.0, 0.0, H));
+    const int cy1 = static_cast<int>(std::clamp(std::ceil(sy1) + 1.0, -1.0, H - 1.0));
+    glEnable(GL_SCISSOR_TEST);
+    if (cx1 < cx0 || cy1 < cy0) glScissor(0, 0, 0, 0);
+    else glScissor(cx0, static_cast<GLint>(height_) - 1 - cy1, cx1 - cx0 + 1, cy1 - cy0 + 1);
+    return true;
+  }
+
+  void push_states(bool source_opaque) {
     const auto& r = state_.render;
     if (r[RS_ZENABLE]) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
     glDepthMask(r[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glDepthFunc(gl_cmp(r[RS_ZFUNC]));
     glDisable(GL_POLYGON_OFFSET_FILL);
-    if (r[RS_ALPHABLENDENABLE]) glEnable(GL_BLEND);
+    if (r[RS_ALPHABLENDENABLE] &&
+        !(source_opaque && blend_keeps_opaque_source(r[RS_SRCBLEND], r[RS_DESTBLEND], r[RS_BLENDOP])))
+      glEnable(GL_BLEND);
     else glDisable(GL_BLEND);
     glBlendFunc(gl_blend(r[RS_SRCBLEND]), gl_blend(r[RS_DESTBLEND]));
     glBlendEquation(gl_blend_op(r[RS_BLENDOP]));
-    if (r[RS_ALPHATESTENABLE]) {
+    if (r[RS_ALPHATESTENABLE] && !(source_opaque && alpha_test_passes_one(r[RS_ALPHAFUNC], r[RS_ALPHAREF]))) {
       glEnable(GL_ALPHA_TEST);
       // The comparison is of 8-bit values: place the reference between steps.
       float ref = static_cast<float>(r[RS_ALPHAREF] & 0xFF);
@@ -676,6 +860,7 @@ class GlDevice : public Device {
       glDisable(GL_CULL_FACE);
     }
     glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
     for (int i = 0; i < 6; ++i) {
       if (r[RS_CLIPPLANEENABLE] & (1u << i)) glEnable(GL_CLIP_PLANE0 + i);
       else glDisable(GL_CLIP_PLANE0 + i);

@@ -20,7 +20,11 @@ void Sprite::init_defaults(float ax, float ay) {
 Sprite::Sprite(const char* name, float ax, float ay) {
   init_defaults(ax, ay);
   texture = Engine::renderer ? Engine::renderer->create_texture() : new Texture;
-  if (texture) texture->load(name);
+  // Sprites draw without mip filtering: their pictures need no chain.
+  if (texture) {
+    texture->base_level_only = true;
+    texture->load(name);
+  }
 }
 
 Sprite::Sprite(Texture* t, float ax, float ay) {

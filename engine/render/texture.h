@@ -30,6 +30,9 @@ class Texture {
   int32_t count;
   uint16_t short_value;
   void* data[2];
+  // Loads hold level 0 alone, for a picture that is never drawn with a mip
+  // filter (a sprite's): the same pixels without the memory of the chain.
+  bool base_level_only = false;
 
   static Texture default_texture;
 };

@@ -233,6 +233,36 @@ TEST(HeapFill, NeverUsedMemoryKeepsTheFill) {
   }
 }
 
+TEST(HeapFill, BlocksReachedLateReadTheFillOverOldBytes) {
+  // The pool's bytes start as something else; the fill reaches each block
+  // by the time it is handed out, split from the rest or taken whole.
+  alignas(128) static unsigned char pool[64 * 1024];
+  std::memset(pool, 0x77, sizeof pool);
+  MemHeap heap;
+  CaptureStdout();
+  heap.init(pool, sizeof pool);
+  GetCapturedStdout();
+  const auto reads_fill = [](const void* p, std::size_t n) {
+    const auto* w = static_cast<const std::uint32_t*>(p);
+    for (std::size_t i = 0; i < n / 4; ++i)
+      if (w[i] != 0xDEADBEEFu) return false;
+    return true;
+  };
+  std::vector<void*> blocks;
+  for (std::size_t n : {100u, 3000u, 500u, 20000u}) {
+    blocks.push_back(heap.alloc(n));
+    ASSERT_NE(blocks.back(), nullptr);
+    EXPECT_TRUE(reads_fill(blocks.back(), n)) << n;
+  }
+  // The rest of the pool taken whole: up to the pool's end.
+  const std::uint32_t rest = heap.free_bytes();
+  void* last = heap.alloc(rest - 143);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(reads_fill(last, heap.usable_size(last)));
+  for (void* b : blocks) heap.free(b);
+  heap.free(last);
+}
+
 TEST(HeapTinyPool, AFirstBlockTooSmallForAnyRequestStaysInsideThePool) {
   // Data 159 bytes into a 160-byte pool: one usable byte.
   alignas(128) static unsigned char raw[512];

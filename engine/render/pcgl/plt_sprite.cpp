@@ -33,6 +33,7 @@ int PltSprite::draw() {
 void PltSprite::load_texture(const char* name) {
   Texture* t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
   if (!t) return;
+  t->base_level_only = true;
   t->load(name);
   // The old picture is freed here; the size kept is the first picture's.
   delete texture;

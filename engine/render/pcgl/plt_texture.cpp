@@ -79,6 +79,7 @@ bool PltTexture::load(const char* name) {
     plt::DdsImage dds;
     hr[0] = LOAD_FAILED;
     if (device && plt::load_dds(path, dds)) {
+      if (base_level_only && dds.levels.size() > 1) dds.levels.resize(1);
       gpu = device->create_texture(dds.width, dds.height, dds.levels);
       if (gpu) return true;
     }
@@ -91,7 +92,10 @@ bool PltTexture::load(const char* name) {
     if (!plt::load_image(path, img) || !device) continue;
     // A BMP is loaded opaque by the reader; a TGA keeps its alpha.
     uint32_t w = static_cast<uint32_t>(img.width), h = static_cast<uint32_t>(img.height);
-    gpu = device->create_texture(w, h, mip_chain(w, h, std::move(img.rgba)));
+    std::vector<std::vector<uint8_t>> levels;
+    if (base_level_only) levels.push_back(std::move(img.rgba));
+    else levels = mip_chain(w, h, std::move(img.rgba));
+    gpu = device->create_texture(w, h, levels);
     if (gpu) return true;
   }
 

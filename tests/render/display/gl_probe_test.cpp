@@ -214,6 +214,33 @@ TEST_F(GlProbe, DepthClearWorksAfterDepthWritesWereTurnedOff) {
   expect_rgb(pixel(32, 32), 0, 255, 0, 2, "far quad after the clear");
 }
 
+TEST_F(GlProbe, PictureWithClearMarginsDrawsItsTexelsAndLeavesLaterClearsWhole) {
+  // A 16 x 16 picture whose texels 6..9 both ways are seen, the rest clear:
+  // the device keeps the rasteriser to the seen part for that draw alone.
+  std::vector<uint8_t> px(16 * 16 * 4, 0);
+  for (int y = 6; y < 10; ++y)
+    for (int x = 6; x < 10; ++x) {
+      uint8_t* t = &px[(y * 16 + x) * 4];
+      t[0] = 20, t[1] = 40, t[2] = 240, t[3] = 255;
+    }
+  auto picture = r->device->create_texture(16, 16, {px});
+  ASSERT_NE(picture, nullptr);
+  auto red = solid(255, 0, 0, 255);
+  auto green = solid(0, 255, 0, 255);
+  r->apply_unlit_states();
+  r->device->set_texture(0, red.get());
+  square(10, 0xFF808080, false, false, -2);  // near, depth written
+  r->sprite_batch.draw(*r->device, picture.get(), 1, 1, 8, 8, 0, 0, 0, 0xFFFFFFFF);
+  expect_rgb(pixel(7, 7), 20, 40, 240, 2, "a seen texel");
+  expect_rgb(pixel(9, 6), 20, 40, 240, 2, "the seen part's corner");
+  clear_depth_buffer();
+  r->apply_unlit_states();
+  r->device->set_texture(0, green.get());
+  square(10, 0xFF808080, false, false, -8);  // far: passes only against a cleared buffer
+  expect_rgb(pixel(32, 32), 0, 255, 0, 2, "far quad after the clear");
+  expect_rgb(pixel(2, 2), 0, 255, 0, 2, "far quad where the picture is clear");
+}
+
 TEST_F(GlProbe, SpriteLandsAtItsFractionOfTheViewport) {
   tree.mkdir("textures");
   // Top half yellow, bottom half cyan: the first row of a picture is its top.

@@ -278,7 +278,7 @@ void BM_Passes(benchmark::State& state) {
          if (leader_small_panel) leader_small_panel->draw();
        }},
       {"panel_text", [] { draw_top_times(EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0]); }},
-      {"present", [] { Engine::renderer->device->present(); }},
+      {"present", [] { plt_renderer()->device->present(); }},
   };
   game->start_event();
   for (int i = 0; i < 30; ++i) game->next_frame();

@@ -66,6 +66,9 @@ void play_praise_sound();
 // mark (with run_message in practice) or the penalty, time and total. The
 // results screen keeps it for its first two seconds.
 void draw_race_hud_texts();
+// The long HUD box's two lines (the second at its own scale), each fitted to
+// the box.
+void draw_hud_lines(const char* line, const char* second, float second_scale);
 
 // Text in the renderer's small font (x and y from -1 to 1 across the
 // viewport; flags as BitmapFont's); nothing without a renderer or font.

@@ -184,7 +184,8 @@ void hills(Builder& b, float r0, float r1, std::uint32_t seed, unsigned rgb) {
         return V3(r * std::cos(a), r * std::sin(a), h - 0.05f);
       };
       const V3 a = pt(i, k), c = pt(i + 1, k), d = pt(i + 1, k + 1), e = pt(i, k + 1);
-      b.quad(a, c, d, e, a.x / 12, a.y / 12, c.x / 12, d.y / 12);
+      // Wound as the ground is, facing up toward the arena.
+      b.quad(a, e, d, c, a.x / 12, a.y / 12, d.x / 12, d.y / 12);
     }
 }
 

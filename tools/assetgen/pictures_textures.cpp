@@ -801,7 +801,9 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       }
       break;
     case Surface::leaves: {
+      // A dense crown: shaded foliage everywhere, no see-through gaps.
       Rgb g = tint(0x3E6A28);
+      noisy_fill(shade(g, 0.45), shade(g, 0.8), 32, 3);
       for (int i = 0; i < 900; ++i) {
         double x = 256 * noise(i * 0.77, 0.5, seed), y = 256 * noise(0.5, i * 0.61, seed + 3);
         cairo_save(cr);

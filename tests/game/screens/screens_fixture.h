@@ -78,14 +78,18 @@ class ScratchTree {
 
 class Game {
  public:
-  explicit Game(int width = 1024, int height = 768) : input(width, height) {
+  // A recording device of the caller's own (a subclass that keeps more) may
+  // stand in for the plain one.
+  explicit Game(int width = 1024, int height = 768, std::unique_ptr<plt::RecordingDevice> device = nullptr)
+      : input(width, height) {
     plt::force_message_box_printing(true);
     heap_create_if_absent();
     FakeTime::ms = 1000;
     plt::set_clock_source(&fake_clock);
     files = std::make_unique<PltFileSystem>();
     Engine::file_system = files.get();
-    renderer = std::make_unique<PltRenderer>(std::make_unique<plt::RecordingDevice>(width, height));
+    if (!device) device = std::make_unique<plt::RecordingDevice>(width, height);
+    renderer = std::make_unique<PltRenderer>(std::move(device));
     Engine::renderer = renderer.get();
     input.step_on_poll = true;
     Engine::input = &input;

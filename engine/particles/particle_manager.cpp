@@ -778,7 +778,7 @@ namespace {
 
 // The share of the depth range particles are drawn nearer by (about a third
 // of a unit at the chase camera's distance).
-constexpr float PARTICLE_DEPTH_BIAS = 0.006f;
+constexpr float PARTICLE_DEPTH_BIAS = 0.015f;
 
 struct RingLock {
   uint8_t* data = nullptr;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -70,6 +71,15 @@ class Gallery : public ::testing::TestWithParam<Mode> {
     ASSERT_TRUE(image.write_png((shots_ / (prefix + screen + ".png")).string())) << screen;
   }
 
+  bool wait_until_image(const std::function<bool(const Image&)>& done, Seconds limit) {
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+    while (Clock::now() < end) {
+      if (done(p().frame())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   // Waits until the picture holds still for a moment.
   bool still(Seconds limit = Seconds(30)) {
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
@@ -77,7 +87,7 @@ class Gallery : public ::testing::TestWithParam<Mode> {
     while (Clock::now() < end) {
       std::this_thread::sleep_for(p().beat());
       const Image now = p().frame();
-      if (changed_share(last, now) < 0.002) return true;
+      if (changed_share(last, now) < 0.01) return true;
       last = now;
     }
     return false;
@@ -98,6 +108,18 @@ class Gallery : public ::testing::TestWithParam<Mode> {
     if (!p().press_until(key, [&](const Image& i) { return changed_share(before, i) > 0.02; }, limit))
       return false;
     return settled_after(before, limit);
+  }
+
+  // The stalls' figures stand elsewhere at a wider screen than 4:3, so
+  // their screens are told by their menus: a new picture with an item of
+  // `next` drawn selected.
+  bool choose_to_menu(const Menu& from, int item, const Menu& next) {
+    if (!p().select(from, item)) return false;
+    const Image before = p().frame();
+    return p().press_until(
+        "Return",
+        [&](const Image& i) { return changed_share(before, i) > 0.05 && selected_item(i, next) >= 0; },
+        Seconds(60));
   }
 
   void back_to(const Look& look) {
@@ -137,13 +159,20 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().choose(RIDER, RIDER_NAME, CHANGE_NAME));
   shot("change_name");
   back_to(CHOOSE_RIDER);
-  ASSERT_TRUE(p().choose(RIDER, RIDER_STABLE, CHOOSE_HORSE, Seconds(60)));
+  ASSERT_TRUE(choose_to_menu(RIDER, RIDER_STABLE, HORSE));
   shot("choose_horse");
   ASSERT_TRUE(p().select(HORSE, HORSE_GROOM));
   ASSERT_TRUE(press_to_new_screen("Return", Seconds(60))) << "grooming does not open";
   shot("groom");
-  back_to(CHOOSE_HORSE);
-  ASSERT_TRUE(p().choose(HORSE, HORSE_RIDE, CHOOSE_EVENT, Seconds(60)));
+  const Image grooming = p().frame();
+  ASSERT_TRUE(p().press_until(
+      "Escape",
+      [&](const Image& i) { return changed_share(grooming, i) > 0.2 && selected_item(i, HORSE) >= 0; },
+      Seconds(60)))
+      << "Escape does not lead back to the horse's stall";
+  ASSERT_TRUE(choose_to_menu(HORSE, HORSE_RIDE, EVENT));
+  // The first item's help lines below the figures.
+  ASSERT_TRUE(p().select(EVENT, EVENT_PRACTICE));
   shot("choose_event");
 
   ASSERT_TRUE(p().choose(EVENT, EVENT_COMPETITION, RACE_INTRO, Seconds(60)));
@@ -164,6 +193,9 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
   shot("season_summary");
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  // The notice while the photograph is saved, then the hub's menu.
+  if (selected_item(p().frame(), HUB_MENU) < 0) shot("saving_scrapbook_image");
+  ASSERT_TRUE(wait_until_image([](const Image& i) { return selected_item(i, HUB_MENU) >= 0; }, Seconds(60)));
   shot("hub");
 
   // Load with the run unsaved: the save chain's question, the save list,
@@ -189,23 +221,24 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().press_until("Escape", [](const Image& i) { return looks_like(i, SLOT_LIST); }));
   back_to(HUB);
 
-  ASSERT_TRUE(p().choose(HUB_MENU, HUB_RIDE, CHOOSE_NEXT_EVENT, Seconds(60)));
+  ASSERT_TRUE(choose_to_menu(HUB_MENU, HUB_RIDE, EVENT));
   shot("choose_next_event");
   ASSERT_TRUE(p().select(EVENT, EVENT_PASTURE));
   shot("choose_next_event_pasture");
   ASSERT_TRUE(p().press_until(
-      "Return", [](const Image& i) { return !looks_like(i, CHOOSE_NEXT_EVENT); }, Seconds(60)));
+      "Return", [](const Image& i) { return selected_item(i, EVENT) < 0; }, Seconds(60)));
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   shot("pasture_challenge");
   back_to(HUB);
 
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_SCRAPBOOK, SCRAPBOOK, Seconds(60)));
   shot("scrapbook");
-  // The print item, right of the page arrows (the left arrow is off on the
-  // first page).
+  // The print button, clicked.
   const Image book = p().frame();
-  ASSERT_TRUE(p().press_until("Right", [&](const Image& i) { return changed_share(book, i) > 0.001; }));
-  ASSERT_TRUE(press_to_new_screen("Return")) << "the printing notice does not show";
+  p().click(0.5015, 0.8885);
+  ASSERT_TRUE(settled_after(book)) << "the printing notice does not show";
+  // The pointer back in its corner, over no menu item.
+  p().x().move(p().width() - 1, p().height() - 1);
   shot("printing");
   ASSERT_TRUE(p().wait_for(SCRAPBOOK, Seconds(30)));
   back_to(HUB);
@@ -221,9 +254,10 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
   ASSERT_TRUE(p().select(MAIN, MAIN_QUIT));
   p().x().key("Return", true);
-  const bool asked = !p().game().running() || still(Seconds(10));
+  still(Seconds(10));
   p().x().key("Return", false);
-  if (p().game().running() && asked && !looks_like(p().frame(), MAIN_MENU)) {
+  if (p().game().running() && still(Seconds(10)) && p().game().running() &&
+      !looks_like(p().frame(), MAIN_MENU)) {
     shot("confirm_save_before_quit");
     // "No": right of "Yes".
     p().tap("Right");

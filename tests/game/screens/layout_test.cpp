@@ -241,9 +241,10 @@ struct Mode {
   int width, height;
 };
 
-// Names as long as the save file allows, for the lines that show them.
-constexpr const char* LONG_RIDER = "Maximiliana Wolfeschlegelstein";
-constexpr const char* LONG_HORSE = "Thunderous Midnight Stardancer";
+// Names as wide as name entry allows (15 letters of the widest), for the
+// lines that show them.
+constexpr const char* LONG_RIDER = "WWWWWWWWWWWWWWW";
+constexpr const char* LONG_HORSE = "MMMMMMMMMMMMMMM";
 
 class Layout : public testing::TestWithParam<Mode> {
  protected:
@@ -357,7 +358,9 @@ TEST_P(Layout, MenuScreensKeepTheirLinesInsideTheirPanels) {
     c.set_up();
     const auto found = screen(c.state);
     EXPECT_TRUE(found.empty()) << c.name << ":" << joined(found);
-    if (c.has_lines) EXPECT_GT(lines_, 0) << c.name << " drew no line";
+    if (c.has_lines) {
+      EXPECT_GT(lines_, 0) << c.name << " drew no line";
+    }
   }
 }
 

@@ -776,10 +776,6 @@ void ParticleManager::emit(float dt) {
 
 namespace {
 
-// The share of the depth range particles are drawn nearer by (about a third
-// of a unit at the chase camera's distance).
-constexpr float PARTICLE_DEPTH_BIAS = 0.015f;
-
 struct RingLock {
   uint8_t* data = nullptr;
 };
@@ -877,16 +873,7 @@ void ParticleManager::render() {
   }
   d.set_stream_source(r->vertex_ring->buffer.get(), 0, 24);
   d.set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
-  // A puff rises from the ground it is kicked up from: its depth is taken a
-  // little nearer the eye, so the ground does not cut a straight edge
-  // through its lower half.
-  const Matrix16 projection = d.get_transform(TS_PROJECTION);
-  Matrix16 nearer = projection;
-  for (int row = 0; row < 4; ++row) nearer[row * 4 + 2] -= PARTICLE_DEPTH_BIAS * projection[row * 4 + 3];
-  d.set_transform(TS_PROJECTION, nearer);
-  if (d.begin_scene() == GPU_OK) {
-    for_each_descriptor([](ParticleEmitterDescriptor& e) { e.render(); });
-    d.end_scene();
-  }
-  d.set_transform(TS_PROJECTION, projection);
+  if (d.begin_scene() != GPU_OK) return;
+  for_each_descriptor([](ParticleEmitterDescriptor& e) { e.render(); });
+  d.end_scene();
 }

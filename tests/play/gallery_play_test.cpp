@@ -5,6 +5,7 @@
 // check only that each screen was reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -181,12 +182,16 @@ TEST_P(Gallery, EveryScreen) {
   shot("race");
   // Out over the start line and back over it: a disqualified run, which the
   // standings and the summary follow as any finished run.
+  // The ride's steps are clamped on slow frames, so the times stretch with
+  // the frame time seen.
+  const double slow = std::max(1.0, static_cast<double>(p().beat().count()) / 150.0);
+  const auto stretched = [&](int ms) { return std::chrono::milliseconds(static_cast<int>(ms * slow)); };
   p().tap("Up");
   p().tap("Up");
-  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
+  std::this_thread::sleep_for(stretched(7000));
   shot("race_trot");
   p().x().key("Right", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1250));
+  std::this_thread::sleep_for(stretched(1250));
   p().x().key("Right", false);
   ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
   shot("results");
@@ -249,8 +254,8 @@ TEST_P(Gallery, EveryScreen) {
   shot("replay");
   back_to(HUB);
 
-  // Quit from the main menu; the pasture challenge left the season unsaved
-  // or not, so the question may or may not come.
+  // Quit from the main menu: the last picture before the game ends, or the
+  // save question when the season was left unsaved (answered No).
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
   ASSERT_TRUE(p().select(MAIN, MAIN_QUIT));
   p().x().key("Return", true);
@@ -258,7 +263,7 @@ TEST_P(Gallery, EveryScreen) {
   p().x().key("Return", false);
   if (p().game().running() && still(Seconds(10)) && p().game().running() &&
       !looks_like(p().frame(), MAIN_MENU)) {
-    shot("confirm_save_before_quit");
+    shot("quit");
     // "No": right of "Yes".
     p().tap("Right");
     p().tap("Return");

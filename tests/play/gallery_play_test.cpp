@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@ struct Mode {
   int width, height;
   const char* name;  // as config.ini names it
 };
+void PrintTo(const Mode& m, std::ostream* out) { *out << m.width << "x" << m.height; }
 
 const Mode MODES[] = {
     {640, 480, "640X480"}, {800, 600, "800X600"}, {1024, 768, "1024X768"}, {1280, 1024, "1280X1024"},

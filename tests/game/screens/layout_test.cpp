@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,7 @@ std::vector<std::string> faults(const std::vector<Drawn>& items, float width, fl
 struct Mode {
   int width, height;
 };
+void PrintTo(const Mode& m, std::ostream* out) { *out << m.width << "x" << m.height; }
 
 // Names as wide as name entry allows (15 letters of the widest), for the
 // lines that show them.

@@ -136,7 +136,8 @@ class SdlKeyboard final : public KeyboardSource {
     }
     for (int code : vk_scancodes(vk)) {
       int sc = layout_scancode(vk, code);
-      if (sc >= 0 && sc < SDL_NUM_SCANCODES && reads_down(latched_keys()[static_cast<std::size_t>(sc)], held_now(sc)))
+      if (sc >= 0 && sc < SDL_NUM_SCANCODES &&
+          reads_down(latched_keys()[static_cast<std::size_t>(sc)], held_now(sc)))
         return true;
     }
     return false;

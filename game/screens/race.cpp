@@ -297,7 +297,8 @@ void draw_practice_help() {
       {"Trot through the turns for fastest times.", -0.466667f},
   };
   for (const auto& line : LINES)
-    draw_fitted_text(0.0f, line.y, HUD_SCALE, SCREEN_TEXT_WIDTH, TEXT_WHITE, line.text, FONT_CENTERED_X, 0.006f);
+    draw_fitted_text(0.0f, line.y, HUD_SCALE, SCREEN_TEXT_WIDTH, TEXT_WHITE, line.text, FONT_CENTERED_X,
+                     0.006f);
 }
 
 // The start panel; true when this frame's press dismissed it.
@@ -449,8 +450,8 @@ void draw_race_hud_texts() {
   if (disqualified) {
     draw_fitted_text(CLOCK_X, 0.683333f, CLOCK_SCALE, CLOCK_WIDTH, TEXT_RED, "DQ  ", FONT_CENTERED_ON_X);
     if (current_mode == MODE_PRACTICE)
-      draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, TEXT_RED, run_message.c_str(), FONT_CENTERED_X,
-                       0.004f);
+      draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, TEXT_RED, run_message.c_str(),
+                       FONT_CENTERED_X, 0.004f);
     return;
   }
   // The three numbers at one size: the widest fitted to the box.
@@ -460,7 +461,8 @@ void draw_race_hud_texts() {
   std::snprintf(numbers[2], sizeof numbers[2], "%6.2f", hud_time + barrel_penalty);
   float scale = CLOCK_SCALE;
   if (PltRenderer* r = Engine::renderer; r && r->small_font)
-    for (const char* n : numbers) scale = std::min(scale, fitted_scale(*r->small_font, n, CLOCK_SCALE, CLOCK_WIDTH));
+    for (const char* n : numbers)
+      scale = std::min(scale, fitted_scale(*r->small_font, n, CLOCK_SCALE, CLOCK_WIDTH));
   const float rise = CLOCK_SCALE - scale;
   draw_small_text(CLOCK_X, 0.683333f + rise, scale, TEXT_WHITE, numbers[0], FONT_CENTERED_ON_X);
   draw_small_text(CLOCK_X, 0.566667f + rise, scale, TEXT_WHITE, numbers[1], FONT_CENTERED_ON_X);

@@ -284,7 +284,8 @@ void screen_results() {
   const ResultLines lines =
       result_lines(running_event, not_qualified, disqualified, run_message, qualified_event());
   const std::uint32_t colour = lines.red ? TEXT_RED : TEXT_WHITE;
-  draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, colour, lines.first.c_str(), FONT_CENTERED_X, 0.004f);
+  draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, colour, lines.first.c_str(), FONT_CENTERED_X,
+                   0.004f);
   draw_fitted_text(0.0f, -0.855f, 0.07f, SCREEN_TEXT_WIDTH, colour, lines.second.c_str(), FONT_CENTERED_X,
                    0.004f);
 }

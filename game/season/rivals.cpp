@@ -75,7 +75,8 @@ void draw_texts(const std::vector<TableText>& texts) {
   if (!font) return;
   float scale = TEXT_SCALE;
   for (const TableText& t : texts)
-    scale = std::min(scale, fitted_scale(*font, t.text.c_str(), TEXT_SCALE, TABLE_RIGHT - (t.x + 1.0f) / 2.0f));
+    scale =
+        std::min(scale, fitted_scale(*font, t.text.c_str(), TEXT_SCALE, TABLE_RIGHT - (t.x + 1.0f) / 2.0f));
   for (const TableText& t : texts)
     font->draw_text_shadowed(t.x, t.y + (TEXT_SCALE - scale), 0.0f, scale, scale, t.colour, t.text.c_str(), 0,
                              SHADOW_OFFSET, SHADOW_OFFSET);

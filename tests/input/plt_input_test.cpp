@@ -491,7 +491,8 @@ TEST(SystemKeyboardPresses, EveryPressIsAnEdgeOfItsOwn) {
       {"one tap between two polls", {1, 0, 0}, {true, false, false}},
       {"two taps between two polls", {2, 0, 0, 0}, {true, false, true, false}},
       {"a tap in the poll after a reported press", {1, 1, 0, 0}, {true, false, true, false}},
-      {"presses beyond the limit are dropped", {9, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"presses beyond the limit are dropped",
+       {9, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        {true, false, true, false, true, false, true, false, false, false}},
   };
   EngineConfig::has_focus = 1;

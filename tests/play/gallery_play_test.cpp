@@ -30,8 +30,8 @@ struct Mode {
 void PrintTo(const Mode& m, std::ostream* out) { *out << m.width << "x" << m.height; }
 
 const Mode MODES[] = {
-    {640, 480, "640X480"}, {800, 600, "800X600"}, {1024, 768, "1024X768"}, {1280, 1024, "1280X1024"},
-    {1600, 1200, "1600X1200"},
+    {640, 480, "640X480"},     {800, 600, "800X600"},     {1024, 768, "1024X768"},
+    {1280, 1024, "1280X1024"}, {1600, 1200, "1600X1200"},
 };
 
 class Gallery : public ::testing::TestWithParam<Mode> {
@@ -108,7 +108,8 @@ class Gallery : public ::testing::TestWithParam<Mode> {
   // Presses the key until the picture changes, then waits for it to settle.
   bool press_to_new_screen(const char* key, Seconds limit = Seconds(30)) {
     const Image before = p().frame();
-    if (!p().press_until(key, [&](const Image& i) { return changed_share(before, i) > 0.02; }, limit))
+    if (!p().press_until(
+            key, [&](const Image& i) { return changed_share(before, i) > 0.02; }, limit))
       return false;
     return settled_after(before, limit);
   }
@@ -126,7 +127,8 @@ class Gallery : public ::testing::TestWithParam<Mode> {
   }
 
   void back_to(const Look& look) {
-    ASSERT_TRUE(p().press_until("Escape", [&](const Image& i) { return looks_like(i, look); }, Seconds(60)))
+    ASSERT_TRUE(p().press_until(
+        "Escape", [&](const Image& i) { return looks_like(i, look); }, Seconds(60)))
         << "Escape does not lead back to " << look.name;
   }
 
@@ -199,7 +201,8 @@ TEST_P(Gallery, EveryScreen) {
   shot("results");
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
   shot("season_summary");
-  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
   // The notice while the photograph is saved, then the hub's menu.
   if (selected_item(p().frame(), HUB_MENU) < 0) shot("saving_scrapbook_image");
   ASSERT_TRUE(wait_until_image([](const Image& i) { return selected_item(i, HUB_MENU) >= 0; }, Seconds(60)));
@@ -251,7 +254,8 @@ TEST_P(Gallery, EveryScreen) {
   back_to(HUB);
 
   ASSERT_TRUE(p().select(HUB_MENU, HUB_REPLAY));
-  ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return !looks_like(i, HUB); }, Seconds(60)));
+  ASSERT_TRUE(p().press_until(
+      "Return", [](const Image& i) { return !looks_like(i, HUB); }, Seconds(60)));
   ASSERT_GE(p().wait_for_any({&RACE, &RESULTS}, Seconds(60)), 0) << "the replay does not start";
   shot("replay");
   back_to(HUB);
@@ -274,6 +278,8 @@ TEST_P(Gallery, EveryScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Gallery, ::testing::ValuesIn(MODES),
-                         [](const ::testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

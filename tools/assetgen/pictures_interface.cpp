@@ -110,7 +110,8 @@ double plate_text_size(Box b, const char* text) {
 }
 
 // A text size of 0 takes the plate's own (plate_text_size).
-void plate(cairo_t* cr, Box b, const char* text, Look look, Glyph glyph, uint32_t seed, double text_size = 0) {
+void plate(cairo_t* cr, Box b, const char* text, Look look, Glyph glyph, uint32_t seed,
+           double text_size = 0) {
   Box p = plate_inside(b);
   double r = std::min(p.h * 0.35, 18.0);
   if (look == Look::on) {  // a warm glow behind

@@ -79,8 +79,8 @@ Rect opaque_part(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::ui
 class LayoutDevice : public plt::RecordingDevice {
  public:
   using RecordingDevice::RecordingDevice;
-  std::unique_ptr<plt::GpuTexture> create_texture(std::uint32_t w, std::uint32_t h,
-                                                  const std::vector<std::vector<std::uint8_t>>& levels) override {
+  std::unique_ptr<plt::GpuTexture> create_texture(
+      std::uint32_t w, std::uint32_t h, const std::vector<std::vector<std::uint8_t>>& levels) override {
     auto t = RecordingDevice::create_texture(w, h, levels);
     if (t && levels[0].size() >= std::size_t{w} * h * 4) opaque[t->id] = opaque_part(levels[0], w, h);
     return t;
@@ -138,7 +138,8 @@ class Glyphs {
       for (std::uint32_t y = cy0; y < cy1; ++y)
         for (std::uint32_t x = cx0; x < cx1; ++x)
           if (font.alpha[std::size_t{y} * w + x] >= 0x40)
-            r.add({float(x - cx0) / cw, float(y - cy0) / ch, float(x - cx0 + 1) / cw, float(y - cy0 + 1) / ch});
+            r.add(
+                {float(x - cx0) / cw, float(y - cy0) / ch, float(x - cx0 + 1) / cw, float(y - cy0 + 1) / ch});
     }
     inks_[c] = r;
     return r;
@@ -203,7 +204,8 @@ std::vector<Drawn> drawn(const LayoutDevice& d, const std::vector<const Glyphs*>
     const float w = quad.x1 - quad.x0, h = quad.y1 - quad.y0;
     std::ostringstream what;
     what << "picture " << r.state.texture->width << "x" << r.state.texture->height;
-    out.push_back({false, what.str(),
+    out.push_back({false,
+                   what.str(),
                    {quad.x0 + o.x0 * w, quad.y0 + o.y0 * h, quad.x0 + o.x1 * w, quad.y0 + o.y1 * h}});
   }
   return out;
@@ -334,7 +336,8 @@ TEST_P(Layout, MenuScreensKeepTheirLinesInsideTheirPanels) {
        },
        true},
       {"save question with its reason", SCREEN_CONFIRM_SAVE,
-       [] { std::snprintf(confirm_text, sizeof confirm_text, "%s", "Current Game has not been saved."); }, true},
+       [] { std::snprintf(confirm_text, sizeof confirm_text, "%s", "Current Game has not been saved."); },
+       true},
       {"save question", SCREEN_CONFIRM_SAVE, [] { confirm_text[0] = 0; }, true},
       {"save list with long names", SCREEN_SAVE_GAME,
        [] {

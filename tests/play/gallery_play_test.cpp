@@ -201,8 +201,10 @@ TEST_P(Gallery, EveryScreen) {
   shot("results");
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
   shot("season_summary");
+  // The summary's wood passes for the hub's, so the summary must be gone too.
   ASSERT_TRUE(p().press_until(
-      "Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
+      "Return", [](const Image& i) { return looks_like(i, HUB) && !looks_like(i, SEASON_SUMMARY); },
+      Seconds(60)));
   // The notice while the photograph is saved, then the hub's menu.
   if (selected_item(p().frame(), HUB_MENU) < 0) shot("saving_scrapbook_image");
   ASSERT_TRUE(wait_until_image([](const Image& i) { return selected_item(i, HUB_MENU) >= 0; }, Seconds(60)));

@@ -412,7 +412,6 @@ TEST_P(Layout, RaceHudStandingsAndSummaryKeepTheirLinesInsideTheirPanels) {
          build_summary_ribbons(1, NATIONAL_EVENT);
          season_summary_panel->draw();
          draw_results(11, NATIONAL_EVENT, 123.45f, 0);
-         release_summary_ribbons();
        }},
       {"saving the photograph", [] { show_saving_scrapbook_image(); }},
   };
@@ -421,6 +420,8 @@ TEST_P(Layout, RaceHudStandingsAndSummaryKeepTheirLinesInsideTheirPanels) {
     EXPECT_TRUE(found.empty()) << c.name << ":" << joined(found);
     EXPECT_GT(lines_, 0) << c.name << " drew no line";
   }
+  // The ribbons outlive the draws that name their pictures until here.
+  release_summary_ribbons();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Layout,

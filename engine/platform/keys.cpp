@@ -81,9 +81,31 @@ int layout_scancode(int vk, int fallback) {
   return sc == SDL_SCANCODE_UNKNOWN ? fallback : int(sc);
 }
 
-std::array<bool, SDL_NUM_SCANCODES>& latched_keys() {
-  static std::array<bool, SDL_NUM_SCANCODES> keys{};
+// The presses of one key the event pump saw and the readings have not yet
+// reported, and whether the last reading reported it down.
+struct KeyLatch {
+  std::uint8_t pending = 0;
+  bool reported = false;
+};
+// Presses waiting beyond this many are dropped.
+constexpr std::uint8_t MAX_PENDING_PRESSES = 4;
+
+std::array<KeyLatch, SDL_NUM_SCANCODES>& latched_keys() {
+  static std::array<KeyLatch, SDL_NUM_SCANCODES> keys{};
   return keys;
+}
+
+// A waiting press reads down, one press a reading; a key the last reading
+// saw down reads up once first, so that each press is an edge of its own.
+bool reads_down(const KeyLatch& latch, bool held) {
+  if (latch.pending == 0) return held;
+  return !latch.reported;
+}
+
+bool held_now(int scancode) {
+  int n = 0;
+  const Uint8* state = SDL_GetKeyboardState(&n);
+  return scancode >= 0 && scancode < n && state[scancode] != 0;
 }
 
 std::array<bool, 3>& latched_buttons() {
@@ -94,7 +116,15 @@ std::array<bool, 3>& latched_buttons() {
 class SdlKeyboard final : public KeyboardSource {
  public:
   std::string take_text() override { return std::exchange(typed(), {}); }
-  void end_reading() override { latched_keys().fill(false); }
+  void end_reading() override {
+    auto& keys = latched_keys();
+    for (std::size_t sc = 0; sc < keys.size(); ++sc) {
+      KeyLatch& latch = keys[sc];
+      const bool down = reads_down(latch, held_now(static_cast<int>(sc)));
+      if (down && latch.pending > 0 && !latch.reported) --latch.pending;
+      latch.reported = down;
+    }
+  }
 
   bool is_down(int vk) const override {
     if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
@@ -104,11 +134,11 @@ class SdlKeyboard final : public KeyboardSource {
                                                                  : vk == VK_RBUTTON ? 1
                                                                                     : 2];
     }
-    int n = 0;
-    const Uint8* state = SDL_GetKeyboardState(&n);
     for (int code : vk_scancodes(vk)) {
       int sc = layout_scancode(vk, code);
-      if (sc >= 0 && sc < n && (state[sc] || latched_keys()[static_cast<std::size_t>(sc)])) return true;
+      if (sc >= 0 && sc < SDL_NUM_SCANCODES &&
+          reads_down(latched_keys()[static_cast<std::size_t>(sc)], held_now(sc)))
+        return true;
     }
     return false;
   }
@@ -117,8 +147,9 @@ class SdlKeyboard final : public KeyboardSource {
 }  // namespace
 
 void note_key_down(int scancode) {
-  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES)
-    latched_keys()[static_cast<std::size_t>(scancode)] = true;
+  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
+  KeyLatch& latch = latched_keys()[static_cast<std::size_t>(scancode)];
+  if (latch.pending < MAX_PENDING_PRESSES) ++latch.pending;
 }
 
 void note_button_down(int button) {

@@ -89,8 +89,9 @@ class KeyboardSource {
   // Shift or Caps Lock produced it), handed over once.
   virtual std::string take_text() { return {}; }
 
-  // Ends one reading of every key: a key that went down and up again since
-  // the last reading was reported down in it, and counts no more.
+  // Ends one reading of every key. Each press since the last reading is
+  // reported down in a reading of its own, even when the key went up again
+  // in between; a key already down in the last reading reads up once first.
   virtual void end_reading() {}
 };
 
@@ -103,8 +104,9 @@ KeyboardSource& system_keyboard();
 inline constexpr std::size_t MAX_TYPED_TEXT = 256;
 void note_typed_text(std::string_view utf8);
 
-// Presses seen by the event pump, kept until the next reading so that a key
-// or button that goes down and up between two readings still counts once.
+// Presses seen by the event pump, kept for the readings: every key press
+// counts (two between two readings make two), a button press at least once.
+// Auto-repeated key downs are not presses.
 void note_key_down(int scancode);
 void note_button_down(int button);  // 0 left, 1 right, 2 middle
 // The button's latched press, cleared by the call.

@@ -47,7 +47,7 @@ bool translate(const SDL_Event& e, Message* out) {
     return false;
   }
   if (e.type == SDL_KEYDOWN) {
-    note_key_down(e.key.keysym.scancode);
+    if (e.key.repeat == 0) note_key_down(e.key.keysym.scancode);
     return false;
   }
   if (e.type == SDL_MOUSEBUTTONDOWN) {

@@ -430,3 +430,17 @@ int BitmapFont::render_3d_text(const char* text, uint32_t draw_flags) {
   device->end_scene();
   return 0;
 }
+
+float fitted_scale(const BitmapFont& font, const char* text, float scale, float width) {
+  if (!text || !font.device || scale <= 0.0f) return scale;
+  const plt::Viewport vp = font.device->get_viewport();
+  const auto w = static_cast<float>(vp.width);
+  const auto h = static_cast<float>(vp.height);
+  const float line_h = (font.tex_coords[0][3] - font.tex_coords[0][1]) * static_cast<float>(font.tex_height);
+  if (w <= 0.0f || line_h <= 0.0f) return scale;
+  // The drawn extent: the advances plus the glyph cell's spacing either side.
+  const float spacing = 2.0f * static_cast<float>(font.spacing) * scale * h / line_h;
+  const float extent = font.first_line_width(text, scale, h) + spacing;
+  const float room = width * w;
+  return extent > room && extent > 0.0f ? scale * room / extent : scale;
+}

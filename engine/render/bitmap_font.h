@@ -77,3 +77,8 @@ class BitmapFont {
 
 // GDI's MulDiv: a * b / c rounded to the nearest.
 int32_t mul_div(int32_t a, int32_t b, int32_t c);
+
+// The scale at which the first line of the text, drawn by draw_text_scaled
+// on the font's device, spans at most `width` (a share of the viewport's
+// width); never more than `scale`.
+float fitted_scale(const BitmapFont& font, const char* text, float scale, float width);

@@ -194,7 +194,7 @@ const MenuDefinition MENU_SET[MENU_COUNT] = {
     slots("LoadGame", LOAD_GAME_ROWS),
     panel("LeaderSmall", 0.5f, 0.23f, false),
     panel("LeaderLarge", 0.5f, 0.57f, false),
-    panel("SeasonSummary", 0.5f, 0.5f, true),
+    panel("SeasonSummary", 0.5f, 0.5f, false),
     button("Groom", 0.8f, 0.8f, GROOM_PROPS_ROWS),
     button("Groom", 0.065f, 0.865f, GROOM_BACK_ROWS),
     button("Hud", 0.065f, 0.865f, HUD_NEXT_ROWS),

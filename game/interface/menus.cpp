@@ -219,6 +219,11 @@ HitBox hit_box(const HitRect& rect) {
 
 void copy_text(char (&out)[SLOT_TEXT_SIZE], const char* text) { std::snprintf(out, sizeof out, "%s", text); }
 
+// A slot's lines start at x -0.4 (0.3 of the width) and stay inside its row,
+// which ends at 0.772 of the width.
+constexpr float SLOT_TEXT_X = -0.4f;
+constexpr float SLOT_TEXT_WIDTH = 0.45f;
+
 }  // namespace
 
 void play_selection_sound() {
@@ -529,14 +534,17 @@ void SlotMenu::draw() {
     if (!font) continue;
     std::uint32_t colour = i == selected ? 0xFFF5FC33u : 0xFFFFFFFFu;
     float fi = static_cast<float>(i);
+    // Each line fitted to its row, kept centred on the height it had.
+    auto line = [&](float y, float scale, const char* text) {
+      const float s = fitted_scale(*font, text, scale, SLOT_TEXT_WIDTH);
+      font->draw_text_shadowed(SLOT_TEXT_X, y + (scale - s), 0.0f, s, s, colour, text, 0, 0.004f, 0.004f);
+    };
     if (slot.text2[0] == 0) {
-      font->draw_text_shadowed(-0.4f, (76.0f * fi + 120.0f - 300.0f) / 300.0f, 0.0f, 0.085f, 0.085f, colour,
-                               slot.text1, 0, 0.004f, 0.004f);
+      line((76.0f * fi + 120.0f - 300.0f) / 300.0f, 0.085f, slot.text1);
     } else {
       float base = (77.5f * fi + 120.0f - 300.0f) / 300.0f - 0.058f;
-      font->draw_text_shadowed(-0.4f, base, 0.0f, 0.05f, 0.05f, colour, slot.text1, 0, 0.004f, 0.004f);
-      font->draw_text_shadowed(-0.4f, base + 0.06f, 0.0f, 0.05f, 0.05f, colour, slot.text2, 0, 0.004f,
-                               0.004f);
+      line(base, 0.05f, slot.text1);
+      line(base + 0.06f, 0.05f, slot.text2);
     }
   }
   if (!items.empty()) {

@@ -18,6 +18,11 @@ bool name_edit_active = false;
 
 namespace {
 
+constexpr float EDIT_TEXT_SCALE = 0.085f;
+// The name panel's field, from the text's x (0.325 of the width) to its right
+// edge at 0.711.
+constexpr float EDIT_FIELD_WIDTH = 0.375f;
+
 bool pressed(int vk) { return Engine::input && Engine::input->key_pressed(vk) != 0; }
 
 void draw_edit_text() {
@@ -25,8 +30,11 @@ void draw_edit_text() {
   if (!font) return;
   float now = game_context.clock ? game_context.clock->last : 0.0f;
   std::string text(name_edit_text, name_edit_length);
+  // Fitted to the name field with the cursor on, so the size holds while it blinks.
+  const float scale = fitted_scale(*font, (text + "_").c_str(), EDIT_TEXT_SCALE, EDIT_FIELD_WIDTH);
   if (static_cast<long long>(std::floor(2.0f * now)) % 2 != 0) text += "_";
-  font->draw_text_scaled(-0.35f, -0.3333333f, 0.0f, 0.085f, 0.085f, 0xFF0000FFu, text.c_str(), 0);
+  font->draw_text_scaled(-0.35f, -0.3333333f + (EDIT_TEXT_SCALE - scale), 0.0f, scale, scale, 0xFF0000FFu,
+                         text.c_str(), 0);
 }
 
 }  // namespace

@@ -91,14 +91,16 @@ void restart_screen_time() {
   if (game_context.clock) game_context.clock->restart();
 }
 
-// The questions and help lines: small font, centred, shadow 0.004.
-void text(float x, float y, float scale, std::uint32_t colour, const char* line) {
-  draw_small_text_shadowed(x, y, scale, colour, line, FONT_CENTERED_X, 0.004f);
+// The questions and help lines: small font, centred, shadow 0.004, fitted
+// to the width they have (the question panel's, or the screen's).
+void text(float x, float y, float scale, std::uint32_t colour, const char* line, float width) {
+  draw_fitted_text(x, y, scale, width, colour, line, FONT_CENTERED_X, 0.004f);
 }
 
-// A notice line as the save notices draw it: centred, scale 0.085.
-void notice(float y, const char* line) {
-  draw_small_text_shadowed(0.0f, y, 0.085f, TEXT_WHITE, line, FONT_CENTERED_X, 0.006f);
+// A notice line as the save notices draw it: centred, scale 0.085, fitted to
+// the notice panel (or to the screen where no panel is drawn).
+void notice(float y, const char* line, float width = PANEL_TEXT_WIDTH) {
+  draw_fitted_text(0.0f, y, 0.085f, width, TEXT_WHITE, line, FONT_CENTERED_X, 0.006f);
 }
 
 // The refused slot's second line says so, in the list's own place for it.
@@ -352,12 +354,14 @@ void screen_choose_event(ScreenState state) {
 
   std::uint32_t item = choose_event_menu ? choose_event_menu->selected : 3;
   if (item < 3) {
-    text(-0.2f, 0.73f, 0.07f, HELP_COLOUR, EVENT_HELP[item][0]);
-    text(-0.2f, 0.85f, 0.07f, HELP_COLOUR, EVENT_HELP[item][1]);
+    text(-0.2f, 0.73f, 0.07f, HELP_COLOUR, EVENT_HELP[item][0], SCREEN_TEXT_WIDTH);
+    text(-0.2f, 0.85f, 0.07f, HELP_COLOUR, EVENT_HELP[item][1], SCREEN_TEXT_WIDTH);
   }
   if (season_won()) {
-    text(-0.2f, -0.95f, 0.06f, YELLOW, "This Season is over, but you can start a new Season with the");
-    text(-0.2f, -0.85f, 0.06f, YELLOW, "same horse & rider by selecting New Game from the Main Menu.");
+    text(-0.2f, -0.95f, 0.06f, YELLOW, "This Season is over, but you can start a new Season with the",
+         SCREEN_TEXT_WIDTH);
+    text(-0.2f, -0.85f, 0.06f, YELLOW, "same horse & rider by selecting New Game from the Main Menu.",
+         SCREEN_TEXT_WIDTH);
   }
 }
 
@@ -365,10 +369,10 @@ void screen_confirm_save() {
   menu_backdrop();
   if (confirm_save_menu) confirm_save_menu->draw();
   if (confirm_text[0]) {
-    text(-0.2f, -0.25f, 0.07f, TEXT_WHITE, confirm_text);
-    text(-0.2f, -0.15f, 0.07f, TEXT_WHITE, "Do you want to save your game?");
+    text(-0.2f, -0.25f, 0.07f, TEXT_WHITE, confirm_text, PANEL_TEXT_WIDTH);
+    text(-0.2f, -0.15f, 0.07f, TEXT_WHITE, "Do you want to save your game?", PANEL_TEXT_WIDTH);
   } else {
-    text(-0.2f, -0.2f, 0.07f, TEXT_WHITE, "Do you want to save your game?");
+    text(-0.2f, -0.2f, 0.07f, TEXT_WHITE, "Do you want to save your game?", PANEL_TEXT_WIDTH);
   }
   int choice = confirm_save_menu ? confirm_save_menu->handle_input(pressed_bits(), mouse_pressed()) : 0;
   switch (choice) {
@@ -464,9 +468,9 @@ void screen_save_done() {
 
 void screen_no_free_slot() {
   menu_backdrop();
-  notice(-0.966667f, "There are no Slots available");
-  notice(-0.833333f, "to save this Season.");
-  notice(-0.7f, "Please Select a Save Slot.");
+  notice(-0.966667f, "There are no Slots available", SCREEN_TEXT_WIDTH);
+  notice(-0.833333f, "to save this Season.", SCREEN_TEXT_WIDTH);
+  notice(-0.7f, "Please Select a Save Slot.", SCREEN_TEXT_WIDTH);
   float t = screen_time();
   if (t > 4.0f && pressed_bits() != 0) {
     play_ui_sound(CONFIRM_SOUND);

@@ -231,8 +231,7 @@ void draw_hud() {
   if (hud_long_sprite) hud_long_sprite->draw();
   if (back_button_menu) back_button_menu->draw();
   if (next_challenge_open() && next_challenge_menu) next_challenge_menu->draw();
-  draw_small_text(-0.675f, 0.696667f, 0.067f, TEXT_WHITE, hud_line.c_str(), 0);
-  draw_small_text(-0.925f, 0.813333f, 0.06f, TEXT_WHITE, hud_line2.c_str(), 0);
+  draw_hud_lines(hud_line.c_str(), hud_line2.c_str(), 0.06f);
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ constexpr std::uint32_t SOUND_PRAISE = 44;
 constexpr float HUD_SCALE = 0.067f;
 constexpr float CLOCK_SCALE = 0.078f;
 constexpr float CLOCK_X = 0.85f;
+// The HUD's boxes, as shares of the screen's width: the long one's lines from
+// their x to its right edge, the short one's numbers centred in its right part.
+constexpr float HUD_LINE_WIDTH = 0.57f;
+constexpr float HUD_SECOND_LINE_WIDTH = 0.70f;
+constexpr float CLOCK_WIDTH = 0.125f;
 
 bool same_position(const Vector4& a, const Vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -271,7 +276,8 @@ void draw_practice_help() {
       {"Trot through the turns for fastest times.", -0.466667f},
   };
   for (const auto& line : LINES)
-    draw_small_text_shadowed(0.0f, line.y, HUD_SCALE, TEXT_WHITE, line.text, FONT_CENTERED_X, 0.006f);
+    draw_fitted_text(0.0f, line.y, HUD_SCALE, SCREEN_TEXT_WIDTH, TEXT_WHITE, line.text, FONT_CENTERED_X,
+                     0.006f);
 }
 
 // The start panel; true when this frame's press dismissed it.
@@ -328,30 +334,39 @@ void reset_run_state() {
 
 void show_saving_scrapbook_image() {
   draw_menu(blank_menu);
-  draw_small_text_shadowed(0.0f, -0.333333f, 0.085f, TEXT_WHITE, "Saving Scrapbook Image...", FONT_CENTERED_X,
-                           0.006f);
+  draw_fitted_text(0.0f, -0.333333f, 0.085f, PANEL_TEXT_WIDTH, TEXT_WHITE, "Saving Scrapbook Image...",
+                   FONT_CENTERED_X, 0.006f);
   wait_cursor();
+}
+
+void draw_hud_lines(const char* line, const char* second, float second_scale) {
+  draw_fitted_text(-0.675f, 0.696667f, HUD_SCALE, HUD_LINE_WIDTH, TEXT_WHITE, line, 0);
+  draw_fitted_text(-0.925f, 0.813333f, second_scale, HUD_SECOND_LINE_WIDTH, TEXT_WHITE, second, 0);
 }
 
 void draw_race_hud_texts() {
   draw_sprite(hud_long_sprite);
   draw_sprite(hud_short_sprite);
-  draw_small_text(-0.675f, 0.696667f, HUD_SCALE, TEXT_WHITE, hud_line.c_str(), 0);
-  draw_small_text(-0.925f, 0.813333f, HUD_SCALE, TEXT_WHITE,
-                  EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0], 0);
+  draw_hud_lines(hud_line.c_str(), EVENT_NAMES[running_event < EVENT_COUNT ? running_event : 0], HUD_SCALE);
   if (disqualified) {
-    draw_small_text(CLOCK_X, 0.683333f, CLOCK_SCALE, TEXT_RED, "DQ  ", FONT_CENTERED_ON_X);
+    draw_fitted_text(CLOCK_X, 0.683333f, CLOCK_SCALE, CLOCK_WIDTH, TEXT_RED, "DQ  ", FONT_CENTERED_ON_X);
     if (current_mode == MODE_PRACTICE)
-      draw_small_text_shadowed(0.0f, -0.975f, 0.07f, TEXT_RED, run_message.c_str(), FONT_CENTERED_X, 0.004f);
+      draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, TEXT_RED, run_message.c_str(),
+                       FONT_CENTERED_X, 0.004f);
     return;
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "%6.2f", barrel_penalty);
-  draw_small_text(CLOCK_X, 0.683333f, CLOCK_SCALE, TEXT_WHITE, text, FONT_CENTERED_ON_X);
-  std::snprintf(text, sizeof text, "%6.2f", hud_time);
-  draw_small_text(CLOCK_X, 0.566667f, CLOCK_SCALE, TEXT_WHITE, text, FONT_CENTERED_ON_X);
-  std::snprintf(text, sizeof text, "%6.2f", hud_time + barrel_penalty);
-  draw_small_text(CLOCK_X, 0.8f, CLOCK_SCALE, TEXT_WHITE, text, FONT_CENTERED_ON_X);
+  // The three numbers at one size: the widest fitted to the box.
+  char numbers[3][32];
+  std::snprintf(numbers[0], sizeof numbers[0], "%6.2f", barrel_penalty);
+  std::snprintf(numbers[1], sizeof numbers[1], "%6.2f", hud_time);
+  std::snprintf(numbers[2], sizeof numbers[2], "%6.2f", hud_time + barrel_penalty);
+  float scale = CLOCK_SCALE;
+  if (BitmapFont* font = screen_small_font())
+    for (const char* n : numbers) scale = std::min(scale, fitted_scale(*font, n, CLOCK_SCALE, CLOCK_WIDTH));
+  const float rise = CLOCK_SCALE - scale;
+  draw_small_text(CLOCK_X, 0.683333f + rise, scale, TEXT_WHITE, numbers[0], FONT_CENTERED_ON_X);
+  draw_small_text(CLOCK_X, 0.566667f + rise, scale, TEXT_WHITE, numbers[1], FONT_CENTERED_ON_X);
+  draw_small_text(CLOCK_X, 0.8f + rise, scale, TEXT_WHITE, numbers[2], FONT_CENTERED_ON_X);
 }
 
 void draw_ride(bool arrows) {

@@ -63,6 +63,9 @@ void play_praise_sound();
 // mark (with run_message in practice) or the penalty, time and total. The
 // results screen keeps it for its first two seconds.
 void draw_race_hud_texts();
+// The long HUD box's two lines (the second at its own scale), each fitted to
+// the box.
+void draw_hud_lines(const char* line, const char* second, float second_scale);
 
 // The "Blank" menu with "Saving Scrapbook Image..." and the wait cursor: the
 // frame before the run's photograph is taken.

@@ -51,6 +51,12 @@ constexpr std::uint32_t FIRST_GLOW_PRESET = 6;
 constexpr float LAP_SPEED = 1.5f;
 constexpr std::uint32_t SUMMARY_COLOUR = 0xFFF5F5F5u;
 constexpr float SUMMARY_SHADOW = 0.004f;
+// The summary panel's columns, as shares of the screen's width: the lines
+// from x -0.7 to the ribbons' column (from 0.752), the earlier events' names
+// up to their times at x 0.25, and the times up to the ribbons.
+constexpr float SUMMARY_LINE_WIDTH = 0.59f;
+constexpr float SUMMARY_NAME_WIDTH = 0.46f;
+constexpr float SUMMARY_TIME_WIDTH = 0.115f;
 
 constexpr const char* const BIG_RIBBONS[4] = {nullptr, "bigRibbonBlue", "bigRibbonRed", "bigRibbonWhite"};
 constexpr const char* const SMALL_RIBBONS[4] = {nullptr, "smallRibbonBlue", "smallRibbonRed",
@@ -189,17 +195,18 @@ ResultLines result_lines(std::uint32_t event, std::uint8_t not_qualified_run, st
 
 void draw_results(std::uint32_t placing, std::uint32_t event, float time, std::uint8_t disqualified_run) {
   if (event >= EVENT_COUNT) return;
-  draw_small_text_shadowed(-0.7f, -0.716667f, 0.067f, SUMMARY_COLOUR, EVENT_NAMES[event], 0, SUMMARY_SHADOW);
+  draw_fitted_text(-0.7f, -0.716667f, 0.067f, SUMMARY_LINE_WIDTH, SUMMARY_COLOUR, EVENT_NAMES[event], 0,
+                   SUMMARY_SHADOW);
   char text[96];
   const std::string place = place_text(placing);
   if (disqualified_run) std::snprintf(text, sizeof text, "%s place              Disqualified", place.c_str());
   else std::snprintf(text, sizeof text, "%s place              Time: %.2f", place.c_str(), time);
-  draw_small_text_shadowed(-0.7f, -0.583333f, 0.067f, SUMMARY_COLOUR, text, 0, SUMMARY_SHADOW);
+  draw_fitted_text(-0.7f, -0.583333f, 0.067f, SUMMARY_LINE_WIDTH, SUMMARY_COLOUR, text, 0, SUMMARY_SHADOW);
   for (std::uint32_t i = event; i-- > 1;) {
     const float y = (static_cast<float>(event - i) * 49.0f - 170.0f) / 300.0f;
-    draw_small_text_shadowed(-0.7f, y, 0.05f, SUMMARY_COLOUR, EVENT_NAMES[i], 0, SUMMARY_SHADOW);
+    draw_fitted_text(-0.7f, y, 0.05f, SUMMARY_NAME_WIDTH, SUMMARY_COLOUR, EVENT_NAMES[i], 0, SUMMARY_SHADOW);
     std::snprintf(text, sizeof text, "Time: %.2f", save_data.events[i].best_time);
-    draw_small_text_shadowed(0.25f, y, 0.05f, SUMMARY_COLOUR, text, 0, SUMMARY_SHADOW);
+    draw_fitted_text(0.25f, y, 0.05f, SUMMARY_TIME_WIDTH, SUMMARY_COLOUR, text, 0, SUMMARY_SHADOW);
   }
   for (std::uint32_t i = event; i >= 1; --i)
     if (summary_ribbons[i]) summary_ribbons[i]->draw();
@@ -276,8 +283,10 @@ void screen_results() {
   const ResultLines lines =
       result_lines(running_event, not_qualified, disqualified, run_message, qualified_event());
   const std::uint32_t colour = lines.red ? TEXT_RED : TEXT_WHITE;
-  draw_small_text_shadowed(0.0f, -0.975f, 0.07f, colour, lines.first.c_str(), FONT_CENTERED_X, 0.004f);
-  draw_small_text_shadowed(0.0f, -0.855f, 0.07f, colour, lines.second.c_str(), FONT_CENTERED_X, 0.004f);
+  draw_fitted_text(0.0f, -0.975f, 0.07f, SCREEN_TEXT_WIDTH, colour, lines.first.c_str(), FONT_CENTERED_X,
+                   0.004f);
+  draw_fitted_text(0.0f, -0.855f, 0.07f, SCREEN_TEXT_WIDTH, colour, lines.second.c_str(), FONT_CENTERED_X,
+                   0.004f);
 }
 
 void screen_season_summary() {

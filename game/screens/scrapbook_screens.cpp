@@ -152,11 +152,14 @@ void draw_page_texts() {
                   static_cast<double>(event.best_time));
   }
   if (!line2[0]) {
-    draw_small_text_shadowed(0.0f, 0.433333f, TEXT_SCALE, TITLE_COLOUR, line1, FONT_CENTERED_X, TEXT_SHADOW);
+    draw_fitted_text(0.0f, 0.433333f, TEXT_SCALE, SCREEN_TEXT_WIDTH, TITLE_COLOUR, line1, FONT_CENTERED_X,
+                     TEXT_SHADOW);
     return;
   }
-  draw_small_text_shadowed(0.0f, 0.35f, TEXT_SCALE, TITLE_COLOUR, line1, FONT_CENTERED_X, TEXT_SHADOW);
-  draw_small_text_shadowed(0.0f, 0.483333f, TEXT_SCALE, TEXT_WHITE, line2, FONT_CENTERED_X, TEXT_SHADOW);
+  draw_fitted_text(0.0f, 0.35f, TEXT_SCALE, SCREEN_TEXT_WIDTH, TITLE_COLOUR, line1, FONT_CENTERED_X,
+                   TEXT_SHADOW);
+  draw_fitted_text(0.0f, 0.483333f, TEXT_SCALE, SCREEN_TEXT_WIDTH, TEXT_WHITE, line2, FONT_CENTERED_X,
+                   TEXT_SHADOW);
 }
 
 void leave_scrapbook() {
@@ -413,9 +416,9 @@ void screen_printing() {
   }
   if (scrapbook_book) scrapbook_book->draw(false);
   if (blank_menu) blank_menu->draw();
-  draw_small_text_shadowed(0.0f, -0.333333f, 0.085f, TEXT_WHITE,
-                           print_result == 0 ? "Printing Scrapbook Page..." : "Error Printing Scrapbook!",
-                           FONT_CENTERED_X, TEXT_SHADOW);
+  draw_fitted_text(0.0f, -0.333333f, 0.085f, PANEL_TEXT_WIDTH, TEXT_WHITE,
+                   print_result == 0 ? "Printing Scrapbook Page..." : "Error Printing Scrapbook!",
+                   FONT_CENTERED_X, TEXT_SHADOW);
 }
 
 void screen_save_scrapbook_image() {

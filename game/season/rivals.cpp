@@ -1,5 +1,6 @@
 #include "game/season/rivals.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/math/random.h"
@@ -36,6 +37,8 @@ constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
 constexpr std::uint32_t PLAYER_COLOUR = 0xFFF5FC33u;
 constexpr std::uint32_t DISQUALIFIED_COLOUR = 0xFFFF4040u;
 constexpr float TABLE_X = -0.7f;
+// The inner right edge of the standings panels, a share of the screen's width.
+constexpr float TABLE_RIGHT = 0.94f;
 constexpr std::uint32_t TOP_TIMES_ROWS = 4;
 constexpr float STANDINGS_FIRST_Y = -0.5833333f;
 constexpr float ROW_STEP = 0.1f;
@@ -60,11 +63,17 @@ const char* rival_horse(std::uint32_t k) {
 const char* player_rider_name() { return player_rider ? player_rider->name : save_data.rider_name; }
 const char* player_horse_name() { return player_horse ? player_horse->name : save_data.horse_name; }
 
+// The table at one size: the line that reaches furthest fitted inside the
+// standings panels' right edge, each line kept centred on its row.
 void draw_texts(const std::vector<TableText>& texts) {
   BitmapFont* font = screen_font();
   if (!font) return;
+  float scale = TEXT_SCALE;
   for (const TableText& t : texts)
-    font->draw_text_shadowed(t.x, t.y, 0.0f, TEXT_SCALE, TEXT_SCALE, t.colour, t.text.c_str(), 0,
+    scale =
+        std::min(scale, fitted_scale(*font, t.text.c_str(), TEXT_SCALE, TABLE_RIGHT - (t.x + 1.0f) / 2.0f));
+  for (const TableText& t : texts)
+    font->draw_text_shadowed(t.x, t.y + (TEXT_SCALE - scale), 0.0f, scale, scale, t.colour, t.text.c_str(), 0,
                              SHADOW_OFFSET, SHADOW_OFFSET);
 }
 

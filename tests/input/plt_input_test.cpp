@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/input/pcgl/plt_input.h"
 #include "engine/platform/window.h"
@@ -470,6 +471,40 @@ TEST_F(PltInputTest, KeyboardReachesTheGameThroughTheInterface) {
   pin.poll();
   EXPECT_NE(in.key_released(plt::VK_BACK), 0);
   EXPECT_EQ(in.mouse_released(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The system keyboard's presses as the event pump notes them, read through
+// the input's polls (no key is held at the SDL level here): each press is an
+// edge of its own, however close together the presses came.
+TEST(SystemKeyboardPresses, EveryPressIsAnEdgeOfItsOwn) {
+  constexpr int RETURN_SCANCODE = 40;
+  struct Case {
+    const char* what;
+    std::vector<int> presses_before_poll;  // presses noted before each poll
+    std::vector<bool> pressed;             // PAD_SELECT pressed at each poll
+  };
+  const Case cases[] = {
+      {"one tap between two polls", {1, 0, 0}, {true, false, false}},
+      {"two taps between two polls", {2, 0, 0, 0}, {true, false, true, false}},
+      {"a tap in the poll after a reported press", {1, 1, 0, 0}, {true, false, true, false}},
+      {"presses beyond the limit are dropped",
+       {9, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {true, false, true, false, true, false, true, false, false, false}},
+  };
+  EngineConfig::has_focus = 1;
+  for (const Case& c : cases) {
+    PltInput in(nullptr, nullptr, InputSources{&plt::system_keyboard(), nullptr, nullptr});
+    for (int i = 0; i < 8; ++i) in.poll();  // nothing left from the case before
+    for (std::size_t i = 0; i < c.pressed.size(); ++i) {
+      for (int k = 0; k < c.presses_before_poll[i]; ++k) plt::note_key_down(RETURN_SCANCODE);
+      in.poll();
+      EXPECT_EQ((in.pad_pressed(0) & PAD_SELECT) != 0, c.pressed[i]) << c.what << ", poll " << i;
+    }
+  }
 }
 
 }  // namespace

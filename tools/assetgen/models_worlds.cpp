@@ -184,7 +184,12 @@ void hills(Builder& b, float r0, float r1, std::uint32_t seed, unsigned rgb) {
         return V3(r * std::cos(a), r * std::sin(a), h - 0.05f);
       };
       const V3 a = pt(i, k), c = pt(i + 1, k), d = pt(i + 1, k + 1), e = pt(i, k + 1);
-      b.quad(a, c, d, e, a.x / 12, a.y / 12, c.x / 12, d.y / 12);
+      // Wound as the ground is, facing up toward the arena; the picture's
+      // green foot of the ridges repeated around the ring.
+      const float u0 = 16.0f * float(i) / na, u1 = 16.0f * float(i + 1) / na;
+      const float v0 = 0.99f - 0.08f * float(k) / nr, v1 = 0.99f - 0.08f * float(k + 1) / nr;
+      b.triangle(a, e, d, u0, v0, u0, v1, u1, v1);
+      b.triangle(a, d, c, u0, v0, u1, v1, u1, v0);
     }
 }
 

@@ -87,9 +87,32 @@ void arrow_shape(cairo_t* cr, double cx, double cy, double size, bool left) {
 }
 
 // One button plate with its label, inside the box (canvas coordinates).
-void plate(cairo_t* cr, Box b, const char* text, Look look, Glyph glyph, uint32_t seed) {
+// The inside of a plate, within its rim.
+Box plate_inside(Box b) {
   double m = std::min(6.0, std::min(b.w, b.h) * 0.08);
-  Box p{b.x + m, b.y + m, b.w - 2 * m, b.h - 2 * m};
+  return {b.x + m, b.y + m, b.w - 2 * m, b.h - 2 * m};
+}
+
+// The label size a plate's own height gives, made smaller where the text
+// would not fit its width.
+double plate_text_size(Box b, const char* text) {
+  Box p = plate_inside(b);
+  double size = std::min(p.h * 0.5, 34.0);
+  if (!text || !*text) return size;
+  Canvas c(16, 16);
+  cairo_t* cr = c.cr();
+  cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text, &e);
+  const double room = p.w - 12;
+  return e.x_advance > room && e.x_advance > 0 ? size * room / e.x_advance : size;
+}
+
+// A text size of 0 takes the plate's own (plate_text_size).
+void plate(cairo_t* cr, Box b, const char* text, Look look, Glyph glyph, uint32_t seed,
+           double text_size = 0) {
+  Box p = plate_inside(b);
   double r = std::min(p.h * 0.35, 18.0);
   if (look == Look::on) {  // a warm glow behind
     for (int i = 6; i >= 1; --i) {
@@ -146,7 +169,7 @@ void plate(cairo_t* cr, Box b, const char* text, Look look, Glyph glyph, uint32_
     cairo_fill(cr);
   }
   if (text && *text) {
-    double size = std::min(p.h * 0.5, 34.0);
+    double size = text_size > 0 ? text_size : plate_text_size(b, text);
     label(cr, text, p.x + p.w / 2, p.y + p.h / 2, size, p.w - 12, ink, Face::serif_bold, 3, edge);
   }
 }
@@ -199,7 +222,7 @@ std::string pic_name(const char* folder, const std::string& picture) {
 
 // The selected or disabled look of one item, as a sprite picture placed like
 // the menu places it.
-void item_picture(const std::string& root, const Menu& m, const Item& it, Look look) {
+void item_picture(const std::string& root, const Menu& m, const Item& it, Look look, double text_size = 0) {
   Box b = item_box(it, m.align);
   double sx = it.x * SW, sy = it.y * SH;
   int w, h;
@@ -216,7 +239,7 @@ void item_picture(const std::string& root, const Menu& m, const Item& it, Look l
     oy = sy - h / 2.0;
   }
   Canvas c(w, h);
-  plate(c.cr(), {b.x - ox, b.y - oy, b.w, b.h}, it.text, look, it.glyph, uint32_t(sx * 7 + sy));
+  plate(c.cr(), {b.x - ox, b.y - oy, b.w, b.h}, it.text, look, it.glyph, uint32_t(sx * 7 + sy), text_size);
   save_tga(root, pic_name(m.folder, std::string(it.name) + (look == Look::on ? "On" : "Dis")), c);
 }
 
@@ -245,7 +268,19 @@ void arrow_pictures(const std::string& root, const char* folder) {
   }
 }
 
+// One label size for a menu's items: the largest at which every label fits.
+double menu_text_size(const Menu& m) {
+  double size = 0;
+  for (const Item& it : m.items) {
+    if (!it.text || !*it.text) continue;
+    double s = plate_text_size(item_box(it, m.align), it.text);
+    size = size > 0 ? std::min(size, s) : s;
+  }
+  return size;
+}
+
 void button_menu(const std::string& root, const Menu& m) {
+  const double text_size = menu_text_size(m);
   if (m.bg_w) {
     Canvas c(m.bg_w, m.bg_h);
     cairo_t* cr = c.cr();
@@ -255,13 +290,14 @@ void button_menu(const std::string& root, const Menu& m) {
     if (m.title) title_text(cr, m.title, m.panel.x + m.panel.w / 2 - ox, m.title_y - oy, 40, m.panel.w - 60);
     for (const Item& it : m.items) {
       Box b = item_box(it, m.align);
-      plate(cr, {b.x - ox, b.y - oy, b.w, b.h}, it.text, Look::normal, it.glyph, uint32_t(b.x + b.y));
+      plate(cr, {b.x - ox, b.y - oy, b.w, b.h}, it.text, Look::normal, it.glyph, uint32_t(b.x + b.y),
+            text_size);
     }
     save_tga(root, pic_name(m.folder, m.folder), c);
   }
   for (const Item& it : m.items) {
-    item_picture(root, m, it, Look::on);
-    if (it.dis) item_picture(root, m, it, Look::dis);
+    item_picture(root, m, it, Look::on, text_size);
+    if (it.dis) item_picture(root, m, it, Look::dis, text_size);
   }
   if (m.arrows) arrow_pictures(root, m.folder);
 }
@@ -392,8 +428,10 @@ std::vector<Menu> button_menus() {
                  512,
                  Align::centre,
                  "Save your game first?",
-                 {380, 410, 520, 290},
-                 465,
+                 // Wide and tall enough for the game's lines between the
+                 // title and the buttons (y 0.375 to 0.5 of the screen).
+                 {240, 300, 800, 420},
+                 340,
                  {{"yes", "Yes", 0.424, 0.534, R_YES},
                   {"no", "No", 0.577, 0.537, R_NO},
                   {"back", "Back", 0.499, 0.6415, R_NO}}});
@@ -466,10 +504,11 @@ void change_name(const std::string& root) {
   item_picture(root, m, m.items[0], Look::on);
 }
 
-// The loading and notice panel behind one line of white text.
+// The loading and notice panel behind the white notice lines (cells from
+// y 0.333 and 0.4 of the screen, 0.0425 tall).
 void blank(const std::string& root) {
   Canvas c(1024, 256);
-  board(c.cr(), {112, 28, 800, 190}, 77, 0.9);
+  board(c.cr(), {112, 16, 800, 228}, 77, 0.9);
   save_tga(root, pic_name("Blank", "Blank"), c);
 }
 
@@ -631,19 +670,23 @@ void standings_panel(const std::string& root, const char* name, int w, int h, do
   save_tga(root, pic_name(name, name), c);
 }
 
+// The whole screen, drawn for the 1280 x 1024 interface like the other
+// panels and laid out on a 1024 x 768 grid stretched over it.
 void season_summary(const std::string& root) {
   const char* folder = "SeasonSummary";
-  Canvas c(1024, 768);
+  Canvas c{int(SW), int(SH)};
   cairo_t* cr = c.cr();
+  cairo_scale(cr, SW / 1024.0, SH / 768.0);
   board(cr, {12, 12, 1000, 744}, 91, 0.96);
   title_text(cr, "Season Summary", 512, 56, 40, 600);
-  // Ribbon frames on the right (ribbons are drawn there by the screen).
-  rounded(cr, 740, 100, 180, 640, 14);
+  // Ribbon frames on the right (ribbons are drawn there by the screen, about
+  // 0.76 to 0.86 of the width); the text stops at 0.74.
+  rounded(cr, 770, 100, 130, 640, 14);
   set(cr, {0, 0, 0}, 0.25);
   cairo_fill(cr);
   for (int r = 0; r < 8; ++r) {
     double y = 229 + 50 * r;
-    cairo_rectangle(cr, 60, y - 22, 660, 2);
+    cairo_rectangle(cr, 60, y - 22, 690, 2);
     set(cr, hex(0xC89B5A), 0.35);
     cairo_fill(cr);
   }
@@ -889,8 +932,9 @@ void generate_interface_pictures(const std::string& root) {
   // The start panel holds the practice help, four lines of the small font
   // about 0.85 of the screen wide, or the top times; the large one the
   // standings, whose times start some 0.75 of the width across.
-  standings_panel(root, "LeaderSmall", 2048, 512, 0.23 * SH, {50, 2, 1180, 410}, 58, 171, 4, 51.2);
-  standings_panel(root, "LeaderLarge", 2048, 1024, 0.57 * SH, {100, 140, 1080, 765}, 225, 264, 12, 51.2);
+  standings_panel(root, "LeaderSmall", 2048, 512, 0.23 * SH, {50, 2, 1195, 410}, 58, 171, 4, 51.2);
+  // Clear of the HUD's Next button on the left (to x 150).
+  standings_panel(root, "LeaderLarge", 2048, 1024, 0.57 * SH, {160, 140, 1085, 765}, 225, 264, 12, 51.2);
   season_summary(root);
   summary_ribbons(root);
   hud(root);

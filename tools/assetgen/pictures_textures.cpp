@@ -571,17 +571,25 @@ void scrapbook_textures(const std::string& root) {
 
 void effect_textures(const std::string& root) {
   {  // a soft, irregular puff of dust
+    // The particle quads stand upright on the ground they are kicked up
+    // from, their pictures turned a quarter (u runs from the quad's top down):
+    // the puff fills the quad's upper half, so the ground hides only clear
+    // pixels and cuts no straight edge through it.
     Canvas c(64, 64);
     cairo_t* cr = c.cr();
     for (int b = 0; b < 7; ++b) {
-      double x = 32 + 12 * (noise(b * 2.1, 0.3, 7) - 0.5), y = 32 + 12 * (noise(0.9, b * 1.7, 8) - 0.5);
-      double r = 14 + 8 * noise(b, 4, 9);
-      cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
+      double x = 17 + 4 * (noise(b * 2.1, 0.3, 7) - 0.5), y = 32 + 14 * (noise(0.9, b * 1.7, 8) - 0.5);
+      double r = 12 + 3 * noise(b, 4, 9);
+      cairo_save(cr);
+      cairo_translate(cr, x, y);
+      cairo_scale(cr, 1.0, 1.6);
+      cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, r);
       cairo_pattern_add_color_stop_rgba(g, 0, 0.78, 0.68, 0.52, 0.35);
       cairo_pattern_add_color_stop_rgba(g, 1, 0.78, 0.68, 0.52, 0);
       cairo_set_source(cr, g);
       cairo_paint(cr);
       cairo_pattern_destroy(g);
+      cairo_restore(cr);
     }
     save_tga(root, tex("", "dust"), c);
   }
@@ -801,7 +809,9 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
       }
       break;
     case Surface::leaves: {
+      // A dense crown: shaded foliage everywhere, no see-through gaps.
       Rgb g = tint(0x3E6A28);
+      noisy_fill(shade(g, 0.45), shade(g, 0.8), 32, 3);
       for (int i = 0; i < 900; ++i) {
         double x = 256 * noise(i * 0.77, 0.5, seed), y = 256 * noise(0.5, i * 0.61, seed + 3);
         cairo_save(cr);

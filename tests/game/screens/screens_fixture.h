@@ -82,13 +82,16 @@ class ScratchTree {
 
 class Game {
  public:
-  explicit Game(int width = 1024, int height = 768) : input(width, height) {
+  // A recording device of the caller's own (a subclass that keeps more) may
+  // stand in for the plain one.
+  explicit Game(int width = 1024, int height = 768, std::unique_ptr<plt::RecordingDevice> device = nullptr)
+      : input(width, height) {
     plt::force_message_box_printing(true);
     heap_create_if_absent();
     FakeTime::ms = 1000;
     plt::set_clock_source(&fake_clock);
-    engine =
-        std::make_unique<test_support::FakeEngine>(std::make_unique<plt::RecordingDevice>(width, height));
+    if (!device) device = std::make_unique<plt::RecordingDevice>(width, height);
+    engine = std::make_unique<test_support::FakeEngine>(std::move(device));
     input.step_on_poll = true;
     Engine::input = &input;
     EngineConfig::has_focus = 1;

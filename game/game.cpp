@@ -4,6 +4,7 @@
 
 #include "engine/audio/pcgl/sound_plt.h"
 #include "engine/audio/sound.h"
+#include "engine/file/missing_assets.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/platform/clock.h"
@@ -65,7 +66,12 @@ void start_game() {
   barrel_sound_hook = knock_sound;
   arena_scene = new SceneSet;
   backdrop_scene = new SceneSet;
-  backdrop_scene->load(&SCENE_LOGO1);
+  {
+    AssetScope scope;
+    backdrop_scene->load(&SCENE_LOGO1);
+  }
+  // Without its files the game ends here, before it draws a thing.
+  if (end_if_assets_missing()) return;
   game_context.screen_state = SCREEN_LOGO_1;
   // The main loop has not started: the first logo is drawn and shown here.
   use_menu_view(game_context);
@@ -75,7 +81,11 @@ void start_game() {
   present_now();
   clear_depth_buffer();
   backdrop_scene->draw();
-  blank_menu = build_button_menu(MENU_SET[MENU_BLANK]).release();
+  {
+    AssetScope scope;
+    blank_menu = build_button_menu(MENU_SET[MENU_BLANK]).release();
+  }
+  if (end_if_assets_missing()) return;
   present_now();
   game_context.clock->restart();
 }
@@ -99,6 +109,7 @@ void update_game_frame() {
   }
   if (Engine::input) Engine::input->poll();
   run_screen(game_context.screen_state);
+  end_if_assets_missing();
   in_game_frame = 0;
 }
 

@@ -67,7 +67,8 @@ TextureVariantSet::~TextureVariantSet() { release(); }
 void TextureVariantSet::select(std::uint32_t i) {
   if (i == current || i >= count) return;
   current = i;
-  if (textures[i] == nullptr && Engine::renderer != nullptr) {
+  // The first is the model's own picture, null when the model has none.
+  if (i > 0 && textures[i] == nullptr && Engine::renderer != nullptr) {
     FileSystem* fs = Engine::file_system;
     if (fs != nullptr) {
       fs->push_path();

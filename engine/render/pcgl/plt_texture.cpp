@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/file/file_system.h"
+#include "engine/file/missing_assets.h"
 #include "engine/platform/dds.h"
 #include "engine/platform/host_path.h"
 #include "engine/platform/image_io.h"
@@ -97,6 +98,7 @@ bool PltTexture::load(const char* name) {
 
   gpu.reset();
   if (!texture_load_quiet) {
+    note_missing_asset(path.c_str(), true);
     char text[512];
     std::snprintf(text, sizeof text,
                   "Unable to find or load texture %s. hr = 0x%08X hr2 = 0x%08X hr3 = 0x%08X", path.c_str(),

@@ -26,10 +26,10 @@ void note_missing_assets(bool on);
 void note_missing_asset(const char* name, bool picture);
 
 struct MissingAssets {
-  std::string first;          // the first file not found, as the game names it
-  std::uint32_t files = 0;    // files other than pictures
+  std::string first;        // the first file not found, as the game names it
+  std::uint32_t files = 0;  // files other than pictures
   std::uint32_t pictures = 0;
-  bool reported = false;      // set by whoever reports them
+  bool reported = false;  // set by whoever reports them
 };
 const MissingAssets& missing_assets();
 void mark_missing_assets_reported();

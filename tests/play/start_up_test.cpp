@@ -93,8 +93,8 @@ TEST_P(StartAndEnd, ShowsItsWindowAndEndsCleanlyOnASignal) {
   EXPECT_EQ(game_.end_signal(), 0);
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(x_.window_shown(WINDOW));
-  expect_in_order(game_.log_text(), {"Fernwick init-- >>\n ", "---<\n", "initializing PCDX system\n", ">>>>\n",
-                                     "de-initializing PC DX system\n", "Fernwick deinit-- >>\n "});
+  expect_in_order(game_.log_text(), {"Fernwick init-- >>\n ", "---<\n", "initializing PCDX system\n",
+                                     ">>>>\n", "de-initializing PC DX system\n", "Fernwick deinit-- >>\n "});
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StartAndEnd, ::testing::Values(SIGTERM, SIGINT),
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartAndEnd, ::testing::Values(SIGTERM, SIGINT
 // shutdown with status 1.
 struct MissingCase {
   const char* name;
-  bool all;                    // the whole tree missing, or its second half
-  const char* first_missing;   // the file named, or null for any in the half left out
+  bool all;                   // the whole tree missing, or its second half
+  const char* first_missing;  // the file named, or null for any in the half left out
 };
 
 class MissingTree : public StartUp, public ::testing::WithParamInterface<MissingCase> {};
@@ -137,11 +137,11 @@ TEST_P(MissingTree, OneLineNamesWhatAndWhereThenTheProgramEnds) {
     EXPECT_EQ(line.rfind(std::string("Hoofbeat cannot load ") + c.first_missing + " ", 0), 0u) << line;
   } else {
     bool in_half = false;
-    for (const auto& name : second_half)
-      in_half |= line.rfind("Hoofbeat cannot load " + name + "\\", 0) == 0;
+    for (const auto& name : second_half) in_half |= line.rfind("Hoofbeat cannot load " + name + "\\", 0) == 0;
     EXPECT_TRUE(in_half) << line;
   }
-  EXPECT_NE(line.find("from the folder " + fs::canonical(folder_).string() + " ("), std::string::npos) << line;
+  EXPECT_NE(line.find("from the folder " + fs::canonical(folder_).string() + " ("), std::string::npos)
+      << line;
   EXPECT_NE(line.find("./play"), std::string::npos) << line;
   EXPECT_NE(line.find("assetgen DIR"), std::string::npos) << line;
   if (c.all) {

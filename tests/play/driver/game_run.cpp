@@ -92,7 +92,9 @@ bool GameProcess::start(const std::string& exe, const std::filesystem::path& fol
   return true;
 }
 
-bool GameProcess::send_signal(int signal_number) { return pid_ > 0 && !ended_ && kill(pid_, signal_number) == 0; }
+bool GameProcess::send_signal(int signal_number) {
+  return pid_ > 0 && !ended_ && kill(pid_, signal_number) == 0;
+}
 
 int GameProcess::end_signal() const { return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 

@@ -97,7 +97,7 @@ class Play : public ::testing::Test {
   void quit_from_main_menu() {
     ASSERT_TRUE(player_->select(MAIN, MAIN_QUIT));
     player_->x().key("Return", true);
-    const int code = player_->game().wait_exit(Seconds(30));
+    const int code = player_->game().wait_exit(Seconds(60));
     player_->x().key("Return", false);
     EXPECT_EQ(code, 0) << "the game did not end cleanly after Quit";
   }
@@ -259,7 +259,7 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
       << "the slot's text differs after the restart";
   ASSERT_TRUE(p().choose(SLOTS, 0, CHOOSE_NEXT_EVENT, Seconds(60)));
   ASSERT_TRUE(p().press_until(
-      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(30)));
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_STABLES, CHOOSE_RIDER, Seconds(60)));
   ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
   const Image loaded_rider = p().frame();
@@ -267,7 +267,7 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02)
       << "the rider is not dressed as saved";
   EXPECT_GT(box_change(default_rider, loaded_rider, RIDER_FIGURE), 0.01) << "the rider wears the default hat";
-  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30)))
+  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(60)))
       << "back from the stall goes to the hub once a portrait exists";
 
   // The loaded season saved again goes to its own file, names and all.

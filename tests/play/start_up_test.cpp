@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ struct MissingCase {
   const char* first_missing;  // the file named, or null for any in the half left out
 };
 
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
 class MissingTree : public StartUp, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingTree, OneLineNamesWhatAndWhereThenTheProgramEnds) {
@@ -163,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, MissingTree,
 // the scrapbook): a signal, or the game's window closed, ends the program
 // through its shutdown while the box waits, and takes the box with it.
 enum class Ending { signal, window_closed };
+
+void PrintTo(Ending e, std::ostream* os) { *os << (e == Ending::signal ? "sigterm" : "window closed"); }
 
 class BoxUp : public StartUp, public ::testing::WithParamInterface<Ending> {};
 

@@ -103,28 +103,38 @@ INSTANTIATE_TEST_SUITE_P(Signals, StartAndEnd, ::testing::Values(SIGTERM, SIGINT
                            return std::string(info.param == SIGTERM ? "sigterm" : "sigint");
                          });
 
-// Without the tree the program stops before it shows a box; with only the
-// first half of it (the folders named up to "l"), after the boxes of the
-// pictures it missed on the way. Either way one line says what, from where
-// and how the default tree is made, and the program ends through its own
-// shutdown with status 1.
+// Without the tree the program stops before it shows a box; without the
+// folder of the course arrows, before the boxes of the arrows' pictures too;
+// with only the first half of the tree (the folders named up to "l"), after
+// the boxes of the pictures it missed on the way. Each time one line says
+// what, from where and how the default tree is made, and the program ends
+// through its own shutdown with status 1.
+enum class Left { all, arrows, second_half };
+
 struct MissingCase {
   const char* name;
-  bool all;                   // the whole tree missing, or its second half
-  const char* first_missing;  // the file named, or null for any in the half left out
+  Left left_out;
+  const char* first_missing;  // the file named, or null for any in the folders left out
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+bool left_out(Left which, const std::string& folder) {
+  switch (which) {
+    case Left::all: return true;
+    case Left::arrows: return folder == "arrow";
+    case Left::second_half: return folder > "l";
+  }
+  return false;
+}
 
 class MissingTree : public StartUp, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingTree, OneLineNamesWhatAndWhereThenTheProgramEnds) {
   const MissingCase& c = GetParam();
-  std::vector<std::string> leave_out, second_half;
-  for (const auto& name : tree_folders()) {
-    if (c.all || name > "l") leave_out.push_back(name);
-    if (name > "l") second_half.push_back(name);
-  }
+  std::vector<std::string> leave_out;
+  for (const auto& name : tree_folders())
+    if (left_out(c.left_out, name)) leave_out.push_back(name);
   start_in(leave_out);
   ASSERT_FALSE(HasFatalFailure());
   const int code = game_.wait_exit(Seconds(120));
@@ -139,28 +149,28 @@ TEST_P(MissingTree, OneLineNamesWhatAndWhereThenTheProgramEnds) {
   if (c.first_missing) {
     EXPECT_EQ(line.rfind(std::string("Hoofbeat cannot load ") + c.first_missing + " ", 0), 0u) << line;
   } else {
-    bool in_half = false;
-    for (const auto& name : second_half) in_half |= line.rfind("Hoofbeat cannot load " + name + "\\", 0) == 0;
-    EXPECT_TRUE(in_half) << line;
+    bool in_left = false;
+    for (const auto& name : leave_out) in_left |= line.rfind("Hoofbeat cannot load " + name + "\\", 0) == 0;
+    EXPECT_TRUE(in_left) << line;
   }
   EXPECT_NE(line.find("from the folder " + fs::canonical(folder_).string() + " ("), std::string::npos)
       << line;
   EXPECT_NE(line.find("./play"), std::string::npos) << line;
   EXPECT_NE(line.find("assetgen DIR"), std::string::npos) << line;
-  if (c.all) {
-    EXPECT_EQ(count_of(log, TEXTURE_BOX), 0) << "a box before the report";
+  if (c.left_out != Left::second_half) {
+    EXPECT_EQ(count_of(log, TEXTURE_BOX), 0) << "a box where the program cannot go on";
   }
   // Nothing more is loaded after the report: the shutdown follows it.
   expect_in_order(log.substr(at), {">>>>\n", "de-initializing PC DX system\n", "Fernwick deinit-- >>\n "});
-  EXPECT_EQ(log.find("Texture Load Error", at), std::string::npos);
+  EXPECT_EQ(log.find(TEXTURE_BOX, at), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, MissingTree,
-                         ::testing::Values(MissingCase{"empty_folder", true, "interface\\logo1\\logo1.world"},
-                                           MissingCase{"half_a_tree", false, nullptr}),
-                         [](const ::testing::TestParamInfo<MissingCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Trees, MissingTree,
+    ::testing::Values(MissingCase{"empty_folder", Left::all, "interface\\logo1\\logo1.world"},
+                      MissingCase{"no_arrows", Left::arrows, "arrow\\arrow.world"},
+                      MissingCase{"half_a_tree", Left::second_half, nullptr}),
+    [](const ::testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 // A real box for a picture that is missing where play can go on (a page of
 // the scrapbook): a signal, or the game's window closed, ends the program

@@ -249,6 +249,8 @@ void perform_step(std::uint32_t step) {
 
 bool load_step() {
   if (loader_step >= LOADER_STEP_COUNT) return true;
+  // The program is ending for want of its files: nothing more is made.
+  if (missing_assets().reported) return false;
   if (loader_step == LOADER_SOUND_STEP && loader_substep < INTERFACE_SOUND_COUNT) {
     const InterfaceSound& s = INTERFACE_SOUNDS[loader_substep];
     if (game_context.sound) game_context.sound->load_if_changed(s.name, static_cast<int>(s.slot), 1);

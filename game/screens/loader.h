@@ -88,7 +88,8 @@ struct InterfaceSound {
 extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
 
 // Performs the next loading step; true once everything is loaded (and on
-// every later call, changing nothing).
+// every later call, changing nothing). False, changing nothing, once the
+// files of a step were found missing (see end_if_assets_missing).
 bool load_step();
 // When a file the game cannot go without was not found (see AssetScope),
 // prints one line naming it and the folder and ends the program with exit

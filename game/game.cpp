@@ -5,6 +5,7 @@
 
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_player.h"
+#include "engine/file/missing_assets.h"
 #include "engine/input/input.h"
 #include "engine/math/random.h"
 #include "engine/render/renderobject.h"
@@ -57,7 +58,12 @@ void start_game() {
   GameMedia& media = game_media();
   media.arena_scene.keep(std::make_unique<SceneSet>());
   media.backdrop_scene.keep(std::make_unique<SceneSet>());
-  backdrop_scene->load(&SCENE_LOGO1);
+  {
+    AssetScope scope;
+    backdrop_scene->load(&SCENE_LOGO1);
+  }
+  // Without its files the game ends here, before it draws a thing.
+  if (end_if_assets_missing()) return;
   game_context.screen_state = SCREEN_LOGO_1;
   // The main loop has not started: the first logo is drawn and shown here.
   use_menu_view(game_context);
@@ -67,7 +73,11 @@ void start_game() {
   screen_present();
   clear_depth_buffer();
   backdrop_scene->draw();
-  media.blank_menu.keep(build_button_menu(MENU_SET[MENU_BLANK]));
+  {
+    AssetScope scope;
+    media.blank_menu.keep(build_button_menu(MENU_SET[MENU_BLANK]));
+  }
+  if (end_if_assets_missing()) return;
   screen_present();
   game_context.clock->restart();
 }
@@ -91,6 +101,7 @@ void update_game_frame() {
   }
   if (Engine::input) Engine::input->poll();
   run_screen(game_context.screen_state);
+  end_if_assets_missing();
   in_game_frame = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/file/file_system.h"
+#include "engine/file/missing_assets.h"
 #include "engine/platform/console.h"
 #include "engine/platform/host_path.h"
 #include "engine/system/base/engine.h"
@@ -18,6 +19,8 @@ StdioFile::StdioFile(const char* name, const char* mode) {
     size_ = end > 0 ? static_cast<std::uint32_t>(end) : 0;
   } else {
     plt::console_printf("Unable to open file: %s\n", name ? name : "");
+    const char* top = Engine::file_system ? Engine::file_system->top_path() : nullptr;
+    note_missing_asset((std::string(top ? top : "") + (name ? name : "")).c_str(), false);
     size_ = 0;
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
-// One hook for every message box. With a display it shows SDL's box and
-// blocks until it is closed; with no display, or when printing is forced
-// (tests), it only prints the caption and text, so nothing blocks.
+// One hook for every message box. With a display it shows SDL's box, from a
+// process of its own, and waits until it is closed; a SIGINT or SIGTERM or a
+// close of a window cuts the wait short (the signal or close is left for the
+// message loop) and the text is printed, as it is for every box after that.
+// With no display, or when printing is forced (tests), it only prints the
+// caption and text, so nothing blocks.
 
 namespace plt {
 

@@ -20,6 +20,8 @@ void install_termination_signals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+bool termination_signal_pending() { return termination_pending != 0; }
+
 bool take_termination_signal() {
   if (!termination_pending) return false;
   termination_pending = 0;

@@ -8,5 +8,7 @@ namespace plt {
 void install_termination_signals();
 // True once, after a signal came; the flag is cleared by the call.
 bool take_termination_signal();
+// True while a signal waits to be taken; the flag is kept.
+bool termination_signal_pending();
 
 }  // namespace plt

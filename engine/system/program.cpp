@@ -1,5 +1,6 @@
 #include "engine/system/program.h"
 
+#include "engine/file/missing_assets.h"
 #include "engine/platform/console.h"
 #include "engine/platform/desktop_icons.h"
 #include "engine/platform/window.h"
@@ -12,6 +13,7 @@
 namespace {
 
 bool in_blank = false;
+int exit_status = 0;
 std::uint32_t blank_count = 0;
 
 void clear_depth() {
@@ -80,6 +82,11 @@ void request_quit() {
   }
 }
 
+void end_program(int status) {
+  exit_status = status;
+  request_quit();
+}
+
 void count_vertical_blanks() {
   if (!Engine::renderer) return;
   bool blank = plt::in_vertical_blank(main_window);
@@ -110,6 +117,7 @@ int program_main(int, char**) {
   }
   Engine::init();
   plt::show_window(main_window);
+  note_missing_assets(true);
   game_init();
   run_main_loop();
   game_shutdown();
@@ -118,5 +126,5 @@ int program_main(int, char**) {
   main_window = nullptr;
   plt::shutdown_video();
   if (version == 4) restore_desktop_icon_positions();
-  return 0;
+  return exit_status;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/file/missing_assets.h"
 #include "engine/input/input.h"
 #include "engine/render/immediate.h"
 #include "engine/render/render.h"
@@ -302,6 +303,8 @@ void SceneSet::load(const SceneDescriptor* d) {
   arrows_index = -1;
   show_arrows = 0;
   if (d->world_names == nullptr || Engine::renderer == nullptr) return;
+  // A scene's models are files the game cannot go without.
+  AssetScope scope;
   for (const char* const* name = d->world_names; *name != nullptr; ++name) {
     std::unique_ptr<RenderObject> model(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD));
     if (!model) continue;

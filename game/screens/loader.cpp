@@ -1,10 +1,13 @@
 #include "game/screens/loader.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/audio/sound_player.h"
+#include "engine/file/missing_assets.h"
 #include "engine/particles/particle_manager.h"
 #include "engine/render/decal.h"
 #include "engine/render/render.h"
@@ -13,6 +16,8 @@
 #include "engine/render/sprite.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
+#include "engine/system/host.h"
+#include "engine/system/program.h"
 #include "game/game_context.h"
 #include "game/interface/interface_files.h"
 #include "game/interface/menu_set.h"
@@ -175,7 +180,13 @@ constexpr const char* STEP_NAMES[LOADER_STEP_COUNT] = {
     "horse",
 };
 
+// Thrown when a start-up object is not made because its files are missing.
+struct AssetsMissing {};
+// Set when one was not: then a missing picture ends the program too.
+bool object_unmade = false;
+
 [[noreturn]] void report_failed(const char* what) {
+  if (missing_assets().files + missing_assets().pictures > 0) throw AssetsMissing{};
   char text[160];
   std::snprintf(text, sizeof text, "Unable to create the %s\n", what);
   fatal_error("game/loader", __LINE__, text);
@@ -311,6 +322,8 @@ void perform_step(std::uint32_t step) {
 
 bool load_step() {
   if (loader_step >= LOADER_STEP_COUNT) return true;
+  // The program is ending for want of its files: nothing more is made.
+  if (missing_assets().reported) return false;
   if (loader_step == LOADER_SOUND_STEP && loader_substep < INTERFACE_SOUND_COUNT) {
     const InterfaceSound& s = INTERFACE_SOUNDS[loader_substep];
     if (game_context.sound) game_context.sound->load_if_changed(s.name, static_cast<int>(s.slot), 1);
@@ -318,12 +331,45 @@ bool load_step() {
     return false;
   }
   try {
-    perform_step(loader_step);
-  } catch (const std::bad_alloc&) {
-    report_failed(STEP_NAMES[loader_step]);
+    AssetScope scope;
+    try {
+      perform_step(loader_step);
+    } catch (const std::bad_alloc&) {
+      report_failed(STEP_NAMES[loader_step]);
+    }
+  } catch (const AssetsMissing&) {
+    object_unmade = true;
   }
+  if (end_if_assets_missing()) return false;
   ++loader_step;
   return loader_step >= LOADER_STEP_COUNT;
+}
+
+std::string missing_assets_line() {
+  const MissingAssets& m = missing_assets();
+  std::error_code ec;
+  const std::string folder = std::filesystem::current_path(ec).string();
+  auto count = [](std::uint32_t n, const char* one) {
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+  };
+  std::string missing = m.files ? count(m.files, "file") : "";
+  if (m.pictures) missing += (missing.empty() ? "" : " and ") + count(m.pictures, "picture");
+  return "Hoofbeat cannot load " + m.first + " from the folder " + folder + " (" + missing +
+         " missing): ./play makes the default asset tree and starts the game on it; assetgen DIR makes one "
+         "in DIR to start the game in.";
+}
+
+bool end_if_assets_missing() {
+  const MissingAssets& m = missing_assets();
+  if (m.reported) return true;
+  // A missing picture alone leaves play going; a missing file does not, nor
+  // a picture an object could not be made without (then reported above).
+  if (m.files == 0 && !(object_unmade && m.pictures > 0)) return false;
+  mark_missing_assets_reported();
+  // On a line of its own, whatever was printed before it.
+  console_write(("\n" + missing_assets_line() + "\n").c_str());
+  end_program(1);
+  return true;
 }
 
 void release_summary_ribbons() {

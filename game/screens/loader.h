@@ -10,6 +10,7 @@
 // (game/ride/game_cameras.h).
 
 #include <cstdint>
+#include <string>
 
 #include "engine/render/screen.h"
 
@@ -87,8 +88,16 @@ struct InterfaceSound {
 extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
 
 // Performs the next loading step; true once everything is loaded (and on
-// every later call, changing nothing).
+// every later call, changing nothing). False, changing nothing, once the
+// files of a step were found missing (see end_if_assets_missing).
 bool load_step();
+// When a file the game cannot go without was not found (see AssetScope),
+// prints one line naming it and the folder and ends the program with exit
+// status 1; true from then on.
+bool end_if_assets_missing();
+// That line.
+std::string missing_assets_line();
+
 // Deletes the ribbon sprites that exist and sets their pointers to null.
 void release_summary_ribbons();
 

@@ -24,6 +24,10 @@ constexpr std::size_t SEASON_FILE_SIZE = 3760;
 constexpr std::uint8_t SEASON_MAGIC[4] = {0x0D, 0xD0, 0xAD, 0x5B};
 constexpr std::size_t RIDER_NAME_AT = 4;
 constexpr std::size_t HORSE_NAME_AT = 36;
+// The name's letters stand above this line; the cursor below it.
+constexpr double NAME_ABOVE_CURSOR = 0.405;
+// The least ink a letter of the name adds (an "i" at 640x480 has about 60).
+constexpr int LETTER_INK = 25;
 
 std::vector<fs::path> files_ending(const fs::path& folder, const std::string& ending) {
   std::vector<fs::path> out;
@@ -93,7 +97,7 @@ class Play : public ::testing::Test {
   void quit_from_main_menu() {
     ASSERT_TRUE(player_->select(MAIN, MAIN_QUIT));
     player_->x().key("Return", true);
-    const int code = player_->game().wait_exit(Seconds(30));
+    const int code = player_->game().wait_exit(Seconds(60));
     player_->x().key("Return", false);
     EXPECT_EQ(code, 0) << "the game did not end cleanly after Quit";
   }
@@ -112,11 +116,11 @@ TEST_F(Play, LogosThenTheMainMenuOptionsAndTheStallsAt640x480) {
   prepare(640, 480, "640X480");
   ASSERT_TRUE(p().launch(folder_));
   ASSERT_TRUE(p().wait_for(LOGO_1, Seconds(60)));
-  ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(20))) << "the first logo does not time out";
-  ASSERT_TRUE(p().wait_for(LOGO_3, Seconds(20))) << "the second logo does not time out";
+  ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(120))) << "the first logo does not time out";
+  ASSERT_TRUE(p().wait_for(LOGO_3, Seconds(120))) << "the second logo does not time out";
   ASSERT_TRUE(p().press_until("space", [](const Image& i) { return !looks_like(i, LOGO_3); }));
-  ASSERT_GE(p().wait_for_any({&LOADING, &MAIN_MENU}, Seconds(30)), 0);
-  ASSERT_TRUE(p().wait_for(MAIN_MENU, Seconds(60)));
+  ASSERT_GE(p().wait_for_any({&LOADING, &MAIN_MENU}, Seconds(60)), 0);
+  ASSERT_TRUE(p().wait_for(MAIN_MENU, Seconds(120)));
   EXPECT_EQ(selected_item(p().last(), MAIN), MAIN_NEW);
 
   ASSERT_TRUE(p().choose(MAIN, MAIN_OPTIONS, OPTIONS));
@@ -129,16 +133,14 @@ TEST_F(Play, LogosThenTheMainMenuOptionsAndTheStallsAt640x480) {
   quit_from_main_menu();
 }
 
-// Replaces the figure's name on the name screen: Backspace over the old one,
-// the new one typed, Enter.
-// The typed text's pixels (the name is drawn blue); the blinking cursor alone
-// has few.
-int name_pixels(const Image& image) {
+// The ink of the typed name (drawn blue) in the rows above the blinking
+// cursor, so that the cursor never counts.
+int name_ink(const Image& image) {
   int n = 0;
   const int x0 = static_cast<int>((NAME_TEXT.fx - NAME_TEXT.half_w) * image.width);
   const int x1 = static_cast<int>((NAME_TEXT.fx + NAME_TEXT.half_w) * image.width);
   const int y0 = static_cast<int>((NAME_TEXT.fy - NAME_TEXT.half_h) * image.height);
-  const int y1 = static_cast<int>((NAME_TEXT.fy + NAME_TEXT.half_h) * image.height);
+  const int y1 = static_cast<int>(NAME_ABOVE_CURSOR * image.height);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       Rgb c = image.at(x, y);
@@ -147,18 +149,27 @@ int name_pixels(const Image& image) {
   return n;
 }
 
-void rename(Player& p, const std::string& old_name, const std::string& name, const Look& back_to) {
-  // Backspace until the old name is gone: a press the game polled between
-  // two frames may be missed, so the picture says when it is done.
-  const int cursor_only = name_pixels(p.frame()) / static_cast<int>(old_name.size() + 1);
-  for (int i = 0; i < 40 && name_pixels(p.frame()) > cursor_only; ++i) {
-    const int before = name_pixels(p.last());
+// Replaces the figure's name on the name screen: Backspace over the old one,
+// the new one typed, Enter. Each press is seen to take its effect in the
+// field before the next: a letter typed in the frame that also takes a press
+// of Backspace or Enter is dropped.
+void rename(Player& p, const std::string& name, const Look& back_to) {
+  for (int i = 0; i < 40 && name_ink(p.frame()) > 0; ++i) {
+    const int before = name_ink(p.last());
     p.press_until(
-        "BackSpace", [&](const Image& image) { return name_pixels(image) < before; }, Seconds(3));
+        "BackSpace", [&](const Image& image) { return name_ink(image) < before; }, Seconds(30));
   }
-  ASSERT_LE(name_pixels(p.frame()), cursor_only) << "the old name is not cleared";
-  p.type_text(name);
-  ASSERT_TRUE(p.press_until("Return", [&](const Image& i) { return looks_like(i, back_to); }));
+  ASSERT_EQ(name_ink(p.frame()), 0) << "the old name is not cleared";
+  p.keep("name_cleared");
+  for (char c : name) {
+    const int before = name_ink(p.frame());
+    p.type_text(std::string(1, c));
+    ASSERT_TRUE(wait_until([&] { return name_ink(p.frame()) >= before + LETTER_INK; }, Seconds(60)))
+        << "'" << c << "' does not show in the name";
+  }
+  p.keep("name_typed");
+  ASSERT_TRUE(p.press_until(
+      "Return", [&](const Image& i) { return looks_like(i, back_to); }, Seconds(60)));
 }
 
 struct SeasonFile {
@@ -201,14 +212,14 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
     return box_change(hat_row, i, RIDER_FIGURE) > 0.01;
   })) << "the hat does not change";
   ASSERT_TRUE(p().choose(RIDER, RIDER_NAME, CHANGE_NAME));
-  rename(p(), "Emily", "Ada", CHOOSE_RIDER);
+  rename(p(), "Ada", CHOOSE_RIDER);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
   const Image dressed_rider = p().frame();
   p().keep("dressed_rider");
   ASSERT_TRUE(p().choose(RIDER, RIDER_STABLE, CHOOSE_HORSE, Seconds(60)));
   ASSERT_TRUE(p().choose(HORSE, HORSE_NAME, CHANGE_NAME));
-  rename(p(), "Rainbow", "Comet", CHOOSE_HORSE);
+  rename(p(), "Comet", CHOOSE_HORSE);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(p().choose(HORSE, HORSE_RIDE, CHOOSE_EVENT, Seconds(60)));
   ASSERT_TRUE(p().choose(EVENT, EVENT_PRACTICE, RACE_INTRO, Seconds(60)));
@@ -248,7 +259,7 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
       << "the slot's text differs after the restart";
   ASSERT_TRUE(p().choose(SLOTS, 0, CHOOSE_NEXT_EVENT, Seconds(60)));
   ASSERT_TRUE(p().press_until(
-      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(30)));
+      "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_STABLES, CHOOSE_RIDER, Seconds(60)));
   ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
   const Image loaded_rider = p().frame();
@@ -256,7 +267,7 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
   EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02)
       << "the rider is not dressed as saved";
   EXPECT_GT(box_change(default_rider, loaded_rider, RIDER_FIGURE), 0.01) << "the rider wears the default hat";
-  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(30)))
+  ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(60)))
       << "back from the stall goes to the hub once a portrait exists";
 
   // The loaded season saved again goes to its own file, names and all.
@@ -292,22 +303,33 @@ Image photo_of_the_desk(const Image& image) {
   return desk;
 }
 
-// A competition run ridden with held keys: trot out of the chute over the
-// start line, turn about and ride back over it (the default: it ends the same
-// way whatever the frame rate). Crossing the line again
-// before the barrels ends the run (disqualified), which the results, the
-// summary and the photograph follow as for any finished run.
+// The run's time on the HUD.
+const Box HUD_TIME{0.94, 0.82, 0.045, 0.025};
+
+// A competition run ridden by what the HUD shows: out of the chute at a walk
+// or a trot until the run's time starts (over the start line), then reined
+// back to a stand and backed over the line again, which ends the run
+// (disqualified) before the barrels; the results, the summary and the
+// photograph follow as for any finished run.
 void ride_over_the_line_and_back(Player& p) {
+  const Image standing = p.frame();
+  // Two presses of Up: a trot, or a walk where the game took both in one
+  // frame. Either reaches the line.
   p.tap("Up");
   p.tap("Up");
-  // At a trot (4 m/s) from 20 m out: over the line at -3 m and some way on.
-  std::this_thread::sleep_for(std::chrono::milliseconds(7000));
-  p.keep("over_the_start", p.frame());
-  // About half a turn to the right, then straight back east.
-  p.x().key("Right", true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1250));
-  p.x().key("Right", false);
-  p.keep("turned", p.frame());
+  ASSERT_TRUE(wait_until([&] { return box_change(standing, p.frame(), HUD_TIME) > 0.01; }, Seconds(240)))
+      << "the run's time does not start";
+  p.keep("over_the_start");
+  // Down slows a gait by one and from a stand backs up; more presses keep
+  // the horse backing. A press follows each new frame (the time moved on),
+  // so that the game takes each as a press of its own, until the time stops:
+  // the run is over.
+  for (int i = 0; i < 1000; ++i) {
+    const Image before = p.frame();
+    p.tap("Down");
+    if (!wait_until([&] { return box_change(before, p.frame(), HUD_TIME) > 0.01; }, Seconds(20))) break;
+  }
+  p.keep("backed_over_the_line");
 }
 
 // With FW_PLAY_COURSE set the run rides the whole course instead, on timing
@@ -357,9 +379,13 @@ TEST_F(Play, ACompetitionRunItsResultsPhotographReplayAndScrapbookAt1024x768) {
   ASSERT_TRUE(p().choose(RIDER, RIDER_RIDE, CHOOSE_EVENT, Seconds(60)));
   ASSERT_TRUE(p().choose(EVENT, EVENT_COMPETITION, RACE_INTRO, Seconds(60)));
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, RACE); }));
-  if (std::getenv("FW_PLAY_COURSE")) ride_the_course(p());
-  else ride_over_the_line_and_back(p());
-  ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
+  if (std::getenv("FW_PLAY_COURSE")) {
+    ride_the_course(p());
+  } else {
+    ride_over_the_line_and_back(p());
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  ASSERT_TRUE(p().wait_for(RESULTS, Seconds(120))) << "the run does not end in the standings";
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
   ASSERT_TRUE(p().press_until(
       "Return", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/file/file_system.h"
+#include "engine/file/missing_assets.h"
 #include "engine/platform/dds.h"
 #include "engine/platform/host_path.h"
 #include "engine/platform/image_io.h"
@@ -101,11 +102,15 @@ bool PltTexture::load(const char* name) {
 
   gpu.reset();
   if (!texture_load_quiet) {
+    note_missing_asset(path.c_str(), true);
     char text[512];
     std::snprintf(text, sizeof text,
                   "Unable to find or load texture %s. hr = 0x%08X hr2 = 0x%08X hr3 = 0x%08X", path.c_str(),
                   static_cast<unsigned>(hr[0]), static_cast<unsigned>(hr[1]), static_cast<unsigned>(hr[2]));
-    plt::message_box(nullptr, text, "Texture Load Error", plt::MessageBoxKind::warning);
+    // Once a file the game cannot go without is missing, the program ends
+    // after this load: the picture is only reported with it.
+    if (missing_assets().files == 0)
+      plt::message_box(nullptr, text, "Texture Load Error", plt::MessageBoxKind::warning);
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/audio/sound.h"
+#include "engine/file/missing_assets.h"
 #include "engine/platform/cursor.h"
 #include "engine/render/renderobject.h"
 #include "engine/render/sprite.h"
@@ -180,6 +181,37 @@ TEST(LoaderDeathTest, AnObjectThatCannotBeMadeEndsTheProgramWithItsName) {
         load_step();
       },
       ::testing::ExitedWithCode(255), "Unable to create the apple");
+}
+
+// Where the files of a step are missing (the folder holds no asset tree), the
+// loader stops at that step: one line names the first file and the folder,
+// and the program is asked to end with status 1.
+TEST(LoaderWithoutItsFiles, StopsWithOneLineNamingTheFirstFileAndTheFolder) {
+  Game g;
+  const std::filesystem::path was = std::filesystem::current_path();
+  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "loader_without_files";
+  std::filesystem::create_directories(empty);
+  std::filesystem::current_path(empty);
+  clear_missing_assets();
+  note_missing_assets(true);
+  ::testing::internal::CaptureStdout();
+  const bool done = load_step();
+  const bool done_again = load_step();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  note_missing_assets(false);
+  std::filesystem::current_path(was);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(done_again);
+  EXPECT_EQ(loader_step, 0u) << "the loader went on";
+  EXPECT_EQ(quit_requested, 1);
+  const std::string line = "\nHoofbeat cannot load scrapbook\\";
+  ASSERT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(out.find(line, out.find(line) + 1), std::string::npos) << "reported twice";
+  EXPECT_NE(out.find(" from the folder " + empty.string() + " ("), std::string::npos) << out;
+  EXPECT_NE(out.find("./play"), std::string::npos);
+  EXPECT_NE(out.find("assetgen DIR"), std::string::npos);
+  clear_missing_assets();
+  quit_requested = 0;
 }
 
 // Shutdown after the loader ran `calls` times, with the listed objects

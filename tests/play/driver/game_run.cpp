@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,9 +14,12 @@
 
 namespace play {
 
-std::filesystem::path make_run_folder(const std::filesystem::path& tree, const std::filesystem::path& parent,
-                                      const std::string& mode, std::string* error) {
-  namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new empty folder under the parent; empty on failure, with the reason.
+fs::path new_run_folder(const fs::path& parent, std::string* error) {
   std::error_code ec;
   fs::create_directories(parent, ec);
   std::string pattern = (parent / "run_XXXXXX").string();
@@ -23,11 +27,39 @@ std::filesystem::path make_run_folder(const std::filesystem::path& tree, const s
     *error = "cannot make a run folder under " + parent.string();
     return {};
   }
-  fs::path folder = pattern;
+  return pattern;
+}
+
+}  // namespace
+
+std::filesystem::path make_run_folder(const std::filesystem::path& tree, const std::filesystem::path& parent,
+                                      const std::string& mode, std::string* error) {
+  fs::path folder = new_run_folder(parent, error);
+  if (folder.empty()) return {};
+  std::error_code ec;
   fs::copy(tree, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   if (ec) {
     *error = "cannot copy " + tree.string() + ": " + ec.message();
     return {};
+  }
+  std::ofstream(folder / "config.ini") << mode << "\n";
+  return folder;
+}
+
+std::filesystem::path make_linked_run_folder(const std::filesystem::path& tree,
+                                             const std::filesystem::path& parent, const std::string& mode,
+                                             const std::vector<std::string>& leave_out, std::string* error) {
+  fs::path folder = new_run_folder(parent, error);
+  if (folder.empty()) return {};
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tree, ec)) {
+    const std::string name = e.path().filename().string();
+    if (std::find(leave_out.begin(), leave_out.end(), name) != leave_out.end()) continue;
+    fs::create_directory_symlink(e.path(), folder / name, ec);
+    if (ec) {
+      *error = "cannot link " + e.path().string() + ": " + ec.message();
+      return {};
+    }
   }
   std::ofstream(folder / "config.ini") << mode << "\n";
   return folder;
@@ -49,14 +81,22 @@ bool GameProcess::start(const std::string& exe, const std::filesystem::path& fol
     }
     if (chdir(folder.c_str()) != 0) _exit(120);
     setenv("DISPLAY", display.c_str(), 1);
-    setenv("FW_MESSAGE_BOX", "print", 1);
+    if (show_boxes_) unsetenv("FW_MESSAGE_BOX");
+    else setenv("FW_MESSAGE_BOX", "print", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(121);
   }
   ended_ = false;
+  status_ = 0;
   return true;
 }
+
+bool GameProcess::send_signal(int signal_number) {
+  return pid_ > 0 && !ended_ && kill(pid_, signal_number) == 0;
+}
+
+int GameProcess::end_signal() const { return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 
 bool GameProcess::running() {
   if (pid_ <= 0 || ended_) return false;

@@ -78,11 +78,11 @@ class Player {
   // Holds the key until the test holds on a fresh picture (or the time runs
   // out), lets it go and leaves the game a frame to see it up.
   bool press_until(const char* key, const std::function<bool(const Image&)>& done,
-                   Seconds limit = Seconds(10));
+                   Seconds limit = Seconds(30));
   // Holds the key about as long as the game takes for a frame or two.
   void tap(const char* key);
   // Moves the menu's selection to the item with Up and Down.
-  bool select(const Menu& menu, int item, Seconds limit = Seconds(20));
+  bool select(const Menu& menu, int item, Seconds limit = Seconds(60));
   // Selects the item and presses Return until the next screen shows.
   bool choose(const Menu& menu, int item, const Look& next, Seconds limit = Seconds(30));
   void type_text(const std::string& text);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -222,13 +223,36 @@ void XSession::button(int number, bool down) {
   XFlush(dpy_);
 }
 
-unsigned long XSession::find_window(unsigned long under, const char* name) {
+namespace {
+
+// The window's title: its WM_NAME, or else its _NET_WM_NAME (some windows,
+// message boxes among them, set only that).
+std::string window_title(Display* dpy, unsigned long window) {
+  std::string out;
   char* title = nullptr;
-  if (XFetchName(dpy_, under, &title) && title) {
-    bool same = std::strcmp(title, name) == 0;
+  if (XFetchName(dpy, window, &title) && title) {
+    out = title;
     XFree(title);
-    if (same) return under;
+    return out;
   }
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, window, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data) {
+    if (format == 8) out.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  return out;
+}
+
+}  // namespace
+
+unsigned long XSession::find_window(unsigned long under, const char* name) {
+  if (window_title(dpy_, under) == name) return under;
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -254,6 +278,22 @@ bool XSession::focus_window(const char* name) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return false;
   XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+  XFlush(dpy_);
+  return true;
+}
+
+bool XSession::close_window(const char* name) {
+  if (!dpy_) return false;
+  unsigned long w = find_window(DefaultRootWindow(dpy_), name);
+  if (!w) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, w, False, NoEventMask, &e);
   XFlush(dpy_);
   return true;
 }

@@ -79,6 +79,9 @@ class XSession {
   // when it is shown; false when there is no such window.
   bool focus_window(const char* name);
   bool window_shown(const char* name);
+  // Asks the window of that name to close, as a window manager's close
+  // button does; false when there is no such window.
+  bool close_window(const char* name);
 
  private:
   unsigned long find_window(unsigned long under, const char* name);

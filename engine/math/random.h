@@ -8,8 +8,29 @@ inline constexpr int RANDOM_STATE_WORDS = 624;
 
 void random_seed(uint32_t seed);
 void random_load_state(const uint32_t state[RANDOM_STATE_WORDS]);
-uint32_t random_next();
-float random_unit();         // [0, 1]
+
+// The stream's state, inline in the draws below.
+namespace random_detail {
+extern uint32_t state[RANDOM_STATE_WORDS];
+extern int index;  // RANDOM_STATE_WORDS + 1: never seeded
+// Seeds a stream never seeded, then makes the next RANDOM_STATE_WORDS words.
+void refill();
+}  // namespace random_detail
+
+inline uint32_t random_next() {
+    if (random_detail::index >= RANDOM_STATE_WORDS) random_detail::refill();
+    uint32_t y = random_detail::state[random_detail::index++];
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    return y;
+}
+
+// [0, 1]: the exact product in double, rounded to float once.
+inline float random_unit() {
+    return static_cast<float>(static_cast<double>(random_next()) * (1.0 / 4294967296.0));
+}
 float random_signed_unit();  // [-1, 1]
 float random_range(float a, float b);
 

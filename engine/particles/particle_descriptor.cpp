@@ -44,8 +44,9 @@ Vector4 sample(const Vector4& key, const Vector4& spread, float lo, float hi) {
   out.y += -spread.y + 2.0f * spread.y * particle_uniform();
   out.x += -spread.x + 2.0f * spread.x * particle_uniform();
   out.w += -spread.w + 2.0f * spread.w * particle_uniform();
-  out.clamp(lo, hi);
-  return out;
+  // Vector4::clamp, inline.
+  const auto clamp = [lo, hi](float c) { return c > hi ? hi : c < lo ? lo : c; };
+  return Vector4(clamp(out.x), clamp(out.y), clamp(out.z), clamp(out.w));
 }
 
 void rate(Vector4& out, const Vector4& to, const Vector4& from, float time) {
@@ -77,7 +78,6 @@ void make_name(char* out, const char* name, const char* ext) {
 
 }  // namespace
 
-float particle_uniform() { return random_unit(); }
 
 Vector4 ParticleRamp::sample_start(const Vector4& s, float lo, float hi) const {
   return sample(start, s, lo, hi);

@@ -192,26 +192,38 @@ FW_INLINE void blend_stages(const Batch& a, Batch& b, const F4* t, int groups) {
   for (int i = 0; i < groups; ++i) wide[GROUPS + i] = sin_d(wide[GROUPS + i]);
   for (int i = 0; i < groups; ++i) wide[2 * GROUPS + i] = sin_d(wide[2 * GROUPS + i]);
   for (int g = 0; g < groups; ++g) {
-    const F4 s0 = to_float(wide[g]), s1 = to_float(wide[GROUPS + g]), s2 = to_float(wide[2 * GROUPS + g]);
-    const F4 k0 = s1 / s0;
-    const F4 k1 = s2 / s0;
     const F4 px = a.qx[g], py = a.qy[g], pz = a.qz[g], pw = a.qw[g];
     const F4 qx = b.qx[g], qy = b.qy[g], qz = b.qz[g], qw = b.qw[g];
-
-    // Nearly equal rotations: the lerp divided by its length.
-    const F4 lx = px + (qx - px) * t[g], ly = py + (qy - py) * t[g], lz = pz + (qz - pz) * t[g],
-             lw = pw + (qw - pw) * t[g];
-    const F4 len = sqrt4(((lx * lx + ly * ly) + lz * lz) + lw * lw);
-    b.qx[g] = select(lerp[g], lx / len, px * k0 + qx * k1);
-    b.qy[g] = select(lerp[g], ly / len, py * k0 + qy * k1);
-    b.qz[g] = select(lerp[g], lz / len, pz * k0 + qz * k1);
-    b.qw[g] = select(lerp[g], lw / len, pw * k0 + qw * k1);
+    // Each form is worked out only for groups with a lane that takes it.
+    const int lerped = _mm_movemask_ps(reinterpret_cast<__m128>(lerp[g]));
+    F4 rx{}, ry{}, rz{}, rw{};
+    if (lerped != 0xF) {
+      const F4 s0 = to_float(wide[g]), s1 = to_float(wide[GROUPS + g]), s2 = to_float(wide[2 * GROUPS + g]);
+      const F4 k0 = s1 / s0;
+      const F4 k1 = s2 / s0;
+      rx = px * k0 + qx * k1;
+      ry = py * k0 + qy * k1;
+      rz = pz * k0 + qz * k1;
+      rw = pw * k0 + qw * k1;
+    }
+    if (lerped) {
+      // Nearly equal rotations: the lerp divided by its length.
+      const F4 lx = px + (qx - px) * t[g], ly = py + (qy - py) * t[g], lz = pz + (qz - pz) * t[g],
+               lw = pw + (qw - pw) * t[g];
+      const F4 len = sqrt4(((lx * lx + ly * ly) + lz * lz) + lw * lw);
+      rx = select(lerp[g], lx / len, rx);
+      ry = select(lerp[g], ly / len, ry);
+      rz = select(lerp[g], lz / len, rz);
+      rw = select(lerp[g], lw / len, rw);
+    }
+    b.qx[g] = rx;
+    b.qy[g] = ry;
+    b.qz[g] = rz;
+    b.qw[g] = rw;
   }
 }
 
-void blend_batch_sse2(const Batch& a, Batch& b, const F4* t, int groups) {
-  blend_stages(a, b, t, groups);
-}
+void blend_batch_sse2(const Batch& a, Batch& b, const F4* t, int groups) { blend_stages(a, b, t, groups); }
 
 __attribute__((target("avx"))) void blend_batch_avx(const Batch& a, Batch& b, const F4* t, int groups) {
   blend_stages(a, b, t, groups);

@@ -104,6 +104,9 @@ struct ListGather {
     count = 0;
     at = 0;
     BlockPool* pools[GATHER_EMITTERS];
+    // The lists not yet at their end.
+    int live[GATHER_EMITTERS];
+    int lives = 0;
     for (void* b = first; b && count < GATHER_EMITTERS; b = emitter_pool->next(b)) {
       auto* e = static_cast<ParticleEmitter*>(b);
       emitters[count] = b;
@@ -111,21 +114,24 @@ struct ListGather {
       rest[count] = e->particle_pool ? e->particle_pool->first() : nullptr;
       prefetch_block(rest[count]);
       lengths[count] = 0;
+      if (rest[count]) live[lives++] = count;
       ++count;
     }
-    for (int k = 0; k < GATHER_BLOCKS; ++k) {
-      bool any = false;
-      for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < GATHER_BLOCKS && lives; ++k) {
+      int kept = 0;
+      for (int j = 0; j < lives; ++j) {
+        const int i = live[j];
         void* c = rest[i];
-        if (!c) continue;
         blocks[i][k] = c;
-        lengths[i] = k + 1;
-        rest[i] = pools[i]->next(c);
-        prefetch_block(rest[i]);
-        any = true;
+        void* after = pools[i]->next(c);
+        rest[i] = after;
+        prefetch_block(after);
+        if (after) live[kept++] = i;
+        else lengths[i] = k + 1;
       }
-      if (!any) break;
+      lives = kept;
     }
+    for (int j = 0; j < lives; ++j) lengths[live[j]] = GATHER_BLOCKS;
   }
 };
 

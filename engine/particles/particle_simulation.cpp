@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <xmmintrin.h>
 
@@ -279,7 +280,9 @@ void ParticleEmitterDescriptor::update(float dt) {
   const Lanes t4 = Lanes{tx, ty, tz, 0.0f};
   const Lanes swirl_f4 = Lanes{} + swirl_f, keep4 = Lanes{} + swirl_keep, k4 = Lanes{} + swirl_k;
   const Lanes drag4 = Lanes{drag_f, drag_f, drag_f, 1.0f};
-  auto step = [&](ParticleEmitter * e, BlockPool * pp, void* pb, Lanes a4, Lanes e4)
+  // SWIRL and DRAGGED are swirl and dragged as constants, so that each
+  // combination has a loop of its own.
+  auto step = [&](auto SWIRL, auto DRAGGED, ParticleEmitter* e, BlockPool* pp, void* pb, Lanes a4, Lanes e4)
       __attribute__((always_inline)) {
     auto* p = static_cast<Particle*>(pb);
     if (p->life < 0.0f) {
@@ -304,7 +307,7 @@ void ParticleEmitterDescriptor::update(float dt) {
     store4(p->size, load4(p->size) + load4(p->size_rate) * dt4);
     Lanes v = load4(p->velocity) + accel4 * dt4;
     const Lanes pos = load4(p->position);
-    if (swirl) {
+    if constexpr (decltype(SWIRL)::value) {
       // t1 = axis x r, t2 = turbulence_axis x t1, r = position - emitter;
       // the w lane is left as it is.
       const Lanes r = pos - e4;
@@ -313,7 +316,8 @@ void ParticleEmitterDescriptor::update(float dt) {
       v = select_xyz(v + swirl_f4 * (keep4 * t1 + k4 * t2), v);
     }
     store4(p->position, pos + v * dt4);
-    store4(p->velocity, dragged ? v * drag4 : v);
+    if constexpr (decltype(DRAGGED)::value) v = v * drag4;
+    store4(p->velocity, v);
     p->life -= dt;
     ++visited;
   };
@@ -349,22 +353,33 @@ void ParticleEmitterDescriptor::update(float dt) {
     if (swirl && e->orientation) e->orientation->rotate_vector(axis);
     const Lanes a4{axis.x, axis.y, axis.z, 0.0f};
     const Lanes e4{e->position.x, e->position.y, e->position.z, 0.0f};
-    void* const* blocks = gather.blocks[slot];
-    const int n = gather.lengths[slot];
-    for (int j = 0; j < n; ++j) {
-      step(e, pp, blocks[j], a4, e4);
-    }
-    // A list longer than the table goes on link by link, fetching the block
-    // after next while this one is worked on.
-    void* pb = gather.rest[slot];
-    void* pnext = pp ? pp->next(pb) : nullptr;
-    prefetch_block(pnext);
-    while (pb) {
-      void* pafter = pp->next(pnext);
-      prefetch_block(pafter);
-      step(e, pp, pb, a4, e4);
-      pb = pnext;
-      pnext = pafter;
+    const auto walk = [&](auto sw, auto dr) {
+      void* const* blocks = gather.blocks[slot];
+      const int n = gather.lengths[slot];
+      for (int j = 0; j < n; ++j) {
+        step(sw, dr, e, pp, blocks[j], a4, e4);
+      }
+      // A list longer than the table goes on link by link, fetching the block
+      // after next while this one is worked on.
+      void* pb = gather.rest[slot];
+      void* pnext = pp ? pp->next(pb) : nullptr;
+      prefetch_block(pnext);
+      while (pb) {
+        void* pafter = pp->next(pnext);
+        prefetch_block(pafter);
+        step(sw, dr, e, pp, pb, a4, e4);
+        pb = pnext;
+        pnext = pafter;
+      }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (swirl) {
+      if (dragged) walk(Yes(), Yes());
+      else walk(Yes(), No());
+    } else {
+      if (dragged) walk(No(), Yes());
+      else walk(No(), No());
     }
     if (m) ++m->emitters_updated;
     b = emitter_pool->next(b);

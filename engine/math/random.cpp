@@ -1,5 +1,7 @@
 #include "engine/math/random.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int N = RANDOM_STATE_WORDS;
@@ -8,19 +10,35 @@ constexpr uint32_t MATRIX_A = 0x9908B0DFu;
 constexpr uint32_t UPPER_MASK = 0x80000000u;
 constexpr uint32_t LOWER_MASK = 0x7FFFFFFFu;
 
+using U4 = uint32_t __attribute__((vector_size(16)));
+
+// The next word for position k from words k, k + 1 and the one M on.
+inline uint32_t mix(uint32_t cur, uint32_t next, uint32_t far) {
+    uint32_t y = (cur & UPPER_MASK) | (next & LOWER_MASK);
+    return far ^ (y >> 1) ^ ((0u - (y & 1u)) & MATRIX_A);
+}
+
+// mix for four consecutive positions at once.
+inline void mix4(uint32_t* s, int k, int far) {
+    U4 cur, next, f;
+    std::memcpy(&cur, s + k, sizeof cur);
+    std::memcpy(&next, s + k + 1, sizeof next);
+    std::memcpy(&f, s + far, sizeof f);
+    const U4 y = (cur & UPPER_MASK) | (next & LOWER_MASK);
+    const U4 r = f ^ (y >> 1) ^ ((U4{} - (y & 1u)) & MATRIX_A);
+    std::memcpy(s + k, &r, sizeof r);
+}
+
+// Each position reads only words after it that are still old, and words
+// M - N before it that are already new, so four can be worked at a time.
 void twist() {
-    static const uint32_t mag01[2] = {0u, MATRIX_A};
+    uint32_t* s = random_detail::state;
     int k = 0;
-    for (; k < N - M; ++k) {
-        uint32_t y = (random_detail::state[k] & UPPER_MASK) | (random_detail::state[k + 1] & LOWER_MASK);
-        random_detail::state[k] = random_detail::state[k + M] ^ (y >> 1) ^ mag01[y & 1u];
-    }
-    for (; k < N - 1; ++k) {
-        uint32_t y = (random_detail::state[k] & UPPER_MASK) | (random_detail::state[k + 1] & LOWER_MASK);
-        random_detail::state[k] = random_detail::state[k + (M - N)] ^ (y >> 1) ^ mag01[y & 1u];
-    }
-    uint32_t y = (random_detail::state[N - 1] & UPPER_MASK) | (random_detail::state[0] & LOWER_MASK);
-    random_detail::state[N - 1] = random_detail::state[M - 1] ^ (y >> 1) ^ mag01[y & 1u];
+    for (; k + 4 <= N - M; k += 4) mix4(s, k, k + M);
+    for (; k < N - M; ++k) s[k] = mix(s[k], s[k + 1], s[k + M]);
+    for (; k + 4 <= N - 1; k += 4) mix4(s, k, k + (M - N));
+    for (; k < N - 1; ++k) s[k] = mix(s[k], s[k + 1], s[k + (M - N)]);
+    s[N - 1] = mix(s[N - 1], s[0], s[M - 1]);
     random_detail::index = 0;
 }
 

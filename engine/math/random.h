@@ -31,6 +31,30 @@ inline uint32_t random_next() {
 inline float random_unit() {
     return static_cast<float>(static_cast<double>(random_next()) * (1.0 / 4294967296.0));
 }
+// Four random_unit draws at once, in order.
+inline void random_unit4(float out[4]) {
+    using U4 = uint32_t __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    using F4 = float __attribute__((vector_size(16)));
+    if (random_detail::index + 4 > RANDOM_STATE_WORDS) {
+        for (int i = 0; i < 4; ++i) out[i] = random_unit();
+        return;
+    }
+    U4 y;
+    __builtin_memcpy(&y, random_detail::state + random_detail::index, sizeof y);
+    random_detail::index += 4;
+    y ^= y >> 11;
+    y ^= (y << 7) & 0x9D2C5680u;
+    y ^= (y << 15) & 0xEFC60000u;
+    y ^= y >> 18;
+    // The word rounded to float once (its two halves are exact, so is their
+    // sum before rounding), then scaled by 2^-32 exactly: random_unit's value.
+    const F4 hi = __builtin_convertvector(reinterpret_cast<I4>(y >> 16), F4) * 65536.0f;
+    const F4 lo = __builtin_convertvector(reinterpret_cast<I4>(y & 0xFFFFu), F4);
+    const F4 u = (hi + lo) * (1.0f / 4294967296.0f);
+    __builtin_memcpy(out, &u, sizeof u);
+}
+
 float random_signed_unit();  // [-1, 1]
 float random_range(float a, float b);
 

@@ -13,43 +13,55 @@ namespace {
 using F4 = float __attribute__((vector_size(16)));
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D2 = double __attribute__((vector_size(16)));
-using F2 = float __attribute__((vector_size(8)));
 
 constexpr int LANES = 4;
 // skeletal_slerp lerps above this dot product.
 constexpr float LERP_DOT = 0.9985f;
 constexpr double HALF_PI_D = 1.57079632679489655800e+00;
 
-FW_INLINE D2 sqrt2(D2 x) { return reinterpret_cast<D2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(x))); }
+// Four lanes of double precision: one AVX register where the processor has
+// it, two SSE2 registers otherwise; the same operations either way.
+using D4 = double __attribute__((vector_size(32)));
+// D4 values pass only between inlined helpers of this file, never across a
+// call, so the calling convention's notice does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Square roots a pair at a time: the same per lane in either form.
+FW_INLINE D4 sqrt_d(D4 x) {
+  const D2 lo = __builtin_shufflevector(x, x, 0, 1), hi = __builtin_shufflevector(x, x, 2, 3);
+  const D2 rl = reinterpret_cast<D2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(lo)));
+  const D2 rh = reinterpret_cast<D2>(_mm_sqrt_pd(reinterpret_cast<__m128d>(hi)));
+  return __builtin_shufflevector(rl, rh, 0, 1, 2, 3);
+}
 
 // asin(x) = x + x R(x^2) on |x| <= 0.5: the rational form of the classic
 // fdlibm arc sine, good to about 2^-58.
-FW_INLINE D2 asin_rational(D2 z) {
-  const D2 p = z * (1.66666666666666657415e-01 +
+FW_INLINE D4 asin_rational(D4 z) {
+  const D4 p = z * (1.66666666666666657415e-01 +
                     z * (-3.25565818622400915405e-01 +
                          z * (2.01212532134862925881e-01 +
                               z * (-4.00555345006794114027e-02 +
                                    z * (7.91534994289814532176e-04 + z * 3.47933107596021167570e-05)))));
-  const D2 q = 1.0 + z * (-2.40339491173441421878e+00 +
+  const D4 q = 1.0 + z * (-2.40339491173441421878e+00 +
                           z * (2.02094576023350569471e+00 +
                                z * (-6.88283971605453293030e-01 + z * 7.70381505559019352791e-02)));
   return p / q;
 }
 
 // acos(x) for x in [0, 1].
-FW_INLINE D2 acos2(D2 x) {
+FW_INLINE D4 acos_d(D4 x) {
   const auto small = x <= 0.5;
-  const D2 z = small ? x * x : (1.0 - x) * 0.5;
-  const D2 base = small ? x : sqrt2(z);
-  const D2 s = base + base * asin_rational(z);
+  const D4 z = small ? x * x : (1.0 - x) * 0.5;
+  const D4 base = small ? x : sqrt_d(z);
+  const D4 s = base + base * asin_rational(z);
   return small ? HALF_PI_D - s : 2.0 * s;
 }
 
 // sin(x) for x in [0, pi/2]: the series to x^17, its first omitted term
 // below 5e-14 there.
-FW_INLINE D2 sin2(D2 x) {
-  const D2 z = x * x;
-  const D2 r =
+FW_INLINE D4 sin_d(D4 x) {
+  const D4 z = x * x;
+  const D4 r =
       -1.0 / 6 +
       z * (1.0 / 120 +
            z * (-1.0 / 5040 +
@@ -59,12 +71,8 @@ FW_INLINE D2 sin2(D2 x) {
   return x + x * z * r;
 }
 
-FW_INLINE D2 low_half(F4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), D2); }
-FW_INLINE D2 high_half(F4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), D2); }
-FW_INLINE F4 to_float(D2 lo, D2 hi) {
-  return __builtin_shufflevector(__builtin_convertvector(lo, F2), __builtin_convertvector(hi, F2), 0, 1, 2,
-                                 3);
-}
+FW_INLINE D4 to_double(F4 v) { return __builtin_convertvector(v, D4); }
+FW_INLINE F4 to_float(D4 v) { return __builtin_convertvector(v, F4); }
 
 FW_INLINE F4 sqrt4(F4 x) { return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(x))); }
 
@@ -144,7 +152,7 @@ FW_INLINE void store_group(const Batch& b, int g, int n, NodePose* p) {
 // Each stage runs over every group before the next starts, so the long
 // dependency chains of the arc cosine and the sines of different groups
 // overlap.
-void blend_batch(const Batch& a, Batch& b, const F4* t, int groups) {
+FW_INLINE void blend_stages(const Batch& a, Batch& b, const F4* t, int groups) {
   F4 angle[GROUPS];
   I4 lerp[GROUPS];
   for (int g = 0; g < groups; ++g) {
@@ -167,52 +175,65 @@ void blend_batch(const Batch& a, Batch& b, const F4* t, int groups) {
   }
   // Quaternion::slerp (p, q, t) where d lies in [0, LERP_DOT]: the angle and
   // the three sines, each rounded to float.
-  D2 wide[3 * 2 * GROUPS];
+  D4 wide[3 * GROUPS];
+  for (int g = 0; g < groups; ++g) wide[g] = acos_d(to_double(angle[g]));
   for (int g = 0; g < groups; ++g) {
-    wide[2 * g] = acos2(low_half(angle[g]));
-    wide[2 * g + 1] = acos2(high_half(angle[g]));
-  }
-  for (int g = 0; g < groups; ++g) {
-    const F4 rounded = to_float(wide[2 * g], wide[2 * g + 1]);
+    const F4 rounded = to_float(wide[g]);
     // sin of the rounded angle a + e: sin a cos e + cos a sin e, with
     // sin a = sqrt(1 - d^2), cos a = d, and e below 1e-7, so that cos e = 1
     // and sin e = e within 2e-15.
-    for (int h = 0; h < 2; ++h) {
-      const D2 dd = h ? high_half(angle[g]) : low_half(angle[g]);
-      const D2 e = (h ? high_half(rounded) : low_half(rounded)) - wide[2 * g + h];
-      wide[2 * g + h] = sqrt2(1.0 - dd * dd) + dd * e;
-    }
+    const D4 dd = to_double(angle[g]);
+    const D4 e = to_double(rounded) - wide[g];
+    wide[g] = sqrt_d(1.0 - dd * dd) + dd * e;
     angle[g] = rounded;
-    const F4 u = (1.0f - t[g]) * angle[g];
-    const F4 v = t[g] * angle[g];
-    const F4 args[2] = {u, v};
-    for (int j = 1; j < 3; ++j) {
-      wide[(j * GROUPS + g) * 2] = low_half(args[j - 1]);
-      wide[(j * GROUPS + g) * 2 + 1] = high_half(args[j - 1]);
-    }
+    wide[GROUPS + g] = to_double((1.0f - t[g]) * angle[g]);
+    wide[2 * GROUPS + g] = to_double(t[g] * angle[g]);
   }
-  for (int j = 1; j < 3; ++j)
-    for (int i = 0; i < 2 * groups; ++i) wide[j * 2 * GROUPS + i] = sin2(wide[j * 2 * GROUPS + i]);
+  for (int i = 0; i < groups; ++i) wide[GROUPS + i] = sin_d(wide[GROUPS + i]);
+  for (int i = 0; i < groups; ++i) wide[2 * GROUPS + i] = sin_d(wide[2 * GROUPS + i]);
   for (int g = 0; g < groups; ++g) {
-    F4 sines[3];
-    for (int j = 0; j < 3; ++j) {
-      sines[j] = to_float(wide[(j * GROUPS + g) * 2], wide[(j * GROUPS + g) * 2 + 1]);
-    }
-    const F4 k0 = sines[1] / sines[0];
-    const F4 k1 = sines[2] / sines[0];
     const F4 px = a.qx[g], py = a.qy[g], pz = a.qz[g], pw = a.qw[g];
     const F4 qx = b.qx[g], qy = b.qy[g], qz = b.qz[g], qw = b.qw[g];
-
-    // Nearly equal rotations: the lerp divided by its length.
-    const F4 lx = px + (qx - px) * t[g], ly = py + (qy - py) * t[g], lz = pz + (qz - pz) * t[g],
-             lw = pw + (qw - pw) * t[g];
-    const F4 len = sqrt4(((lx * lx + ly * ly) + lz * lz) + lw * lw);
-    b.qx[g] = select(lerp[g], lx / len, px * k0 + qx * k1);
-    b.qy[g] = select(lerp[g], ly / len, py * k0 + qy * k1);
-    b.qz[g] = select(lerp[g], lz / len, pz * k0 + qz * k1);
-    b.qw[g] = select(lerp[g], lw / len, pw * k0 + qw * k1);
+    // Each form is worked out only for groups with a lane that takes it.
+    const int lerped = _mm_movemask_ps(reinterpret_cast<__m128>(lerp[g]));
+    F4 rx{}, ry{}, rz{}, rw{};
+    if (lerped != 0xF) {
+      const F4 s0 = to_float(wide[g]), s1 = to_float(wide[GROUPS + g]), s2 = to_float(wide[2 * GROUPS + g]);
+      const F4 k0 = s1 / s0;
+      const F4 k1 = s2 / s0;
+      rx = px * k0 + qx * k1;
+      ry = py * k0 + qy * k1;
+      rz = pz * k0 + qz * k1;
+      rw = pw * k0 + qw * k1;
+    }
+    if (lerped) {
+      // Nearly equal rotations: the lerp divided by its length.
+      const F4 lx = px + (qx - px) * t[g], ly = py + (qy - py) * t[g], lz = pz + (qz - pz) * t[g],
+               lw = pw + (qw - pw) * t[g];
+      const F4 len = sqrt4(((lx * lx + ly * ly) + lz * lz) + lw * lw);
+      rx = select(lerp[g], lx / len, rx);
+      ry = select(lerp[g], ly / len, ry);
+      rz = select(lerp[g], lz / len, rz);
+      rw = select(lerp[g], lw / len, rw);
+    }
+    b.qx[g] = rx;
+    b.qy[g] = ry;
+    b.qz[g] = rz;
+    b.qw[g] = rw;
   }
 }
+
+void blend_batch_sse2(const Batch& a, Batch& b, const F4* t, int groups) { blend_stages(a, b, t, groups); }
+
+__attribute__((target("avx"))) void blend_batch_avx(const Batch& a, Batch& b, const F4* t, int groups) {
+  blend_stages(a, b, t, groups);
+}
+
+using BlendBatch = void (*)(const Batch&, Batch&, const F4*, int);
+const BlendBatch blend_batch = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") ? blend_batch_avx : blend_batch_sse2;
+}();
 
 }  // namespace
 

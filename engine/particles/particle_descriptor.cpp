@@ -40,12 +40,15 @@ ParticleRamp get_ramp(const uint8_t* p) {
 Vector4 sample(const Vector4& key, const Vector4& spread, float lo, float hi) {
   Vector4 out = key;
   // Component order of the draws: z, y, x, w.
-  out.z += -spread.z + 2.0f * spread.z * particle_uniform();
-  out.y += -spread.y + 2.0f * spread.y * particle_uniform();
-  out.x += -spread.x + 2.0f * spread.x * particle_uniform();
-  out.w += -spread.w + 2.0f * spread.w * particle_uniform();
-  out.clamp(lo, hi);
-  return out;
+  float u[4];
+  random_unit4(u);
+  out.z += -spread.z + 2.0f * spread.z * u[0];
+  out.y += -spread.y + 2.0f * spread.y * u[1];
+  out.x += -spread.x + 2.0f * spread.x * u[2];
+  out.w += -spread.w + 2.0f * spread.w * u[3];
+  // Vector4::clamp, inline.
+  const auto clamp = [lo, hi](float c) { return c > hi ? hi : c < lo ? lo : c; };
+  return Vector4(clamp(out.x), clamp(out.y), clamp(out.z), clamp(out.w));
 }
 
 void rate(Vector4& out, const Vector4& to, const Vector4& from, float time) {
@@ -77,7 +80,6 @@ void make_name(char* out, const char* name, const char* ext) {
 
 }  // namespace
 
-float particle_uniform() { return random_unit(); }
 
 Vector4 ParticleRamp::sample_start(const Vector4& s, float lo, float hi) const {
   return sample(start, s, lo, hi);

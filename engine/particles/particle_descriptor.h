@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/math/random.h"
 #include "engine/math/vector4.h"
 
 class BlockPool;
@@ -134,4 +135,4 @@ void make_dvfx_name(char* out, const char* name);
 void make_vfx_name(char* out, const char* name);
 
 // A uniform value in [0, 1) from the engine's generator: random_next x 2^-32.
-float particle_uniform();
+inline float particle_uniform() { return random_unit(); }

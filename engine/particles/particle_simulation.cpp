@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include <xmmintrin.h>
 
@@ -104,6 +105,9 @@ struct ListGather {
     count = 0;
     at = 0;
     BlockPool* pools[GATHER_EMITTERS];
+    // The lists not yet at their end.
+    int live[GATHER_EMITTERS];
+    int lives = 0;
     for (void* b = first; b && count < GATHER_EMITTERS; b = emitter_pool->next(b)) {
       auto* e = static_cast<ParticleEmitter*>(b);
       emitters[count] = b;
@@ -111,21 +115,24 @@ struct ListGather {
       rest[count] = e->particle_pool ? e->particle_pool->first() : nullptr;
       prefetch_block(rest[count]);
       lengths[count] = 0;
+      if (rest[count]) live[lives++] = count;
       ++count;
     }
-    for (int k = 0; k < GATHER_BLOCKS; ++k) {
-      bool any = false;
-      for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < GATHER_BLOCKS && lives; ++k) {
+      int kept = 0;
+      for (int j = 0; j < lives; ++j) {
+        const int i = live[j];
         void* c = rest[i];
-        if (!c) continue;
         blocks[i][k] = c;
-        lengths[i] = k + 1;
-        rest[i] = pools[i]->next(c);
-        prefetch_block(rest[i]);
-        any = true;
+        void* after = pools[i]->next(c);
+        rest[i] = after;
+        prefetch_block(after);
+        if (after) live[kept++] = i;
+        else lengths[i] = k + 1;
       }
-      if (!any) break;
+      lives = kept;
     }
+    for (int j = 0; j < lives; ++j) lengths[live[j]] = GATHER_BLOCKS;
   }
 };
 
@@ -235,7 +242,6 @@ void Particle::spawn(ParticleEmitter& e, const Vector4& at) {
   d.colour_ramp.rate_to_mid(colour_rate, lifetime, d.colour_spread, 0.0f, 127.0f);
   d.size_ramp.rate_to_mid(size_rate, lifetime, d.size_spread, 0.0f, 65535.0f);
   flags = 0;
-  start_position = position;
   effect = nullptr;
   if (d.attached_effect != 0 && d.manager) effect = d.manager->spawn_effect(d.attached_effect, position);
 }
@@ -244,7 +250,7 @@ void Particle::spawn_at_emitter(ParticleEmitter& e) { spawn_at(e, e.position); }
 
 void Particle::spawn_at(ParticleEmitter& e, const Vector4& at) {
   position.w = colour.w = size.w = velocity.w = 0.0f;
-  colour_rate.w = size_rate.w = start_position.w = 0.0f;
+  colour_rate.w = size_rate.w = 0.0f;
   spawn(e, at);
 }
 
@@ -274,7 +280,9 @@ void ParticleEmitterDescriptor::update(float dt) {
   const Lanes t4 = Lanes{tx, ty, tz, 0.0f};
   const Lanes swirl_f4 = Lanes{} + swirl_f, keep4 = Lanes{} + swirl_keep, k4 = Lanes{} + swirl_k;
   const Lanes drag4 = Lanes{drag_f, drag_f, drag_f, 1.0f};
-  auto step = [&](ParticleEmitter * e, BlockPool * pp, void* pb, Lanes a4, Lanes e4)
+  // SWIRL and DRAGGED are swirl and dragged as constants, so that each
+  // combination has a loop of its own.
+  auto step = [&](auto SWIRL, auto DRAGGED, ParticleEmitter* e, BlockPool* pp, void* pb, Lanes a4, Lanes e4)
       __attribute__((always_inline)) {
     auto* p = static_cast<Particle*>(pb);
     if (p->life < 0.0f) {
@@ -299,7 +307,7 @@ void ParticleEmitterDescriptor::update(float dt) {
     store4(p->size, load4(p->size) + load4(p->size_rate) * dt4);
     Lanes v = load4(p->velocity) + accel4 * dt4;
     const Lanes pos = load4(p->position);
-    if (swirl) {
+    if constexpr (decltype(SWIRL)::value) {
       // t1 = axis x r, t2 = turbulence_axis x t1, r = position - emitter;
       // the w lane is left as it is.
       const Lanes r = pos - e4;
@@ -308,7 +316,8 @@ void ParticleEmitterDescriptor::update(float dt) {
       v = select_xyz(v + swirl_f4 * (keep4 * t1 + k4 * t2), v);
     }
     store4(p->position, pos + v * dt4);
-    store4(p->velocity, dragged ? v * drag4 : v);
+    if constexpr (decltype(DRAGGED)::value) v = v * drag4;
+    store4(p->velocity, v);
     p->life -= dt;
     ++visited;
   };
@@ -344,22 +353,33 @@ void ParticleEmitterDescriptor::update(float dt) {
     if (swirl && e->orientation) e->orientation->rotate_vector(axis);
     const Lanes a4{axis.x, axis.y, axis.z, 0.0f};
     const Lanes e4{e->position.x, e->position.y, e->position.z, 0.0f};
-    void* const* blocks = gather.blocks[slot];
-    const int n = gather.lengths[slot];
-    for (int j = 0; j < n; ++j) {
-      step(e, pp, blocks[j], a4, e4);
-    }
-    // A list longer than the table goes on link by link, fetching the block
-    // after next while this one is worked on.
-    void* pb = gather.rest[slot];
-    void* pnext = pp ? pp->next(pb) : nullptr;
-    prefetch_block(pnext);
-    while (pb) {
-      void* pafter = pp->next(pnext);
-      prefetch_block(pafter);
-      step(e, pp, pb, a4, e4);
-      pb = pnext;
-      pnext = pafter;
+    const auto walk = [&](auto sw, auto dr) {
+      void* const* blocks = gather.blocks[slot];
+      const int n = gather.lengths[slot];
+      for (int j = 0; j < n; ++j) {
+        step(sw, dr, e, pp, blocks[j], a4, e4);
+      }
+      // A list longer than the table goes on link by link, fetching the block
+      // after next while this one is worked on.
+      void* pb = gather.rest[slot];
+      void* pnext = pp ? pp->next(pb) : nullptr;
+      prefetch_block(pnext);
+      while (pb) {
+        void* pafter = pp->next(pnext);
+        prefetch_block(pafter);
+        step(sw, dr, e, pp, pb, a4, e4);
+        pb = pnext;
+        pnext = pafter;
+      }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (swirl) {
+      if (dragged) walk(Yes(), Yes());
+      else walk(Yes(), No());
+    } else {
+      if (dragged) walk(No(), Yes());
+      else walk(No(), No());
     }
     if (m) ++m->emitters_updated;
     b = emitter_pool->next(b);

@@ -43,35 +43,38 @@ TEST(BlendPoses, MatchesThePerNodeForm) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_real_distribution<float> coord(-50.0f, 50.0f);
-  // Counts that fill the lanes, leave one to three over, and none at all.
-  for (int count : {0, 1, 3, 4, 7, 73}) {
-    std::vector<NodePose> from(count), to(count);
-    std::vector<float> weights(count);
-    for (int i = 0; i < count; ++i) {
-      from[i].position = Vector3(coord(rng), coord(rng), coord(rng));
-      to[i].position = Vector3(coord(rng), coord(rng), coord(rng));
-      from[i].rotation = random_rotation(rng);
-      // Far apart, either side of the lerp threshold (0.10955 rad), close,
-      // equal, and written with the opposite sign.
-      const float angles[] = {2.5f, 0.3f, 0.1093f, 0.1098f, 0.02f, 0.0f};
-      to[i].rotation = near(from[i].rotation, angles[i % 6], rng);
-      if (i % 4 == 1) to[i].rotation = -to[i].rotation;
-      const float ends[] = {0.0f, 1.0f};
-      weights[i] = i % 9 < 2 ? ends[i % 9] : unit(rng);
+  // Counts that fill the lanes, leave one to three over, and none at all;
+  // the angles change node by node, or every four nodes so that whole lane
+  // groups take only the lerp or only the slerp.
+  for (int run : {1, 4})
+    for (int count : {0, 1, 3, 4, 7, 73}) {
+      std::vector<NodePose> from(count), to(count);
+      std::vector<float> weights(count);
+      for (int i = 0; i < count; ++i) {
+        from[i].position = Vector3(coord(rng), coord(rng), coord(rng));
+        to[i].position = Vector3(coord(rng), coord(rng), coord(rng));
+        from[i].rotation = random_rotation(rng);
+        // Far apart, either side of the lerp threshold (0.10955 rad), close,
+        // equal, and written with the opposite sign.
+        const float angles[] = {2.5f, 0.3f, 0.1093f, 0.1098f, 0.02f, 0.0f};
+        to[i].rotation = near(from[i].rotation, angles[(i / run) % 6], rng);
+        if (i % 4 == 1) to[i].rotation = -to[i].rotation;
+        const float ends[] = {0.0f, 1.0f};
+        weights[i] = i % 9 < 2 ? ends[i % 9] : unit(rng);
+      }
+      std::vector<NodePose> out = to;
+      blend_poses(from.data(), out.data(), weights.data(), count);
+      for (int i = 0; i < count; ++i) {
+        const NodePose want = reference(from[i], to[i], weights[i]);
+        EXPECT_EQ(out[i].position.x, want.position.x) << run << " " << count << " " << i;
+        EXPECT_EQ(out[i].position.y, want.position.y) << run << " " << count << " " << i;
+        EXPECT_EQ(out[i].position.z, want.position.z) << run << " " << count << " " << i;
+        EXPECT_NEAR(out[i].rotation.x, want.rotation.x, 4e-7f) << run << " " << count << " " << i;
+        EXPECT_NEAR(out[i].rotation.y, want.rotation.y, 4e-7f) << run << " " << count << " " << i;
+        EXPECT_NEAR(out[i].rotation.z, want.rotation.z, 4e-7f) << run << " " << count << " " << i;
+        EXPECT_NEAR(out[i].rotation.w, want.rotation.w, 4e-7f) << run << " " << count << " " << i;
+      }
     }
-    std::vector<NodePose> out = to;
-    blend_poses(from.data(), out.data(), weights.data(), count);
-    for (int i = 0; i < count; ++i) {
-      const NodePose want = reference(from[i], to[i], weights[i]);
-      EXPECT_EQ(out[i].position.x, want.position.x) << count << " " << i;
-      EXPECT_EQ(out[i].position.y, want.position.y) << count << " " << i;
-      EXPECT_EQ(out[i].position.z, want.position.z) << count << " " << i;
-      EXPECT_NEAR(out[i].rotation.x, want.rotation.x, 4e-7f) << count << " " << i;
-      EXPECT_NEAR(out[i].rotation.y, want.rotation.y, 4e-7f) << count << " " << i;
-      EXPECT_NEAR(out[i].rotation.z, want.rotation.z, 4e-7f) << count << " " << i;
-      EXPECT_NEAR(out[i].rotation.w, want.rotation.w, 4e-7f) << count << " " << i;
-    }
-  }
 }
 
 }  // namespace

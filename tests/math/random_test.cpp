@@ -94,6 +94,27 @@ TEST(RandomStream, UnitRoundsTheExactProductOnce) {
     EXPECT_EQ(random_signed_unit(), 2.0f * c.unit - 1.0f) << std::hex << c.next;
     load_first_output(c.next);
     EXPECT_EQ(random_range(-3.0f, 5.0f), -3.0f + c.unit * 8.0f) << std::hex << c.next;
+    load_first_output(c.next);
+    float four[4];
+    random_unit4(four);
+    EXPECT_EQ(four[0], c.unit) << std::hex << c.next;
+  }
+}
+
+// Groups of four against single draws, starting 0 to 3 draws into a state so
+// that groups also straddle the refill of the state.
+TEST(RandomStream, FourAtOnceAreFourSingleDraws) {
+  for (int skip = 0; skip < 4; ++skip) {
+    std::vector<float> singles;
+    random_seed(99);
+    for (int i = 0; i < skip + 2000; ++i) singles.push_back(random_unit());
+    random_seed(99);
+    for (int i = 0; i < skip; ++i) random_unit();
+    for (int i = skip; i < skip + 2000; i += 4) {
+      float four[4];
+      random_unit4(four);
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(four[k], singles[i + k]) << skip << " " << i + k;
+    }
   }
 }
 

@@ -68,6 +68,7 @@ struct Particle {
   Vector4 velocity;  // w: spin
   Vector4 colour_rate;
   Vector4 size_rate;
+  Vector4 start_position;
   ParticleEffectInstance* effect;
   uint32_t flags;
   float life;

@@ -242,6 +242,7 @@ void Particle::spawn(ParticleEmitter& e, const Vector4& at) {
   d.colour_ramp.rate_to_mid(colour_rate, lifetime, d.colour_spread, 0.0f, 127.0f);
   d.size_ramp.rate_to_mid(size_rate, lifetime, d.size_spread, 0.0f, 65535.0f);
   flags = 0;
+  start_position = position;
   effect = nullptr;
   if (d.attached_effect != 0 && d.manager) effect = d.manager->spawn_effect(d.attached_effect, position);
 }
@@ -250,7 +251,7 @@ void Particle::spawn_at_emitter(ParticleEmitter& e) { spawn_at(e, e.position); }
 
 void Particle::spawn_at(ParticleEmitter& e, const Vector4& at) {
   position.w = colour.w = size.w = velocity.w = 0.0f;
-  colour_rate.w = size_rate.w = 0.0f;
+  colour_rate.w = size_rate.w = start_position.w = 0.0f;
   spawn(e, at);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/play/driver/player.h"
+#include "tests/play/driver/ride.h"
 #include "tests/play/driver/screens.h"
 
 namespace fs = std::filesystem;
@@ -186,17 +187,9 @@ TEST_P(Gallery, EveryScreen) {
   shot("race");
   // Out over the start line and back over it: a disqualified run, which the
   // standings and the summary follow as any finished run.
-  // The ride's steps are clamped on slow frames, so the times stretch with
-  // the frame time seen.
-  const double slow = std::max(1.0, static_cast<double>(p().beat().count()) / 150.0);
-  const auto stretched = [&](int ms) { return std::chrono::milliseconds(static_cast<int>(ms * slow)); };
-  p().tap("Up");
-  p().tap("Up");
-  std::this_thread::sleep_for(stretched(7000));
+  ASSERT_TRUE(ride_over_the_start(p())) << "the run's time does not start";
   shot("race_trot");
-  p().x().key("Right", true);
-  std::this_thread::sleep_for(stretched(1250));
-  p().x().key("Right", false);
+  back_over_the_line(p());
   ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
   shot("results");
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
@@ -266,15 +259,19 @@ TEST_P(Gallery, EveryScreen) {
   // save question when the season was left unsaved (answered No).
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
   ASSERT_TRUE(p().select(MAIN, MAIN_QUIT));
-  p().x().key("Return", true);
-  still(Seconds(10));
-  p().x().key("Return", false);
-  if (p().game().running() && still(Seconds(10)) && p().game().running() &&
-      !looks_like(p().frame(), MAIN_MENU)) {
+  const auto running = [&] { return p().game().running(); };
+  ASSERT_TRUE(p().press_until(
+      "Return", [&](const Image& i) { return !running() || !looks_like(i, MAIN_MENU); }, Seconds(60)))
+      << "Quit does not leave the main menu";
+  if (running() && still(Seconds(10)) && running()) {
     shot("quit");
     // "No": right of "Yes".
-    p().tap("Right");
-    p().tap("Return");
+    const Image asked = p().frame();
+    ASSERT_TRUE(p().press_until("Right", [&](const Image& i) { return changed_share(asked, i) > 0.001; }))
+        << "Right does not move to No";
+    ASSERT_TRUE(p().press_until(
+        "Return", [&](const Image&) { return !running(); }, Seconds(60)))
+        << "No does not end the game";
   }
   EXPECT_EQ(p().game().wait_exit(Seconds(30)), 0) << "the game did not end cleanly after Quit";
 }

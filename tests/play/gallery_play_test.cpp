@@ -35,6 +35,29 @@ const Mode MODES[] = {
     {1280, 1024, "1280X1024"}, {1600, 1200, "1600X1200"},
 };
 
+// The screen's height for the first logo's legal lines, from the first row
+// (522 of 600) to below the last (570 of 600).
+const Box LEGAL_LINES{0.5, 0.92, 0.3, 0.05};
+// The grooming screen's back sign.
+const Box GROOM_BACK{0.8, 0.8, 0.045, 0.03};
+
+// The share of the box's pixels that are dark (ink on the light logo card).
+double dark_share(const Image& image, const Box& box) {
+  if (image.empty()) return 0.0;
+  const int x0 = static_cast<int>((box.fx - box.half_w) * image.width);
+  const int x1 = static_cast<int>((box.fx + box.half_w) * image.width);
+  const int y0 = static_cast<int>((box.fy - box.half_h) * image.height);
+  const int y1 = std::min(image.height, static_cast<int>((box.fy + box.half_h) * image.height));
+  int dark = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = image.at(x, y);
+      dark += std::max({c.r, c.g, c.b}) < 100;
+      ++all;
+    }
+  return all ? static_cast<double>(dark) / all : 0.0;
+}
+
 class Gallery : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
@@ -146,6 +169,10 @@ class Gallery : public ::testing::TestWithParam<Mode> {
 TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().launch(folder_));
   ASSERT_TRUE(p().wait_for(LOGO_1, Seconds(60)));
+  // The frames drawn before the main loop runs have no legal lines yet.
+  ASSERT_TRUE(wait_until_image(
+      [](const Image& i) { return !looks_like(i, LOGO_1) || dark_share(i, LEGAL_LINES) > 0.01; }, Seconds(60)));
+  EXPECT_GT(dark_share(p().last(), LEGAL_LINES), 0.01) << "the first logo shows no legal lines";
   shot("logo1");
   ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(20)));
   shot("logo2");
@@ -171,6 +198,15 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(press_to_new_screen("Return", Seconds(60))) << "grooming does not open";
   shot("groom");
   const Image grooming = p().frame();
+  // The back sign lights up under the pointer.
+  p().x().move(static_cast<int>(GROOM_BACK.fx * p().width()), static_cast<int>(GROOM_BACK.fy * p().height()));
+  EXPECT_TRUE(wait_until_image([&](const Image& i) { return box_change(grooming, i, GROOM_BACK) > 0.2; },
+                               Seconds(30)))
+      << "the back sign does not light up";
+  shot("groom_back");
+  p().x().move(p().width() - 1, p().height() - 1);
+  ASSERT_TRUE(wait_until_image([&](const Image& i) { return box_change(grooming, i, GROOM_BACK) < 0.02; },
+                               Seconds(30)));
   ASSERT_TRUE(p().press_until(
       "Escape",
       [&](const Image& i) { return changed_share(grooming, i) > 0.2 && selected_item(i, HORSE) >= 0; },
@@ -232,7 +268,8 @@ TEST_P(Gallery, EveryScreen) {
   shot("choose_next_event_pasture");
   ASSERT_TRUE(p().press_until(
       "Return", [](const Image& i) { return selected_item(i, EVENT) < 0; }, Seconds(60)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The challenge's ground and sky, the HUD's panel below.
+  ASSERT_TRUE(p().wait_for(RACE, Seconds(60))) << "the pasture challenge does not show";
   shot("pasture_challenge");
   back_to(HUB);
 

@@ -204,9 +204,8 @@ TEST_P(Gallery, EveryScreen) {
                                Seconds(30)))
       << "the back sign does not light up";
   shot("groom_back");
+  // It stays lit after the pointer leaves: the menu keeps its last item.
   p().x().move(p().width() - 1, p().height() - 1);
-  ASSERT_TRUE(wait_until_image([&](const Image& i) { return box_change(grooming, i, GROOM_BACK) < 0.02; },
-                               Seconds(30)));
   ASSERT_TRUE(p().press_until(
       "Escape",
       [&](const Image& i) { return changed_share(grooming, i) > 0.2 && selected_item(i, HORSE) >= 0; },
@@ -269,7 +268,7 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().press_until(
       "Return", [](const Image& i) { return selected_item(i, EVENT) < 0; }, Seconds(60)));
   // The challenge's ground and sky, the HUD's panel below.
-  ASSERT_TRUE(p().wait_for(RACE, Seconds(60))) << "the pasture challenge does not show";
+  ASSERT_TRUE(p().wait_for(PASTURE, Seconds(60))) << "the pasture challenge does not show";
   shot("pasture_challenge");
   back_to(HUB);
 

@@ -778,17 +778,10 @@ void write_surface_texture(const std::string& root, const std::string& folder, c
     case Surface::grass: {
       Rgb g = tint(0x4E7A2E);
       noisy_fill(shade(g, 0.7), shade(g, 1.2), 32, 4);
-      // Blades that cross an edge go on at the opposite one, so that the
-      // rows and columns along the edges are as dense as the rest and the
-      // tiled ground shows no seams.
       for (int i = 0; i < 2500; ++i) {
         double x = 256 * noise(i * 0.31, 0.7, seed), y = 256 * noise(0.3, i * 0.27, seed + 1);
-        const double lean = 3 * (noise(i, 2, seed) - 0.5);
-        for (double ox : {-256.0, 0.0, 256.0})
-          for (double oy : {0.0, 256.0}) {
-            cairo_move_to(cr, x + ox, y + oy);
-            cairo_line_to(cr, x + ox + lean, y + oy - 6);
-          }
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, x + 3 * (noise(i, 2, seed) - 0.5), y - 6);
         set(cr, shade(g, 0.8 + 0.6 * noise(i, 5, seed + 2)), 0.7);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);

@@ -200,8 +200,8 @@ void draw_legal_lines() {
   BitmapFont* font = screen_small_font();
   if (!font || font->text_scale <= 0.0f) return;
   // The font's line in pixels of the layout, as a scale of the viewport.
-  const float line = (font->tex_coords[0][3] - font->tex_coords[0][1]) * static_cast<float>(font->tex_height) /
-                     font->text_scale;
+  const float line = (font->tex_coords[0][3] - font->tex_coords[0][1]) *
+                     static_cast<float>(font->tex_height) / font->text_scale;
   const float scale = line / LEGAL_LAYOUT_HEIGHT;
   for (int i = 0; i < LEGAL_LINE_COUNT; ++i) {
     const float row = LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i);

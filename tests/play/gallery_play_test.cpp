@@ -171,7 +171,8 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().wait_for(LOGO_1, Seconds(60)));
   // The frames drawn before the main loop runs have no legal lines yet.
   ASSERT_TRUE(wait_until_image(
-      [](const Image& i) { return !looks_like(i, LOGO_1) || dark_share(i, LEGAL_LINES) > 0.01; }, Seconds(60)));
+      [](const Image& i) { return !looks_like(i, LOGO_1) || dark_share(i, LEGAL_LINES) > 0.01; },
+      Seconds(60)));
   EXPECT_GT(dark_share(p().last(), LEGAL_LINES), 0.01) << "the first logo shows no legal lines";
   shot("logo1");
   ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(20)));

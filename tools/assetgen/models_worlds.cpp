@@ -205,7 +205,8 @@ void ground(Builder& b, const std::vector<P2>& fence, const char* floor, float h
   for (int i = 0; i < cells; ++i)
     for (int j = 0; j < cells; ++j) {
       const float x = -half + side * float(i), y = -half + side * float(j);
-      b.quad(V3(x, y, -0.02f), V3(x + side, y, -0.02f), V3(x + side, y + side, -0.02f), V3(x, y + side, -0.02f));
+      b.quad(V3(x, y, -0.02f), V3(x + side, y, -0.02f), V3(x + side, y + side, -0.02f),
+             V3(x, y + side, -0.02f));
     }
   if (!floor_inside) return;
   b.material(floor);

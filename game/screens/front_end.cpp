@@ -17,6 +17,7 @@
 #include "game/interface/menus.h"
 #include "game/interface/name_entry.h"
 #include "game/interface/scrapbook_book.h"
+#include "game/interface/small_text.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/hoof_effects.h"
 #include "game/ride/horse.h"
@@ -63,8 +64,11 @@ constexpr float GROOM_CAMERA_HEADING = 55.0f;
 constexpr int CHANGE_NAME_OK = 1;
 constexpr int OPTIONS_BACK = 4;
 
+// Rows of the default 800x600 screen; at the other modes the lines keep
+// their share of the screen's height and the size they have there.
 constexpr float LEGAL_FIRST_Y = 522.0f;
 constexpr float LEGAL_LINE_STEP = 16.0f;
+constexpr float LEGAL_LAYOUT_HEIGHT = 600.0f;
 constexpr std::uint32_t LEGAL_COLOUR = 0xFF000000u;
 constexpr std::uint32_t WHITE = 0xFFFFFFFFu;
 
@@ -194,10 +198,16 @@ void open_options_from_main_menu() {
 // The small font: lines 16 pixels apart overlap in the normal one.
 void draw_legal_lines() {
   BitmapFont* font = screen_small_font();
-  if (!font) return;
-  for (int i = 0; i < LEGAL_LINE_COUNT; ++i)
-    font->draw_text(0.0f, LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i), LEGAL_COLOUR,
-                    LEGAL_LINES[i], FONT_CENTERED_X);
+  if (!font || font->text_scale <= 0.0f) return;
+  // The font's line in pixels of the layout, as a scale of the viewport.
+  const float line = (font->tex_coords[0][3] - font->tex_coords[0][1]) *
+                     static_cast<float>(font->tex_height) / font->text_scale;
+  const float scale = line / LEGAL_LAYOUT_HEIGHT;
+  for (int i = 0; i < LEGAL_LINE_COUNT; ++i) {
+    const float row = LEGAL_FIRST_Y + LEGAL_LINE_STEP * static_cast<float>(i);
+    draw_fitted_text(0.0f, 2.0f * row / LEGAL_LAYOUT_HEIGHT - 1.0f, scale, SCREEN_TEXT_WIDTH, LEGAL_COLOUR,
+                     LEGAL_LINES[i], FONT_CENTERED_X);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/play/driver/player.h"
+#include "tests/play/driver/ride.h"
 #include "tests/play/driver/screens.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,29 @@ const Mode MODES[] = {
     {640, 480, "640X480"},     {800, 600, "800X600"},     {1024, 768, "1024X768"},
     {1280, 1024, "1280X1024"}, {1600, 1200, "1600X1200"},
 };
+
+// The screen's height for the first logo's legal lines, from the first row
+// (522 of 600) to below the last (570 of 600).
+const Box LEGAL_LINES{0.5, 0.92, 0.3, 0.05};
+// The grooming screen's back sign.
+const Box GROOM_BACK{0.8, 0.8, 0.045, 0.03};
+
+// The share of the box's pixels that are dark (ink on the light logo card).
+double dark_share(const Image& image, const Box& box) {
+  if (image.empty()) return 0.0;
+  const int x0 = static_cast<int>((box.fx - box.half_w) * image.width);
+  const int x1 = static_cast<int>((box.fx + box.half_w) * image.width);
+  const int y0 = static_cast<int>((box.fy - box.half_h) * image.height);
+  const int y1 = std::min(image.height, static_cast<int>((box.fy + box.half_h) * image.height));
+  int dark = 0, all = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = image.at(x, y);
+      dark += std::max({c.r, c.g, c.b}) < 100;
+      ++all;
+    }
+  return all ? static_cast<double>(dark) / all : 0.0;
+}
 
 class Gallery : public ::testing::TestWithParam<Mode> {
  protected:
@@ -145,6 +169,11 @@ class Gallery : public ::testing::TestWithParam<Mode> {
 TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(p().launch(folder_));
   ASSERT_TRUE(p().wait_for(LOGO_1, Seconds(60)));
+  // The frames drawn before the main loop runs have no legal lines yet.
+  ASSERT_TRUE(wait_until_image(
+      [](const Image& i) { return !looks_like(i, LOGO_1) || dark_share(i, LEGAL_LINES) > 0.01; },
+      Seconds(60)));
+  EXPECT_GT(dark_share(p().last(), LEGAL_LINES), 0.01) << "the first logo shows no legal lines";
   shot("logo1");
   ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(20)));
   shot("logo2");
@@ -170,6 +199,14 @@ TEST_P(Gallery, EveryScreen) {
   ASSERT_TRUE(press_to_new_screen("Return", Seconds(60))) << "grooming does not open";
   shot("groom");
   const Image grooming = p().frame();
+  // The back sign lights up under the pointer.
+  p().x().move(static_cast<int>(GROOM_BACK.fx * p().width()), static_cast<int>(GROOM_BACK.fy * p().height()));
+  EXPECT_TRUE(wait_until_image([&](const Image& i) { return box_change(grooming, i, GROOM_BACK) > 0.2; },
+                               Seconds(30)))
+      << "the back sign does not light up";
+  shot("groom_back");
+  // It stays lit after the pointer leaves: the menu keeps its last item.
+  p().x().move(p().width() - 1, p().height() - 1);
   ASSERT_TRUE(p().press_until(
       "Escape",
       [&](const Image& i) { return changed_share(grooming, i) > 0.2 && selected_item(i, HORSE) >= 0; },
@@ -186,17 +223,9 @@ TEST_P(Gallery, EveryScreen) {
   shot("race");
   // Out over the start line and back over it: a disqualified run, which the
   // standings and the summary follow as any finished run.
-  // The ride's steps are clamped on slow frames, so the times stretch with
-  // the frame time seen.
-  const double slow = std::max(1.0, static_cast<double>(p().beat().count()) / 150.0);
-  const auto stretched = [&](int ms) { return std::chrono::milliseconds(static_cast<int>(ms * slow)); };
-  p().tap("Up");
-  p().tap("Up");
-  std::this_thread::sleep_for(stretched(7000));
+  ASSERT_TRUE(ride_over_the_start(p())) << "the run's time does not start";
   shot("race_trot");
-  p().x().key("Right", true);
-  std::this_thread::sleep_for(stretched(1250));
-  p().x().key("Right", false);
+  back_over_the_line(p());
   ASSERT_TRUE(p().wait_for(RESULTS, Seconds(60))) << "the run does not end in the standings";
   shot("results");
   ASSERT_TRUE(p().press_until("Return", [](const Image& i) { return looks_like(i, SEASON_SUMMARY); }));
@@ -239,7 +268,8 @@ TEST_P(Gallery, EveryScreen) {
   shot("choose_next_event_pasture");
   ASSERT_TRUE(p().press_until(
       "Return", [](const Image& i) { return selected_item(i, EVENT) < 0; }, Seconds(60)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The challenge's ground and sky, the HUD's panel below.
+  ASSERT_TRUE(p().wait_for(PASTURE, Seconds(60))) << "the pasture challenge does not show";
   shot("pasture_challenge");
   back_to(HUB);
 
@@ -266,15 +296,19 @@ TEST_P(Gallery, EveryScreen) {
   // save question when the season was left unsaved (answered No).
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_MAIN, MAIN_MENU, Seconds(60)));
   ASSERT_TRUE(p().select(MAIN, MAIN_QUIT));
-  p().x().key("Return", true);
-  still(Seconds(10));
-  p().x().key("Return", false);
-  if (p().game().running() && still(Seconds(10)) && p().game().running() &&
-      !looks_like(p().frame(), MAIN_MENU)) {
+  const auto running = [&] { return p().game().running(); };
+  ASSERT_TRUE(p().press_until(
+      "Return", [&](const Image& i) { return !running() || !looks_like(i, MAIN_MENU); }, Seconds(60)))
+      << "Quit does not leave the main menu";
+  if (running() && still(Seconds(10)) && running()) {
     shot("quit");
     // "No": right of "Yes".
-    p().tap("Right");
-    p().tap("Return");
+    const Image asked = p().frame();
+    ASSERT_TRUE(p().press_until("Right", [&](const Image& i) { return changed_share(asked, i) > 0.001; }))
+        << "Right does not move to No";
+    ASSERT_TRUE(p().press_until(
+        "Return", [&](const Image&) { return !running(); }, Seconds(60)))
+        << "No does not end the game";
   }
   EXPECT_EQ(p().game().wait_exit(Seconds(30)), 0) << "the game did not end cleanly after Quit";
 }

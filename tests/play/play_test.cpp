@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/play/driver/player.h"
+#include "tests/play/driver/ride.h"
 #include "tests/play/driver/screens.h"
 
 namespace fs = std::filesystem;
@@ -303,32 +304,15 @@ Image photo_of_the_desk(const Image& image) {
   return desk;
 }
 
-// The run's time on the HUD.
-const Box HUD_TIME{0.94, 0.82, 0.045, 0.025};
-
-// A competition run ridden by what the HUD shows: out of the chute at a walk
-// or a trot until the run's time starts (over the start line), then reined
-// back to a stand and backed over the line again, which ends the run
-// (disqualified) before the barrels; the results, the summary and the
-// photograph follow as for any finished run.
+// A competition run ridden by what the HUD shows: out of the chute until the
+// run's time starts (over the start line), then reined back to a stand and
+// backed over the line again, which ends the run (disqualified) before the
+// barrels; the results, the summary and the photograph follow as for any
+// finished run.
 void ride_over_the_line_and_back(Player& p) {
-  const Image standing = p.frame();
-  // Two presses of Up: a trot, or a walk where the game took both in one
-  // frame. Either reaches the line.
-  p.tap("Up");
-  p.tap("Up");
-  ASSERT_TRUE(wait_until([&] { return box_change(standing, p.frame(), HUD_TIME) > 0.01; }, Seconds(240)))
-      << "the run's time does not start";
+  ASSERT_TRUE(ride_over_the_start(p)) << "the run's time does not start";
   p.keep("over_the_start");
-  // Down slows a gait by one and from a stand backs up; more presses keep
-  // the horse backing. A press follows each new frame (the time moved on),
-  // so that the game takes each as a press of its own, until the time stops:
-  // the run is over.
-  for (int i = 0; i < 1000; ++i) {
-    const Image before = p.frame();
-    p.tap("Down");
-    if (!wait_until([&] { return box_change(before, p.frame(), HUD_TIME) > 0.01; }, Seconds(20))) break;
-  }
+  back_over_the_line(p);
   p.keep("backed_over_the_line");
 }
 

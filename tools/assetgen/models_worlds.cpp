@@ -186,7 +186,8 @@ void hills(Builder& b, float r0, float r1, std::uint32_t seed, unsigned rgb) {
       const V3 a = pt(i, k), c = pt(i + 1, k), d = pt(i + 1, k + 1), e = pt(i, k + 1);
       // Wound as the ground is, facing up toward the arena; the picture's
       // green foot of the ridges repeated around the ring.
-      const float u0 = 16.0f * float(i) / na, u1 = 16.0f * float(i + 1) / na;
+      // (Three segments to a picture: the coordinates stay within it.)
+      const float u0 = float(i % 3) / 3.0f, u1 = float(i % 3 + 1) / 3.0f;
       const float v0 = 0.99f - 0.08f * float(k) / nr, v1 = 0.99f - 0.08f * float(k + 1) / nr;
       b.triangle(a, e, d, u0, v0, u0, v1, u1, v1);
       b.triangle(a, d, c, u0, v0, u1, v1, u1, v0);
@@ -195,9 +196,18 @@ void hills(Builder& b, float r0, float r1, std::uint32_t seed, unsigned rgb) {
 
 // Flat ground: a grass plane with the arena's floor laid inside its fence.
 void ground(Builder& b, const std::vector<P2>& fence, const char* floor, float half, bool floor_inside) {
+  // The renderer clamps texture coordinates, so a picture repeats only by
+  // the geometry: each cell of the ground and of the floor holds it once.
   b.material("grass");
   b.colour(0xffffff);
-  b.terrain(-half, -half, half, half, 40, 40, 4.0f, [](float, float) { return -0.02f; });
+  const int cells = 48;
+  const float side = 2.0f * half / float(cells);
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j) {
+      const float x = -half + side * float(i), y = -half + side * float(j);
+      b.quad(V3(x, y, -0.02f), V3(x + side, y, -0.02f), V3(x + side, y + side, -0.02f),
+             V3(x, y + side, -0.02f));
+    }
   if (!floor_inside) return;
   b.material(floor);
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -215,8 +225,7 @@ void ground(Builder& b, const std::vector<P2>& fence, const char* floor, float h
       const float shade = 0.92f + 0.08f * geo::value_noise(cx * 0.2f, cy * 0.2f, 7);
       const unsigned c = unsigned(255 * shade);
       b.colour((c << 16) | (c << 8) | c);
-      b.quad(V3(x, y, 0.0f), V3(x + cell, y, 0.0f), V3(x + cell, y + cell, 0.0f), V3(x, y + cell, 0.0f),
-             x / 4, y / 4, (x + cell) / 4, (y + cell) / 4);
+      b.quad(V3(x, y, 0.0f), V3(x + cell, y, 0.0f), V3(x + cell, y + cell, 0.0f), V3(x, y + cell, 0.0f));
     }
   b.colour(0xffffff);
 }

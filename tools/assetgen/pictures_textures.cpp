@@ -577,6 +577,7 @@ void effect_textures(const std::string& root) {
     // pixels and cuts no straight edge through it.
     Canvas c(64, 64);
     cairo_t* cr = c.cr();
+    cairo_push_group(cr);
     for (int b = 0; b < 7; ++b) {
       double x = 17 + 4 * (noise(b * 2.1, 0.3, 7) - 0.5), y = 32 + 14 * (noise(0.9, b * 1.7, 8) - 0.5);
       double r = 12 + 3 * noise(b, 4, 9);
@@ -591,6 +592,16 @@ void effect_textures(const std::string& root) {
       cairo_pattern_destroy(g);
       cairo_restore(cr);
     }
+    // The blobs' outer rims reach the middle; faded out before it, so that
+    // the ground meets only clear pixels.
+    cairo_pop_group_to_source(cr);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 64, 0);
+    cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0);
+    cairo_pattern_add_color_stop_rgba(fade, 3.0 / 64, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(fade, 18.0 / 64, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(fade, 27.0 / 64, 0, 0, 0, 0);
+    cairo_mask(cr, fade);
+    cairo_pattern_destroy(fade);
     save_tga(root, tex("", "dust"), c);
   }
   {  // a glowing spark

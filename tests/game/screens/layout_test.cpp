@@ -278,10 +278,10 @@ class Layout : public testing::TestWithParam<Mode> {
   std::vector<std::string> frame_faults() {
     std::vector<const Glyphs*> fonts;
     for (const auto& g : glyphs_) fonts.push_back(g.get());
-    auto items = drawn(*device_, fonts);
-    auto out = faults(items, static_cast<float>(GetParam().width), static_cast<float>(GetParam().height));
+    items_ = drawn(*device_, fonts);
+    auto out = faults(items_, static_cast<float>(GetParam().width), static_cast<float>(GetParam().height));
     lines_ = 0;
-    for (const Drawn& d : items) lines_ += d.line;
+    for (const Drawn& d : items_) lines_ += d.line;
     device_->draws.clear();
     return out;
   }
@@ -306,6 +306,7 @@ class Layout : public testing::TestWithParam<Mode> {
   LayoutDevice* device_ = nullptr;
   std::unique_ptr<Game> game_;
   std::vector<std::unique_ptr<Glyphs>> glyphs_;
+  std::vector<Drawn> items_;  // of the last frame read
   int lines_ = 0;
 };
 
@@ -422,6 +423,25 @@ TEST_P(Layout, RaceHudStandingsAndSummaryKeepTheirLinesInsideTheirPanels) {
   }
   // The ribbons outlive the draws that name their pictures until here.
   release_summary_ribbons();
+}
+
+// The first logo's four lines lie on the rows they have on the 800x600
+// screen, as shares of the height, at every mode: below the logo's title.
+TEST_P(Layout, FirstLogoLinesKeepTheirRowsAsSharesOfTheScreen) {
+  const auto found = screen(SCREEN_LOGO_1);
+  ASSERT_EQ(game_context.screen_state, SCREEN_LOGO_1);
+  EXPECT_TRUE(found.empty()) << joined(found);
+  std::vector<Rect> lines;
+  for (const Drawn& d : items_)
+    if (d.line) lines.push_back(d.rect);
+  ASSERT_EQ(lines.size(), 4u);
+  const float h = static_cast<float>(GetParam().height);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float row = (522.0f + 16.0f * static_cast<float>(i)) / 600.0f;
+    const float middle = (lines[i].y0 + lines[i].y1) / 2.0f / h;
+    EXPECT_GT(middle, row) << "line " << i << " at " << lines[i];
+    EXPECT_LT(middle, row + 16.0f / 600.0f) << "line " << i << " at " << lines[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Layout,

@@ -58,6 +58,9 @@ inline const Look CHANGE_NAME{
 constexpr Rgb HUD_PANEL{71, 58, 41};
 inline const Look RACE_INTRO{"race_intro", {{0.5, 0.039, {69, 41, 21}, 25}, {0.72, 0.94, HUD_PANEL, 20}}};
 inline const Look RACE{"race", {{0.5, 0.039, {79, 130, 205}, 40}, {0.72, 0.94, HUD_PANEL, 20}}};
+// The pasture challenge: the sky above the hills, the grass through the HUD's
+// long panel.
+inline const Look PASTURE{"pasture", {{0.5, 0.039, {79, 130, 205}, 40}, {0.72, 0.94, {46, 47, 23}, 20}}};
 // The standings over the corral, two seconds after the finish.
 inline const Look RESULTS{
     "results",

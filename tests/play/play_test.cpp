@@ -14,6 +14,7 @@
 #include "tests/play/driver/player.h"
 #include "tests/play/driver/ride.h"
 #include "tests/play/driver/screens.h"
+#include "tests/play/play_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace play;
@@ -53,48 +54,8 @@ std::string text_at(const std::vector<std::uint8_t>& bytes, std::size_t at, std:
   return std::string(p, strnlen(p, size));
 }
 
-class Play : public ::testing::Test {
+class Play : public PlayFixture<> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(FW_HOOFBEAT_EXE) || !fs::exists(fs::path(FW_ASSET_TREE) / "menus"))
-      GTEST_SKIP() << "needs the game and the default asset tree";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    shots_ = fs::path(FW_BINARY_DIR) / "play-shots" / info->name();
-    std::error_code ec;
-    fs::remove_all(shots_, ec);
-    player_ = std::make_unique<Player>(shots_, FW_HOOFBEAT_EXE);
-  }
-
-  void TearDown() override {
-    if (!player_) return;
-    if (HasFailure() || std::getenv("FW_PLAY_SHOTS")) {
-      player_->write_shots();
-      std::string log = player_->game().log_text();
-      if (log.size() > 4000) log = log.substr(log.size() - 4000);
-      std::printf("shots in %s\ngame log (end):\n%s\n", shots_.c_str(), log.c_str());
-    }
-    player_.reset();
-    std::error_code ec;
-    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_, ec);
-  }
-
-  // A display of the mode's size and a run folder with "config.ini".
-  void prepare(int width, int height, const std::string& mode) {
-    std::string error;
-    ASSERT_TRUE(player_->start_display(width, height, &error)) << error;
-    folder_ = make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_play", mode, &error);
-    ASSERT_FALSE(folder_.empty()) << error;
-  }
-
-  // Starts the game and skips the logos with a key to the main menu.
-  void start_to_main_menu() {
-    ASSERT_TRUE(player_->launch(folder_));
-    ASSERT_TRUE(player_->wait_for(LOGO_1, Seconds(60)));
-    ASSERT_TRUE(player_->press_until(
-        "space", [](const Image& i) { return looks_like(i, MAIN_MENU); }, Seconds(60)));
-    player_->keep("main_menu");
-  }
-
   void quit_from_main_menu() {
     ASSERT_TRUE(player_->select(MAIN, MAIN_QUIT));
     player_->x().key("Return", true);
@@ -103,11 +64,6 @@ class Play : public ::testing::Test {
     EXPECT_EQ(code, 0) << "the game did not end cleanly after Quit";
   }
 
-  Player& p() { return *player_; }
-
-  fs::path shots_;
-  fs::path folder_;
-  std::unique_ptr<Player> player_;
 };
 
 // The logos one after the other as their time runs out, the last skipped

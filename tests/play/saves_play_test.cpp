@@ -12,6 +12,7 @@
 
 #include "tests/play/driver/player.h"
 #include "tests/play/driver/screens.h"
+#include "tests/play/play_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace play;
@@ -63,40 +64,8 @@ std::string season_naming_a_replay(const std::string& replay) {
 // Where the replay refusal is written: below the menus' panels.
 const Box REPLAY_NOTICE{0.5, 0.958, 0.3, 0.02};
 
-class SavesPlay : public ::testing::Test {
+class SavesPlay : public PlayFixture<> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(FW_HOOFBEAT_EXE) || !fs::exists(fs::path(FW_ASSET_TREE) / "menus"))
-      GTEST_SKIP() << "needs the game and the default asset tree";
-    shots_ = fresh_shots_folder(fs::path(FW_BINARY_DIR) / "play-shots",
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    player_ = std::make_unique<Player>(shots_, FW_HOOFBEAT_EXE);
-  }
-
-  void TearDown() override {
-    if (!player_) return;
-    report_steps(*player_, shots_, HasFailure());
-    player_.reset();
-    std::error_code ec;
-    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_, ec);
-  }
-
-  // A display of the mode's size and a run folder with "config.ini".
-  void prepare(int width, int height, const std::string& mode) {
-    std::string error;
-    ASSERT_TRUE(player_->start_display(width, height, &error)) << error;
-    folder_ = make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_play", mode, &error);
-    ASSERT_FALSE(folder_.empty()) << error;
-  }
-
-  // From the logos to the main menu, a key skipping them.
-  void start_to_main_menu() {
-    ASSERT_TRUE(player_->launch(folder_));
-    ASSERT_TRUE(player_->wait_for(LOGO_1, Seconds(60)));
-    ASSERT_TRUE(player_->press_until(
-        "space", [](const Image& i) { return looks_like(i, MAIN_MENU); }, Seconds(60)));
-  }
-
   // A season file of the right size whose bytes are no season, on the list
   // of a fresh game; its load is chosen and refused.
   void load_a_damaged_season(int width, int height, const std::string& mode) {
@@ -127,10 +96,6 @@ class SavesPlay : public ::testing::Test {
     EXPECT_NE(p.game().log_text().find(std::string("Season not loaded: ") + DAMAGED_SEASON),
               std::string::npos);
   }
-
-  fs::path shots_;
-  fs::path folder_;
-  std::unique_ptr<Player> player_;
 };
 
 TEST_F(SavesPlay, ADamagedSeasonIsRefusedWithANoticeClearOfTheListAt640x480) {

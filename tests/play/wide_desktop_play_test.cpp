@@ -10,6 +10,7 @@
 
 #include "tests/play/driver/player.h"
 #include "tests/play/driver/screens.h"
+#include "tests/play/play_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace play;
@@ -73,27 +74,9 @@ struct Desktop {
   int width, height;
 };
 
-class WideDesktop : public testing::TestWithParam<Desktop> {
+class WideDesktop : public PlayFixture<testing::TestWithParam<Desktop>> {
  protected:
-  void SetUp() override {
-    if (!fs::exists(FW_HOOFBEAT_EXE) || !fs::exists(fs::path(FW_ASSET_TREE) / "menus"))
-      GTEST_SKIP() << "needs the game and the default asset tree";
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    shots_ = fs::path(FW_BINARY_DIR) / "play-shots" / ("WideDesktop_" + name);
-    std::error_code ec;
-    fs::remove_all(shots_, ec);
-    player_ = std::make_unique<Player>(shots_, FW_HOOFBEAT_EXE);
-  }
-
-  void TearDown() override {
-    if (!player_) return;
-    report_run(*player_, shots_, HasFailure());
-    player_.reset();
-    std::error_code ec;
-    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_, ec);
-  }
+  std::string shots_prefix() const override { return "WideDesktop_"; }
 
   // The screen's pixel under a share of the picture.
   int at_x(double fx) const { return place_.x + static_cast<int>(fx * place_.width); }
@@ -124,10 +107,7 @@ class WideDesktop : public testing::TestWithParam<Desktop> {
     return ok;
   }
 
-  fs::path shots_;
-  fs::path folder_;
   Place place_{};
-  std::unique_ptr<Player> player_;
 };
 
 // The main menu between bars (none where the shapes agree), a click on New
@@ -135,10 +115,8 @@ class WideDesktop : public testing::TestWithParam<Desktop> {
 // the screen's centre, going back to the main menu.
 TEST_P(WideDesktop, PictureKeepsItsShapeAndClicksLandOnTheItemUnderThePointer) {
   const Desktop desk = GetParam();
-  std::string error;
-  ASSERT_TRUE(player_->start_display(desk.width, desk.height, &error)) << error;
-  folder_ = make_run_folder(FW_ASSET_TREE, fs::temp_directory_path() / "hoofbeat_play", "1024X768", &error);
-  ASSERT_FALSE(folder_.empty()) << error;
+  prepare(desk.width, desk.height, "1024X768");
+  ASSERT_FALSE(HasFatalFailure());
   place_ = picture_place(desk.width, desk.height, 1024, 768);
 
   ASSERT_TRUE(player_->launch(folder_));

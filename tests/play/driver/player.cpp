@@ -219,13 +219,3 @@ void report_steps(Player& player, const std::filesystem::path& shots, bool faile
 }
 
 }  // namespace play
-
-namespace play {
-void report_run(Player& player, const std::filesystem::path& shots, bool failed) {
-  if (!failed && !std::getenv("FW_PLAY_SHOTS")) return;
-  player.write_shots();
-  std::string log = player.game().log_text();
-  if (log.size() > 4000) log = log.substr(log.size() - 4000);
-  std::printf("shots in %s\ngame log (end):\n%s\n", shots.c_str(), log.c_str());
-}
-}  // namespace play

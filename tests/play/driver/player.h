@@ -112,9 +112,3 @@ std::filesystem::path fresh_shots_folder(const std::filesystem::path& root, cons
 void report_steps(Player& player, const std::filesystem::path& shots, bool failed);
 
 }  // namespace play
-
-namespace play {
-// After a test: the steps' shots and the end of the game's log written out
-// when it failed (or always with FW_PLAY_SHOTS set).
-void report_run(Player& player, const std::filesystem::path& shots, bool failed);
-}  // namespace play

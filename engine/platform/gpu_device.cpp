@@ -2,6 +2,7 @@
 
 #include "engine/platform/refuse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -348,9 +349,22 @@ class RecordedTexture : public GpuTexture {};
 }  // namespace
 
 bool levels_opaque(const std::vector<std::vector<uint8_t>>& levels) {
-  for (const std::vector<uint8_t>& level : levels)
-    for (size_t k = 3; k < level.size(); k += 4)
-      if (level[k] != 255) return false;
+  // Texels ANDed together a block at a time: the alpha byte stays 255 only
+  // while every alpha read is.
+  constexpr size_t BLOCK = 1024;
+  for (const std::vector<uint8_t>& level : levels) {
+    const size_t texels = level.size() / 4;
+    for (size_t at = 0; at < texels; at += BLOCK) {
+      const size_t n = std::min(BLOCK, texels - at);
+      uint32_t all = 0xFFFFFFFFu;
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, level.data() + (at + i) * 4, 4);
+        all &= v;
+      }
+      if ((all >> 24) != 255) return false;
+    }
+  }
   return true;
 }
 

@@ -37,19 +37,28 @@ class GlTexture : public GpuTexture {
   int box[4] = {0, 0, -1, -1};
 };
 
-void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, int box[4]) {
+void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, bool opaque,
+                    int box[4]) {
   box[0] = box[1] = 0;
   box[2] = box[3] = -1;
+  if (opaque) {
+    box[2] = static_cast<int>(width) - 1;
+    box[3] = static_cast<int>(height) - 1;
+    return;
+  }
+  // Each row read from both ends to its outermost texels with alpha.
   int x0 = static_cast<int>(width), y0 = static_cast<int>(height), x1 = -1, y1 = -1;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = level0.data() + size_t{y} * width * 4 + 3;
-    for (uint32_t x = 0; x < width; ++x) {
-      if (!row[size_t{x} * 4]) continue;
-      x0 = std::min(x0, static_cast<int>(x));
-      x1 = std::max(x1, static_cast<int>(x));
-      y0 = std::min(y0, static_cast<int>(y));
-      y1 = y;
-    }
+    int first = 0;
+    while (first < static_cast<int>(width) && !row[size_t(first) * 4]) ++first;
+    if (first == static_cast<int>(width)) continue;
+    int last = static_cast<int>(width) - 1;
+    while (!row[size_t(last) * 4]) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, static_cast<int>(y));
+    y1 = static_cast<int>(y);
   }
   if (x1 >= 0) box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
 }
@@ -356,7 +365,7 @@ class GlDevice : public Device {
     t->height = height;
     t->levels = static_cast<uint32_t>(levels.size());
     t->opaque = levels_opaque(levels);
-    find_alpha_box(width, height, levels[0], t->box);
+    find_alpha_box(width, height, levels[0], t->opaque, t->box);
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -421,8 +430,8 @@ class GlDevice : public Device {
     glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
                  frame_.data());
     const FrameRect picture = fit_frame(ww, wh, static_cast<int>(width_), static_cast<int>(height_));
-    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh, picture,
-                             ramp_identity_ ? nullptr : &tables_)) {
+    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh,
+                             picture, ramp_identity_ ? nullptr : &tables_)) {
       window_image_.reset();
       cpu_failed_ = true;
       return false;

@@ -35,6 +35,9 @@ class GlTexture : public GpuTexture {
   // The texels of level 0 with alpha above 0 lie in columns box[0]..box[2]
   // and rows box[1]..box[3] (empty when box[2] < box[0]).
   int box[4] = {0, 0, -1, -1};
+  // Level 0 alone is held yet; the box-filtered levels below it are made at
+  // the first draw with a mip filter.
+  mutable bool mips_pending = false;
 };
 
 void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, bool opaque,
@@ -367,14 +370,47 @@ class GlDevice : public Device {
     t->opaque = levels_opaque(levels);
     find_alpha_box(width, height, levels[0], t->opaque, t->box);
     glBindTexture(GL_TEXTURE_2D, id);
+    upload_levels(width, height, levels, 0);
+    return t;
+  }
+
+  std::unique_ptr<GpuTexture> create_mipmapped_texture(uint32_t width, uint32_t height,
+                                                       std::vector<uint8_t> level0) override {
+    const uint32_t full = chain_length(width, height);
+    std::vector<std::vector<uint8_t>> levels;
+    levels.push_back(std::move(level0));
+    auto t = create_texture(width, height, levels);
+    if (!t || full == 1) return t;
+    // The box filter keeps an opaque level 0 opaque all the way down.
+    static_cast<GlTexture*>(t.get())->mips_pending = true;
+    t->levels = full;
+    return t;
+  }
+
+  static uint32_t chain_length(uint32_t width, uint32_t height) {
+    uint32_t n = 1;
+    while ((width >> n) || (height >> n)) ++n;
+    return n;
+  }
+
+  // Levels first.. of the bound texture; the levels it draws from end there.
+  static void upload_levels(uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels,
+                            size_t first) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
-    for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t i = first; i < levels.size(); ++i) {
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
                    static_cast<GLsizei>(std::max<uint32_t>(1, width >> i)),
                    static_cast<GLsizei>(std::max<uint32_t>(1, height >> i)), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    levels[i].data());
     }
-    return t;
+  }
+
+  // The lower levels of the bound texture, filtered from its level 0 read back.
+  static void make_pending_mips(const GlTexture& t) {
+    t.mips_pending = false;
+    std::vector<uint8_t> level0(size_t{t.width} * t.height * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
+    upload_levels(t.width, t.height, box_mip_chain(t.width, t.height, std::move(level0)), 1);
   }
 
   int present() override {
@@ -898,6 +934,10 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, state_.texture ? state_.texture->id : null_texture_);
     const auto& s = state_.sampler;
     bool mip = s[SAMP_MIPFILTER] != TEXF_NONE;
+    if (mip && state_.texture) {
+      const auto* t = dynamic_cast<const GlTexture*>(state_.texture);
+      if (t && t->mips_pending) make_pending_mips(*t);
+    }
     bool lin_min = s[SAMP_MINFILTER] == TEXF_LINEAR;
     GLint min = !mip ? (lin_min ? GL_LINEAR : GL_NEAREST)
                 : s[SAMP_MIPFILTER] == TEXF_LINEAR

@@ -1,8 +1,6 @@
 #include "engine/render/pcgl/plt_texture.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/file/file_system.h"
 #include "engine/file/missing_assets.h"
@@ -17,43 +15,6 @@ namespace {
 
 constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // not a picture it can read
 constexpr int NOT_FOUND = static_cast<int>(0x80070002u);    // file not found
-
-// The four channels of an RGBA8 texel in 16-bit lanes (0, 2 low; 1, 3 high).
-uint64_t spread(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return (v & 0x00FF00FFu) | uint64_t{v & 0xFF00FF00u} << 24;
-}
-
-std::vector<std::vector<uint8_t>> mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
-  // A full chain by 2x2 box filtering, as pictures load with every level;
-  // each channel is (a + b + c + d + 2) / 4. A side of 1 pairs a texel with
-  // itself.
-  std::vector<std::vector<uint8_t>> levels;
-  levels.push_back(std::move(level0));
-  while (w > 1 || h > 1) {
-    const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-    const size_t dx = w > 1 ? 4 : 0, dy = h > 1 ? size_t{w} * 4 : 0;
-    const uint8_t* src = levels.back().data();
-    std::vector<uint8_t> dst(size_t{nw} * nh * 4);
-    for (uint32_t y = 0; y < nh; ++y) {
-      const uint8_t* r0 = src + size_t{2 * y} * w * 4;
-      uint8_t* out = dst.data() + size_t{y} * nw * 4;
-      for (uint32_t x = 0; x < nw; ++x, r0 += 2 * dx, out += 4) {
-        uint64_t s =
-            spread(r0) + spread(r0 + dx) + spread(r0 + dy) + spread(r0 + dy + dx) + 0x0002000200020002u;
-        s = s >> 2 & 0x00FF00FF00FF00FFu;
-        const uint32_t v =
-            static_cast<uint32_t>(s & 0x00FF00FFu) | static_cast<uint32_t>(s >> 24 & 0xFF00FF00u);
-        std::memcpy(out, &v, 4);
-      }
-    }
-    levels.push_back(std::move(dst));
-    w = nw;
-    h = nh;
-  }
-  return levels;
-}
 
 bool file_exists(const std::string& path) {
   std::FILE* f = std::fopen(plt::host_path(path).c_str(), "rb");
@@ -107,10 +68,8 @@ bool PltTexture::load(const char* name) {
     if (!plt::load_image(path, img) || !device) continue;
     // A BMP is loaded opaque by the reader; a TGA keeps its alpha.
     uint32_t w = static_cast<uint32_t>(img.width), h = static_cast<uint32_t>(img.height);
-    std::vector<std::vector<uint8_t>> levels;
-    if (base_level_only) levels.push_back(std::move(img.rgba));
-    else levels = mip_chain(w, h, std::move(img.rgba));
-    gpu = device->create_texture(w, h, levels);
+    if (base_level_only) gpu = device->create_texture(w, h, {std::move(img.rgba)});
+    else gpu = device->create_mipmapped_texture(w, h, std::move(img.rgba));
     if (gpu) return true;
   }
 

@@ -4,7 +4,9 @@
 // player in a hurry would. Reported as counters, not judged.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "tests/play/driver/player.h"
@@ -40,11 +42,13 @@ void BM_Startup(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
+  const char* other = std::getenv("FW_STARTUP_EXE");
+  const std::string exe = other && *other ? other : FW_HOOFBEAT_EXE;
   double first_sum = 0, menu_sum = 0, rss_max = 0;
   int runs = 0;
   for (auto _ : state) {
     GameProcess game;
-    if (!game.start(FW_HOOFBEAT_EXE, folder, xvfb.display())) {
+    if (!game.start(exe, folder, xvfb.display())) {
       state.SkipWithError("cannot start the game");
       break;
     }

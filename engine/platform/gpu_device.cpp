@@ -2,6 +2,7 @@
 
 #include "engine/platform/refuse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -347,10 +348,66 @@ namespace {
 class RecordedTexture : public GpuTexture {};
 }  // namespace
 
+namespace {
+
+// The four channels of an RGBA8 texel in 16-bit lanes (0, 2 low; 1, 3 high).
+uint64_t spread(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return (v & 0x00FF00FFu) | uint64_t{v & 0xFF00FF00u} << 24;
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> box_mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
+  std::vector<std::vector<uint8_t>> levels;
+  levels.push_back(std::move(level0));
+  while (w > 1 || h > 1) {
+    const uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
+    const size_t dx = w > 1 ? 4 : 0, dy = h > 1 ? size_t{w} * 4 : 0;
+    const uint8_t* src = levels.back().data();
+    std::vector<uint8_t> dst(size_t{nw} * nh * 4);
+    for (uint32_t y = 0; y < nh; ++y) {
+      const uint8_t* r0 = src + size_t{2 * y} * w * 4;
+      uint8_t* out = dst.data() + size_t{y} * nw * 4;
+      for (uint32_t x = 0; x < nw; ++x, r0 += 2 * dx, out += 4) {
+        uint64_t s =
+            spread(r0) + spread(r0 + dx) + spread(r0 + dy) + spread(r0 + dy + dx) + 0x0002000200020002u;
+        s = s >> 2 & 0x00FF00FF00FF00FFu;
+        const uint32_t v =
+            static_cast<uint32_t>(s & 0x00FF00FFu) | static_cast<uint32_t>(s >> 24 & 0xFF00FF00u);
+        std::memcpy(out, &v, 4);
+      }
+    }
+    levels.push_back(std::move(dst));
+    w = nw;
+    h = nh;
+  }
+  return levels;
+}
+
+std::unique_ptr<GpuTexture> Device::create_mipmapped_texture(uint32_t width, uint32_t height,
+                                                             std::vector<uint8_t> level0) {
+  return create_texture(width, height, box_mip_chain(width, height, std::move(level0)));
+}
+
 bool levels_opaque(const std::vector<std::vector<uint8_t>>& levels) {
-  for (const std::vector<uint8_t>& level : levels)
-    for (size_t k = 3; k < level.size(); k += 4)
-      if (level[k] != 255) return false;
+  // Texels ANDed together a block at a time: the alpha byte stays 255 only
+  // while every alpha read is.
+  constexpr size_t BLOCK = 1024;
+  for (const std::vector<uint8_t>& level : levels) {
+    const size_t texels = level.size() / 4;
+    for (size_t at = 0; at < texels; at += BLOCK) {
+      const size_t n = std::min(BLOCK, texels - at);
+      uint32_t all = 0xFFFFFFFFu;
+      for (size_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, level.data() + (at + i) * 4, 4);
+        all &= v;
+      }
+      if ((all >> 24) != 255) return false;
+    }
+  }
   return true;
 }
 

@@ -192,6 +192,10 @@ class GpuTexture {
 };
 // Whether every texel of the RGBA8 levels has alpha 255.
 bool levels_opaque(const std::vector<std::vector<uint8_t>>& levels);
+// Level 0 and every level below it down to 1 x 1, each texel's channels the
+// rounded mean (a + b + c + d + 2) / 4 of the 2 x 2 texels above it; a side
+// of 1 pairs a texel with itself.
+std::vector<std::vector<uint8_t>> box_mip_chain(uint32_t width, uint32_t height, std::vector<uint8_t> level0);
 
 // Vertex and index memory. Locks hand out the memory itself.
 class GpuBuffer {
@@ -299,6 +303,10 @@ class Device {
   // max(1, width >> i) by max(1, height >> i).
   virtual std::unique_ptr<GpuTexture> create_texture(uint32_t width, uint32_t height,
                                                      const std::vector<std::vector<uint8_t>>& levels) = 0;
+  // A texture of level 0 and the box-filtered chain below it. A device may
+  // make the lower levels when the texture is first drawn with a mip filter.
+  virtual std::unique_ptr<GpuTexture> create_mipmapped_texture(uint32_t width, uint32_t height,
+                                                               std::vector<uint8_t> level0);
 
   // The back buffer and its presentation.
   int clear_depth(float z);  // depth writes forced on for the clear

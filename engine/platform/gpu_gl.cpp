@@ -35,21 +35,33 @@ class GlTexture : public GpuTexture {
   // The texels of level 0 with alpha above 0 lie in columns box[0]..box[2]
   // and rows box[1]..box[3] (empty when box[2] < box[0]).
   int box[4] = {0, 0, -1, -1};
+  // Level 0 alone is held yet; the box-filtered levels below it are made at
+  // the first draw with a mip filter.
+  mutable bool mips_pending = false;
 };
 
-void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, int box[4]) {
+void find_alpha_box(uint32_t width, uint32_t height, const std::vector<uint8_t>& level0, bool opaque,
+                    int box[4]) {
   box[0] = box[1] = 0;
   box[2] = box[3] = -1;
+  if (opaque) {
+    box[2] = static_cast<int>(width) - 1;
+    box[3] = static_cast<int>(height) - 1;
+    return;
+  }
+  // Each row read from both ends to its outermost texels with alpha.
   int x0 = static_cast<int>(width), y0 = static_cast<int>(height), x1 = -1, y1 = -1;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = level0.data() + size_t{y} * width * 4 + 3;
-    for (uint32_t x = 0; x < width; ++x) {
-      if (!row[size_t{x} * 4]) continue;
-      x0 = std::min(x0, static_cast<int>(x));
-      x1 = std::max(x1, static_cast<int>(x));
-      y0 = std::min(y0, static_cast<int>(y));
-      y1 = y;
-    }
+    int first = 0;
+    while (first < static_cast<int>(width) && !row[size_t(first) * 4]) ++first;
+    if (first == static_cast<int>(width)) continue;
+    int last = static_cast<int>(width) - 1;
+    while (!row[size_t(last) * 4]) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, static_cast<int>(y));
+    y1 = static_cast<int>(y);
   }
   if (x1 >= 0) box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
 }
@@ -356,16 +368,49 @@ class GlDevice : public Device {
     t->height = height;
     t->levels = static_cast<uint32_t>(levels.size());
     t->opaque = levels_opaque(levels);
-    find_alpha_box(width, height, levels[0], t->box);
+    find_alpha_box(width, height, levels[0], t->opaque, t->box);
     glBindTexture(GL_TEXTURE_2D, id);
+    upload_levels(width, height, levels, 0);
+    return t;
+  }
+
+  std::unique_ptr<GpuTexture> create_mipmapped_texture(uint32_t width, uint32_t height,
+                                                       std::vector<uint8_t> level0) override {
+    const uint32_t full = chain_length(width, height);
+    std::vector<std::vector<uint8_t>> levels;
+    levels.push_back(std::move(level0));
+    auto t = create_texture(width, height, levels);
+    if (!t || full == 1) return t;
+    // The box filter keeps an opaque level 0 opaque all the way down.
+    static_cast<GlTexture*>(t.get())->mips_pending = true;
+    t->levels = full;
+    return t;
+  }
+
+  static uint32_t chain_length(uint32_t width, uint32_t height) {
+    uint32_t n = 1;
+    while ((width >> n) || (height >> n)) ++n;
+    return n;
+  }
+
+  // Levels first.. of the bound texture; the levels it draws from end there.
+  static void upload_levels(uint32_t width, uint32_t height, const std::vector<std::vector<uint8_t>>& levels,
+                            size_t first) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
-    for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t i = first; i < levels.size(); ++i) {
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_RGBA8,
                    static_cast<GLsizei>(std::max<uint32_t>(1, width >> i)),
                    static_cast<GLsizei>(std::max<uint32_t>(1, height >> i)), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    levels[i].data());
     }
-    return t;
+  }
+
+  // The lower levels of the bound texture, filtered from its level 0 read back.
+  static void make_pending_mips(const GlTexture& t) {
+    t.mips_pending = false;
+    std::vector<uint8_t> level0(size_t{t.width} * t.height * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level0.data());
+    upload_levels(t.width, t.height, box_mip_chain(t.width, t.height, std::move(level0)), 1);
   }
 
   int present() override {
@@ -421,8 +466,8 @@ class GlDevice : public Device {
     glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
                  frame_.data());
     const FrameRect picture = fit_frame(ww, wh, static_cast<int>(width_), static_cast<int>(height_));
-    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh, picture,
-                             ramp_identity_ ? nullptr : &tables_)) {
+    if (!window_image_->show(frame_.data(), static_cast<int>(width_), static_cast<int>(height_), ww, wh,
+                             picture, ramp_identity_ ? nullptr : &tables_)) {
       window_image_.reset();
       cpu_failed_ = true;
       return false;
@@ -889,6 +934,10 @@ class GlDevice : public Device {
     glBindTexture(GL_TEXTURE_2D, state_.texture ? state_.texture->id : null_texture_);
     const auto& s = state_.sampler;
     bool mip = s[SAMP_MIPFILTER] != TEXF_NONE;
+    if (mip && state_.texture) {
+      const auto* t = dynamic_cast<const GlTexture*>(state_.texture);
+      if (t && t->mips_pending) make_pending_mips(*t);
+    }
     bool lin_min = s[SAMP_MINFILTER] == TEXF_LINEAR;
     GLint min = !mip ? (lin_min ? GL_LINEAR : GL_NEAREST)
                 : s[SAMP_MIPFILTER] == TEXF_LINEAR

@@ -46,12 +46,59 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   bytes.clear();
+  // One read of the size the file has; a file that grows meanwhile is read on.
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  std::rewind(f);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  }
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
   bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;
+}
+
+// An uncompressed true-colour TGA of 24 or 32 bits without a colour map,
+// read straight into RGBA8 as the general reader reads it. False for any
+// other TGA or one whose pixels are not all there.
+bool decode_plain_tga(const uint8_t* data, size_t size, Image& out) {
+  if (size < 18) return false;
+  const uint32_t id_length = data[0], map_type = data[1], type = data[2];
+  const int w = data[12] | data[13] << 8, h = data[14] | data[15] << 8;
+  const uint32_t bits = data[16], descriptor = data[17];
+  if (map_type != 0 || type != 2 || (bits != 24 && bits != 32) || (descriptor & 0xC0)) return false;
+  if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;
+  const size_t bpp = bits / 8, row = size_t(w) * bpp;
+  if (size - 18 < id_length || (size - 18 - id_length) / row < size_t(h)) return false;
+  const uint8_t* pixels = data + 18 + id_length;
+  const bool top_down = descriptor & 0x20;
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = pixels + size_t(top_down ? y : h - 1 - y) * row;
+    uint8_t* dst = out.rgba.data() + size_t(y) * size_t(w) * 4;
+    if (bpp == 4) {
+      for (int x = 0; x < w; ++x) {
+        uint32_t p;  // B, G, R, A
+        std::memcpy(&p, src + size_t(x) * 4, 4);
+        p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        std::memcpy(dst + size_t(x) * 4, &p, 4);
+      }
+    } else {
+      for (int x = 0; x < w; ++x) {
+        dst[x * 4 + 0] = src[x * 3 + 2];
+        dst[x * 4 + 1] = src[x * 3 + 1];
+        dst[x * 4 + 2] = src[x * 3 + 0];
+        dst[x * 4 + 3] = 255;
+      }
+    }
+  }
+  return true;
 }
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -76,6 +123,8 @@ bool decode_image(const uint8_t* data, size_t size, Image& out) {
   out = Image{};
   ImageKind kind = image_kind(data, size);
   if (kind == ImageKind::unknown || size > size_t(INT_MAX)) return false;
+  if (kind == ImageKind::tga && decode_plain_tga(data, size, out)) return true;
+  out = Image{};
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
   if (w <= 0 || h <= 0 || w > max_side || h > max_side) return false;

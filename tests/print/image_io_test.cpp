@@ -81,6 +81,51 @@ TEST(ImageIo, TgaKeepsAlpha) {
   EXPECT_EQ(img.rgba, want);
 }
 
+// Every TGA layout of true colour reads to the same rows: 24 and 32 bits,
+// either row order, an id field, run-length packets.
+TEST(ImageIo, TgaLayoutsReadAlike) {
+  const int w = 3, h = 2;
+  const std::vector<uint8_t> want = checker(w, h);
+  struct Case {
+    const char* what;
+    int bits;
+    bool top_down;
+    int id_length;
+    bool runs;
+  } cases[] = {
+      {"32 bits bottom-up", 32, false, 0, false}, {"32 bits top-down", 32, true, 0, false},
+      {"24 bits bottom-up", 24, false, 0, false}, {"24 bits top-down", 24, true, 0, false},
+      {"32 bits with an id", 32, true, 5, false}, {"32 bits in runs", 32, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> t(18, 0);
+    t[0] = uint8_t(c.id_length);
+    t[2] = c.runs ? 10 : 2;
+    t[12] = w;
+    t[14] = h;
+    t[16] = uint8_t(c.bits);
+    t[17] = uint8_t((c.bits == 32 ? 8 : 0) | (c.top_down ? 0x20 : 0));
+    t.insert(t.end(), size_t(c.id_length), 'i');
+    for (int r = 0; r < h; ++r) {
+      const int y = c.top_down ? r : h - 1 - r;
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &want[(size_t(y) * w + x) * 4];
+        if (c.runs) t.push_back(0);  // a raw packet of one pixel
+        t.insert(t.end(), {p[2], p[1], p[0]});
+        if (c.bits == 32) t.push_back(p[3]);
+      }
+    }
+    plt::Image img;
+    ASSERT_TRUE(plt::decode_image(t.data(), t.size(), img)) << c.what;
+    ASSERT_EQ(img.width, w) << c.what;
+    ASSERT_EQ(img.height, h) << c.what;
+    std::vector<uint8_t> expected = want;
+    if (c.bits == 24)
+      for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;
+    EXPECT_EQ(img.rgba, expected) << c.what;
+  }
+}
+
 TEST(ImageIo, DamagedPicturesFail) {
   auto px = checker(4, 4);
   std::vector<uint8_t> bmp;

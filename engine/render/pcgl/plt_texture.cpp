@@ -1,6 +1,5 @@
 #include "engine/render/pcgl/plt_texture.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "engine/file/file_system.h"
@@ -16,30 +15,6 @@ namespace {
 
 constexpr int LOAD_FAILED = static_cast<int>(0x88760B59u);  // not a picture it can read
 constexpr int NOT_FOUND = static_cast<int>(0x80070002u);    // file not found
-
-std::vector<std::vector<uint8_t>> mip_chain(uint32_t w, uint32_t h, std::vector<uint8_t> level0) {
-  // A full chain by 2x2 box filtering, as pictures load with every level.
-  std::vector<std::vector<uint8_t>> levels;
-  levels.push_back(std::move(level0));
-  while (w > 1 || h > 1) {
-    uint32_t nw = w > 1 ? w / 2 : 1, nh = h > 1 ? h / 2 : 1;
-    const auto& src = levels.back();
-    std::vector<uint8_t> dst(size_t{nw} * nh * 4);
-    for (uint32_t y = 0; y < nh; ++y)
-      for (uint32_t x = 0; x < nw; ++x)
-        for (int c = 0; c < 4; ++c) {
-          uint32_t x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-          uint32_t y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-          uint32_t s = src[(size_t{y0} * w + x0) * 4 + c] + src[(size_t{y0} * w + x1) * 4 + c] +
-                       src[(size_t{y1} * w + x0) * 4 + c] + src[(size_t{y1} * w + x1) * 4 + c];
-          dst[(size_t{y} * nw + x) * 4 + c] = static_cast<uint8_t>((s + 2) / 4);
-        }
-    levels.push_back(std::move(dst));
-    w = nw;
-    h = nh;
-  }
-  return levels;
-}
 
 bool file_exists(const std::string& path) {
   std::FILE* f = std::fopen(plt::host_path(path).c_str(), "rb");
@@ -93,10 +68,8 @@ bool PltTexture::load(const char* name) {
     if (!plt::load_image(path, img) || !device) continue;
     // A BMP is loaded opaque by the reader; a TGA keeps its alpha.
     uint32_t w = static_cast<uint32_t>(img.width), h = static_cast<uint32_t>(img.height);
-    std::vector<std::vector<uint8_t>> levels;
-    if (base_level_only) levels.push_back(std::move(img.rgba));
-    else levels = mip_chain(w, h, std::move(img.rgba));
-    gpu = device->create_texture(w, h, levels);
+    if (base_level_only) gpu = device->create_texture(w, h, {std::move(img.rgba)});
+    else gpu = device->create_mipmapped_texture(w, h, std::move(img.rgba));
     if (gpu) return true;
   }
 

@@ -214,6 +214,68 @@ TEST_F(GlProbe, DepthClearWorksAfterDepthWritesWereTurnedOff) {
   expect_rgb(pixel(32, 32), 0, 255, 0, 2, "far quad after the clear");
 }
 
+// A red and blue checker of single texels drawn much smaller than it is:
+// through a mip filter it shows the box-filtered mean of both, whether the
+// chain came with the picture or is made at its first such draw; without
+// one, a texel of level 0.
+TEST_F(GlProbe, MipChainIsDrawnWhereThePictureIsMinified) {
+  const uint32_t n = 256;
+  std::vector<uint8_t> px(size_t{n} * n * 4, 0);
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      uint8_t* t = &px[(size_t{y} * n + x) * 4];
+      t[(x + y) % 2 ? 0 : 2] = 255;
+      t[3] = 255;
+    }
+  struct Case {
+    const char* what;
+    std::unique_ptr<GpuTexture> texture;
+  } cases[] = {
+      {"chain given", r->device->create_texture(n, n, box_mip_chain(n, n, px))},
+      {"chain made when drawn", r->device->create_mipmapped_texture(n, n, px)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.texture, nullptr) << c.what;
+    EXPECT_EQ(c.texture->levels, 9u) << c.what;
+    EXPECT_TRUE(c.texture->opaque) << c.what;
+    for (uint32_t filter : {TEXF_NONE, TEXF_POINT}) {
+      r->apply_unlit_states();
+      r->device->set_render_state(RS_ALPHABLENDENABLE, 0);
+      r->device->set_sampler_state(0, SAMP_MINFILTER, TEXF_POINT);
+      r->device->set_sampler_state(0, SAMP_MIPFILTER, filter);
+      r->device->set_texture(0, c.texture.get());
+      r->device->clear_depth(1.0f);
+      // The whole picture on a few pixels about the centre.
+      V q[6];
+      const float c6[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {-1, 1}, {1, -1}, {1, 1}};
+      uint8_t packed[6 * 24];
+      for (int i = 0; i < 6; ++i) {
+        q[i] = {-5,
+                c6[i][0],
+                c6[i][1],
+                1,
+                0,
+                0,
+                0xFF808080,
+                c6[i][0] > 0 ? 1.0f : 0.0f,
+                c6[i][1] > 0 ? 0.0f : 1.0f};
+        std::memcpy(packed + i * 24, &q[i].x, 12);
+        std::memcpy(packed + i * 24 + 12, &q[i].colour, 12);
+      }
+      r->device->set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+      ASSERT_EQ(r->device->draw_primitive_up(PT_TRIANGLELIST, 2, packed, 24), GPU_OK);
+      std::vector<uint8_t> p = pixel(32, 32);
+      ASSERT_EQ(p.size(), 4u);
+      if (filter == TEXF_NONE) {
+        EXPECT_TRUE(p[0] + p[2] > 250 && (p[0] < 5 || p[2] < 5))
+            << c.what << ": a texel of level 0, not " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
+      } else {
+        expect_rgb(p, 129, 0, 129, 3, c.what);
+      }
+    }
+  }
+}
+
 TEST_F(GlProbe, PictureWithClearMarginsDrawsItsTexelsAndLeavesLaterClearsWhole) {
   // A 16 x 16 picture whose texels 6..9 both ways are seen, the rest clear:
   // the device keeps the rasteriser to the seen part for that draw alone.

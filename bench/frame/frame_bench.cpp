@@ -119,8 +119,7 @@ struct RaceGame {
     decals = std::make_unique<DecalManager>();
     Engine::decals = decals.get();
     game_init();
-    delete game_context.sound;
-    game_context.sound = new PltSoundManager(plt::AudioDevice::open_silent(22050));
+    game_context.sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
     while (!load_step()) {
     }
     reset_save_data();

@@ -16,6 +16,7 @@
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
 #include "game/interface/interface_files.h"
+#include "game/interface_sounds.h"
 #include "game/season/settings.h"
 
 namespace {
@@ -228,7 +229,7 @@ constexpr float SLOT_TEXT_WIDTH = 0.45f;
 
 void play_selection_sound() {
   if (game_context.sound)
-    game_context.sound->play(SELECTION_SOUND_SLOT, volume_to_level(settings.effects_volume));
+    game_context.sound->play(SOUND_SELECTION, volume_to_level(settings.effects_volume));
 }
 
 // --- MenuButton ---

@@ -132,13 +132,6 @@ void release_game_media() {
   media_owner = nullptr;
 }
 
-const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT] = {
-    {"NegResp2", 30},  {"Select4", 31},     {"Posresp2c", 32},    {"Select1", 33},
-    {"Posresp5c", 34}, {"Crowd-Appl3", 36}, {"Crowd-Cheer1", 35}, {"1stPlace", 39},
-    {"2ndPlace", 40},  {"3rdPlace", 41},    {"NotinTop3", 42},    {"bell", 37},
-    {"ticktock", 53},  {"alarm1", 52},      {"posresp3c", 54},    {"barrel", 38},
-};
-
 namespace {
 
 // What each step makes, for the report of a failed allocation.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/render/screen.h"
+#include "game/interface_sounds.h"
 
 class ButtonMenu;
 class SliderMenu;
@@ -27,7 +28,6 @@ class ScrapbookPageTurn;
 // sound of the sound step (0 to 16).
 inline constexpr std::uint32_t LOADER_STEP_COUNT = 35;
 inline constexpr std::uint32_t LOADER_SOUND_STEP = 32;
-inline constexpr std::uint32_t INTERFACE_SOUND_COUNT = 16;
 extern std::uint32_t loader_step;
 extern std::uint32_t loader_substep;
 
@@ -80,12 +80,6 @@ extern ScreenViewport screen_viewport;
 inline constexpr int SUMMARY_RIBBON_COUNT = 10;
 extern Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT];
 
-// One interface sound: its file name and sound slot.
-struct InterfaceSound {
-  const char* name;
-  std::uint32_t slot;
-};
-extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
 
 // Performs the next loading step; true once everything is loaded (and on
 // every later call, changing nothing). False, changing nothing, once the

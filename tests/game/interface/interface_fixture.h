@@ -22,6 +22,7 @@
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface_sounds.h"
 #include "tests/support/scripted_input.h"
 
 namespace interface_test {
@@ -45,13 +46,13 @@ class Interface {
     }
     Engine::input = &input;
     EngineConfig::has_focus = 1;
-    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-    sound->load("Select1", SELECTION_SOUND_SLOT);
-    old_sound = game_context.sound;
-    game_context.sound = sound.get();
+    auto own_sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
+    sound = own_sound.get();
+    sound->load("Select1", static_cast<int>(SOUND_SELECTION));
+    old_sound = game_context.swap_sound(std::move(own_sound));
   }
   ~Interface() {
-    game_context.sound = old_sound;
+    game_context.swap_sound(std::move(old_sound));
     Engine::input = nullptr;
     if (renderer) Engine::renderer = nullptr;
     Engine::file_system = nullptr;
@@ -66,7 +67,7 @@ class Interface {
   // Whether the selection sound started since the last call (it is stopped
   // again, so each play counts once).
   bool selection_sound_played() {
-    plt::SoundBuffer* b = sound->buffer(SELECTION_SOUND_SLOT);
+    plt::SoundBuffer* b = sound->buffer(static_cast<int>(SOUND_SELECTION));
     if (!b || !b->is_playing()) return false;
     b->stop();
     return true;
@@ -75,8 +76,8 @@ class Interface {
   test_support::ScriptedInput input;
   std::unique_ptr<PltFileSystem> files;
   std::unique_ptr<PltRenderer> renderer;
-  std::unique_ptr<PltSoundManager> sound;
-  SoundPlayer* old_sound = nullptr;
+  PltSoundManager* sound = nullptr;  // owned by the game context
+  std::unique_ptr<SoundPlayer> old_sound;
   std::filesystem::path old_dir;
 };
 

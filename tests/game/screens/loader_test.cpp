@@ -68,7 +68,7 @@ bool anything_left() {
       choose_horse_menu,   choose_rider_menu, new_game_menu,      pause_menu,          main_menu,
       barrel_set,          course_arrows,     scrapbook_book,     scrapbook_page_turn, player_rider,
       player_horse,        arena_scene,       backdrop_scene,     chase_camera,        menu_camera,
-      photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound};
+      photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound.get()};
   for (const void* p : objects)
     if (p) return true;
   for (Sprite* r : summary_ribbons)

@@ -138,7 +138,7 @@ ScrapbookBook::ScrapbookBook() : ScrapbookFigure(&SCRAPBOOK_ASSETS, "scrap_idle"
   const char* names[CERTIFICATE_COUNT] = {"cert1", "cert2", "cert3"};
   for (int i = 0; i < CERTIFICATE_COUNT; ++i) {
     delete certificates[i];
-    certificates[i] = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
+    certificates[i] = Engine::renderer ? Engine::renderer->create_texture().release() : nullptr;
     if (certificates[i]) certificates[i]->load(names[i]);
   }
 }

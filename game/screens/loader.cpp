@@ -213,8 +213,7 @@ std::unique_ptr<Sprite> interface_sprite(const char* folder, const char* name, f
                                          float sy) {
   if (!Engine::renderer) return nullptr;
   SearchFolder scope(folder);
-  std::unique_ptr<Sprite> s =
-      required(std::unique_ptr<Sprite>(Engine::renderer->create_sprite(name, x, y)), name);
+  std::unique_ptr<Sprite> s = required(Engine::renderer->create_sprite(name, x, y), name);
   s->scale[0] = sx;
   s->scale[1] = sy;
   return s;
@@ -223,8 +222,8 @@ std::unique_ptr<Sprite> interface_sprite(const char* folder, const char* name, f
 // A world model loaded from the file; none without a renderer.
 std::unique_ptr<RenderObject> world_model(const char* file_name) {
   if (!Engine::renderer) return nullptr;
-  std::unique_ptr<RenderObject> object = required(
-      std::unique_ptr<RenderObject>(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD)), file_name);
+  std::unique_ptr<RenderObject> object =
+      required(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD), file_name);
   static_cast<RenderObjectWorld*>(object.get())->load(file_name);
   return object;
 }

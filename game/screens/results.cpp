@@ -220,7 +220,7 @@ void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   const float scale[2] = {static_cast<float>(view.width) / INTERFACE_WIDTH,
                           static_cast<float>(view.height) / INTERFACE_HEIGHT};
   auto make = [&](const char* name, float x, float y) -> Sprite* {
-    Sprite* s = Engine::renderer->create_sprite(name, x, y);
+    Sprite* s = Engine::renderer->create_sprite(name, x, y).release();
     if (s) {
       s->scale[0] = scale[0];
       s->scale[1] = scale[1];

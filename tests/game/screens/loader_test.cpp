@@ -166,7 +166,7 @@ void forget(const std::string& name) {
 class NoSprites : public PltRenderer {
  public:
   NoSprites() : PltRenderer(std::make_unique<plt::RecordingDevice>(1024, 768)) {}
-  Sprite* create_sprite(const char*, float, float) override { return nullptr; }
+  std::unique_ptr<Sprite> create_sprite(const char*, float, float) override { return nullptr; }
 };
 
 TEST(LoaderDeathTest, AnObjectThatCannotBeMadeEndsTheProgramWithItsName) {

@@ -72,7 +72,7 @@ Sprite* brush_sprite = nullptr;
 
 ScreenViewport screen_viewport;
 
-Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
+std::unique_ptr<Sprite> summary_ribbons[SUMMARY_RIBBON_COUNT];
 
 GameMedia::GameMedia()
     : backdrop_scene(::backdrop_scene, "backdrop scene"),
@@ -365,10 +365,7 @@ bool end_if_assets_missing() {
 }
 
 void release_summary_ribbons() {
-  for (Sprite*& ribbon : summary_ribbons) {
-    delete ribbon;
-    ribbon = nullptr;
-  }
+  for (std::unique_ptr<Sprite>& ribbon : summary_ribbons) ribbon.reset();
 }
 
 ShutdownTrace shutdown_trace = nullptr;

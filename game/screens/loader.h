@@ -10,6 +10,7 @@
 // (game/ride/game_cameras.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/render/screen.h"
@@ -78,8 +79,7 @@ extern ScreenViewport screen_viewport;
 // The season summary's ribbon sprites, by event index; null where there is
 // none. Built by the results screens, deleted by release_summary_ribbons.
 inline constexpr int SUMMARY_RIBBON_COUNT = 10;
-extern Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT];
-
+extern std::unique_ptr<Sprite> summary_ribbons[SUMMARY_RIBBON_COUNT];
 
 // Performs the next loading step; true once everything is loaded (and on
 // every later call, changing nothing). False, changing nothing, once the

@@ -219,8 +219,8 @@ void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   screen_read_viewport(view);
   const float scale[2] = {static_cast<float>(view.width) / INTERFACE_WIDTH,
                           static_cast<float>(view.height) / INTERFACE_HEIGHT};
-  auto make = [&](const char* name, float x, float y) -> Sprite* {
-    Sprite* s = Engine::renderer->create_sprite(name, x, y).release();
+  auto make = [&](const char* name, float x, float y) {
+    std::unique_ptr<Sprite> s = Engine::renderer->create_sprite(name, x, y);
     if (s) {
       s->scale[0] = scale[0];
       s->scale[1] = scale[1];

@@ -23,6 +23,7 @@
 #include "game/game_context.h"
 #include "game/interface/menus.h"
 #include "game/interface_sounds.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/scripted_input.h"
 
 namespace interface_test {
@@ -31,19 +32,13 @@ inline constexpr DisplayMode MODES[5] = {{640, 480}, {800, 600}, {1024, 768}, {1
 
 class Interface {
  public:
-  // A renderer of its own over the given device, or (device null) over the
-  // one the caller already set as Engine::renderer.
-  Interface(int width, int height, std::unique_ptr<plt::Device> device = nullptr) : input(width, height) {
-    plt::force_message_box_printing(true);
+  // A renderer of its own over the given device (a recording one of the
+  // size unless one is given).
+  Interface(int width, int height, std::unique_ptr<plt::Device> device = nullptr)
+      : engine(device ? std::move(device) : std::make_unique<plt::RecordingDevice>(width, height)),
+        input(width, height) {
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(FW_ASSET_TREE);
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    if (!device && !Engine::renderer) device = std::make_unique<plt::RecordingDevice>(width, height);
-    if (device) {
-      renderer = std::make_unique<PltRenderer>(std::move(device));
-      Engine::renderer = renderer.get();
-    }
     Engine::input = &input;
     EngineConfig::has_focus = 1;
     auto own_sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
@@ -54,15 +49,13 @@ class Interface {
   ~Interface() {
     game_context.swap_sound(std::move(old_sound));
     Engine::input = nullptr;
-    if (renderer) Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
     std::filesystem::current_path(old_dir);
   }
   Interface(const Interface&) = delete;
   Interface& operator=(const Interface&) = delete;
 
   plt::RecordingDevice* recording() const {
-    return renderer ? dynamic_cast<plt::RecordingDevice*>(renderer->device) : nullptr;
+    return dynamic_cast<plt::RecordingDevice*>(engine.renderer->device);
   }
   // Whether the selection sound started since the last call (it is stopped
   // again, so each play counts once).
@@ -73,9 +66,8 @@ class Interface {
     return true;
   }
 
+  test_support::FakeEngine engine;
   test_support::ScriptedInput input;
-  std::unique_ptr<PltFileSystem> files;
-  std::unique_ptr<PltRenderer> renderer;
   PltSoundManager* sound = nullptr;  // owned by the game context
   std::unique_ptr<SoundPlayer> old_sound;
   std::filesystem::path old_dir;

@@ -71,7 +71,7 @@ bool anything_left() {
       photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound.get()};
   for (const void* p : objects)
     if (p) return true;
-  for (Sprite* r : summary_ribbons)
+  for (const std::unique_ptr<Sprite>& r : summary_ribbons)
     if (r) return true;
   return false;
 }
@@ -233,8 +233,8 @@ TEST_P(Shutdown, DeletesEveryObjectThatExistsInItsOrder) {
     Game g;
     for (int i = 0; i < c.calls; ++i) load_step();
     for (const std::string& name : c.missing) forget(name);
-    summary_ribbons[3] = new Sprite;
-    summary_ribbons[9] = new Sprite;
+    summary_ribbons[3] = std::make_unique<Sprite>();
+    summary_ribbons[9] = std::make_unique<Sprite>();
     deleted.clear();
     shutdown_trace = record_deleted;
   }

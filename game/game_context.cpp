@@ -12,6 +12,14 @@ GameContext game_context;
 const std::int32_t default_effects_level = volume_to_level(0.5f);
 const std::int32_t default_music_level = volume_to_level(0.5f);
 
+GameContext::GameContext() = default;
+GameContext::~GameContext() = default;
+
+std::unique_ptr<SoundPlayer> GameContext::swap_sound(std::unique_ptr<SoundPlayer> player) {
+  sound.swap(player);
+  return player;
+}
+
 bool GameContext::init(Camera* camera) {
   if (initialised) return false;
   clock = nullptr;
@@ -22,7 +30,7 @@ bool GameContext::init(Camera* camera) {
   heap_bytes = 0;
   reserved = 0;
   clock = new (std::nothrow) GameClock;
-  sound = create_sound_player().release();  // deleted by shutdown
+  sound = create_sound_player();
   if (sound) sound->init(main_window);
   screen_state = SCREEN_LOGO_1;
   saved_camera = camera;
@@ -31,8 +39,7 @@ bool GameContext::init(Camera* camera) {
 }
 
 void GameContext::shutdown() {
-  delete sound;
-  sound = nullptr;
+  sound.reset();
   if (clock) {
     clock->release();
     delete clock;

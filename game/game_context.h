@@ -3,6 +3,7 @@
 // current screen and the game's heap counter.
 
 #include <cstdint>
+#include <memory>
 
 #include "game/screen_state.h"
 
@@ -12,14 +13,17 @@ class Camera;
 
 class GameContext {
  public:
-  GameContext() = default;
+  GameContext();
+  ~GameContext();
   // False, doing nothing, when already initialised. Makes heap_bytes the
   // heap's current category until shutdown.
   bool init(Camera* camera);
   void shutdown();
+  // Puts the given sound manager in place and hands back the one it replaces.
+  std::unique_ptr<SoundPlayer> swap_sound(std::unique_ptr<SoundPlayer> player);
 
   GameClock* clock = nullptr;
-  SoundPlayer* sound = nullptr;
+  std::unique_ptr<SoundPlayer> sound;
   ScreenState screen_state = SCREEN_LOADING;  // set by init
   std::int32_t heap_bytes = 0;
   std::uint32_t reserved = 0;

@@ -54,6 +54,7 @@
 #include "game/screens/race.h"
 #include "game/season/rivals.h"
 #include "game/season/season_record.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/scripted_input.h"
 
 namespace {
@@ -105,10 +106,7 @@ struct RaceGame {
     std::unique_ptr<plt::Device> device = plt::create_gl_device(window, WIDTH, HEIGHT, why);
     if (!device) return false;
     plt::show_window(window);
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    renderer = std::make_unique<PltRenderer>(std::move(device));
-    Engine::renderer = renderer.get();
+    engine = std::make_unique<test_support::FakeEngine>(std::move(device));
     input.step_on_poll = true;
     Engine::input = &input;
     EngineConfig::has_focus = 1;
@@ -119,8 +117,7 @@ struct RaceGame {
     decals = std::make_unique<DecalManager>();
     Engine::decals = decals.get();
     game_init();
-    delete game_context.sound;
-    game_context.sound = new PltSoundManager(plt::AudioDevice::open_silent(22050));
+    game_context.sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
     while (!load_step()) {
     }
     reset_save_data();
@@ -139,9 +136,7 @@ struct RaceGame {
     Engine::decals = nullptr;
     decals.reset();
     Engine::input = nullptr;
-    Engine::renderer = nullptr;
-    renderer.reset();
-    Engine::file_system = nullptr;
+    engine.reset();
     if (window) plt::destroy_window(window);
     plt::shutdown_video();
     plt::set_clock_source(nullptr);
@@ -165,7 +160,7 @@ struct RaceGame {
     FakeTime::ms += FRAME_MS;
     clear_depth_buffer();
     update_game_frame();
-    renderer->device->present();
+    engine->renderer->device->present();
     ++frames;
   }
   void next_frame() {
@@ -175,8 +170,7 @@ struct RaceGame {
 
   plt::Window* window = nullptr;
   test_support::ScriptedInput input{WIDTH, HEIGHT};
-  std::unique_ptr<PltFileSystem> files;
-  std::unique_ptr<PltRenderer> renderer;
+  std::unique_ptr<test_support::FakeEngine> engine;
   std::unique_ptr<ParticleManager> particles;
   std::unique_ptr<DecalManager> decals;
   bool started = false;
@@ -252,7 +246,7 @@ BENCHMARK(BM_Animation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 void BM_Passes(benchmark::State& state) {
   if (!ready(state)) return;
   using Clock = std::chrono::steady_clock;
-  plt::Device& d = *game->renderer->device;
+  plt::Device& d = *game->engine->renderer->device;
   // A pixel read waits for every draw before it.
   auto finish = [&d] { benchmark::DoNotOptimize(d.read_back_buffer(0, 0, 1, 1)); };
   struct Pass {
@@ -324,7 +318,7 @@ void capture_frames(RaceGame& g, const char* folder) {
   for (int i = 1; i <= 150; ++i) {
     g.frame(g.keys());
     if (i % 60 != 30) continue;
-    const std::vector<uint8_t> rgba = g.renderer->device->read_back_buffer(0, 0, WIDTH, HEIGHT);
+    const std::vector<uint8_t> rgba = g.engine->renderer->device->read_back_buffer(0, 0, WIDTH, HEIGHT);
     const std::string path = std::string(folder) + "/frame" + std::to_string(i) + ".ppm";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) continue;

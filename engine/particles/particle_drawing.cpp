@@ -34,7 +34,7 @@ void ParticleManager::load_texture(ParticleEmitterDescriptor& d) {
   char* dot = std::strrchr(d.texture_name, '.');
   if (dot) *dot = 0;
   else d.texture_name[0] = 0;
-  d.texture = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
+  d.texture = Engine::renderer ? Engine::renderer->create_texture().release() : nullptr;
   if (d.texture) d.texture->load(d.texture_name);
 }
 

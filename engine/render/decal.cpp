@@ -53,7 +53,7 @@ DecalManager::~DecalManager() {
 
 void DecalManager::destroy_descriptors() {
   for (int32_t i = 0; i < descriptor_count; ++i) {
-    delete descriptors[i].material;
+    descriptors[i].material.reset();
     delete descriptors[i].pool;
   }
   delete[] descriptors;
@@ -263,7 +263,7 @@ void DecalManager::render() {
     uint32_t n = build_strip(&k, buffer);
     if (n) {
       if (Engine::renderer) Engine::renderer->set_matrix(RENDER_MATRIX_WORLD, Matrix4());
-      draw_triangle_strip(buffer, k.material, n);
+      draw_triangle_strip(buffer, k.material.get(), n);
     }
   }
   set_depth_range(1.0f, 65535.0f);

@@ -3,6 +3,7 @@
 // aged, faded and drawn per kind as one triangle strip.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/math/matrix4.h"
 #include "engine/math/vector3.h"
@@ -29,7 +30,7 @@ struct Decal {
 
 struct DecalDescriptor {
   DecalManager* manager = nullptr;
-  Material* material = nullptr;
+  std::unique_ptr<Material> material;
   RenderObject* attach_object = nullptr;
   BlockPool* pool = nullptr;
   float fade_start = 0;

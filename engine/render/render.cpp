@@ -5,6 +5,7 @@
 #include "engine/math/math_util.h"
 #include "engine/render/material.h"
 #include "engine/render/render_factory.h"
+#include "engine/render/renderobject.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
@@ -23,38 +24,40 @@ void Renderer::set_matrix(int32_t type, const Matrix4& m) { render_matrices.set(
 void Renderer::update_matrices() {}
 void Renderer::set_fov(float) {}
 
-RenderObject* Renderer::create_render_object(int32_t type) {
+std::unique_ptr<RenderObject> Renderer::create_render_object(int32_t type) {
   if (type < 0 || type > RENDER_OBJECT_LINE_STRIP)
     fatal_error("render/render", 90, "unsupported render object type.");
-  return make_render_object(type, false);
+  return std::unique_ptr<RenderObject>(make_render_object(type, false));
 }
 
-Material* Renderer::create_material(const char* name) {
-  Material* m = new (std::nothrow) Material;
+std::unique_ptr<Material> Renderer::create_material(const char* name) {
+  std::unique_ptr<Material> m(new (std::nothrow) Material);
   if (!m) return nullptr;
   m->set_name(name);
-  Texture* t = create_texture();
+  std::unique_ptr<Texture> t = create_texture();
   if (t) t->load(name);
-  m->set_texture(t);
+  m->set_texture(t.release());  // the material deletes its texture
   return m;
 }
 
-Material* Renderer::create_framebuffer_material() {
-  Material* m = new (std::nothrow) Material;
+std::unique_ptr<Material> Renderer::create_framebuffer_material() {
+  std::unique_ptr<Material> m(new (std::nothrow) Material);
   if (!m) return nullptr;
   m->set_name("framebuffer");
   m->set_texture(get_framebuffer_texture());
   return m;
 }
 
-Texture* Renderer::create_texture() { return new (std::nothrow) Texture; }
-
-Sprite* Renderer::create_sprite(const char* name, float x, float y) {
-  return new (std::nothrow) Sprite(name, x, y);
+std::unique_ptr<Texture> Renderer::create_texture() {
+  return std::unique_ptr<Texture>(new (std::nothrow) Texture);
 }
 
-Sprite* Renderer::create_sprite_for_texture(Texture* texture, float x, float y) {
-  return new (std::nothrow) Sprite(texture, x, y);
+std::unique_ptr<Sprite> Renderer::create_sprite(const char* name, float x, float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) Sprite(name, x, y));
+}
+
+std::unique_ptr<Sprite> Renderer::create_sprite_for_texture(Texture* texture, float x, float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) Sprite(texture, x, y));
 }
 
 void Renderer::reserved_op1(uint32_t) {}

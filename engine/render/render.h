@@ -2,6 +2,7 @@
 // The render core: the abstract face of the renderer and its factories.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/math/matrix4.h"
 #include "engine/math/vector3.h"
@@ -31,13 +32,14 @@ class Renderer {
   virtual void set_matrix(int32_t type, const Matrix4& m);
   virtual void update_matrices();
   virtual void set_fov(float degrees);
-  virtual RenderObject* create_render_object(int32_t type);
-  virtual Material* create_material(const char* name);
-  virtual Material* create_framebuffer_material();
+  virtual std::unique_ptr<RenderObject> create_render_object(int32_t type);
+  virtual std::unique_ptr<Material> create_material(const char* name);
+  virtual std::unique_ptr<Material> create_framebuffer_material();
   virtual Texture* get_framebuffer_texture() = 0;
-  virtual Texture* create_texture();
-  virtual Sprite* create_sprite(const char* name, float x, float y);
-  virtual Sprite* create_sprite_for_texture(Texture* texture, float x, float y);
+  virtual std::unique_ptr<Texture> create_texture();
+  virtual std::unique_ptr<Sprite> create_sprite(const char* name, float x, float y);
+  // The sprite takes the texture over.
+  virtual std::unique_ptr<Sprite> create_sprite_for_texture(Texture* texture, float x, float y);
   virtual void reserved_op1(uint32_t arg);
   virtual void reserved_op2();
 
@@ -48,6 +50,15 @@ class Renderer {
  protected:
   uint8_t depth_enabled = 1;
 };
+
+// An owner of the object as its own class; null, the object deleted, when
+// it is not one.
+template <class T, class B>
+std::unique_ptr<T> owner_cast(std::unique_ptr<B> p) {
+  T* t = dynamic_cast<T*>(p.get());
+  if (t) p.release();
+  return std::unique_ptr<T>(t);
+}
 
 // The draw transform every draw path hands to the device as its view
 // transform: (A C W) transposed, with A the axis change from the engine's

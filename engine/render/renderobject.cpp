@@ -186,7 +186,7 @@ void RenderObject::load_materials(const char* path) {
     }
     Material* m = nullptr;
     if (Engine::renderer) {
-      m = Engine::renderer->create_material(name.c_str());
+      m = Engine::renderer->create_material(name.c_str()).release();
     } else {
       m = new (std::nothrow) Material;
       if (m) m->set_name(name.c_str());

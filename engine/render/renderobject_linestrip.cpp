@@ -7,7 +7,7 @@
 
 RenderObjectLineStrip::RenderObjectLineStrip() { RenderObjectLineStrip::reset(); }
 
-RenderObjectLineStrip::~RenderObjectLineStrip() { delete material; }
+RenderObjectLineStrip::~RenderObjectLineStrip() = default;
 
 void RenderObjectLineStrip::reset() {
   RenderObject::reset();
@@ -16,7 +16,6 @@ void RenderObjectLineStrip::reset() {
   counters[0] = counters[1] = 0;
   num_segments = 0;
   // A second reset replaces the material rather than losing it.
-  delete material;
   material = Engine::renderer ? Engine::renderer->create_material("goo2") : nullptr;
 }
 

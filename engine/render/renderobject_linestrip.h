@@ -3,6 +3,7 @@
 // points and the segment count.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/render/renderobject.h"
 
@@ -29,5 +30,5 @@ class RenderObjectLineStrip : public RenderObject {
   uint16_t counters[2] = {};
   int32_t num_segments = 0;
   LineStripPoint points[LINE_STRIP_MAX_POINTS];
-  Material* material = nullptr;
+  std::unique_ptr<Material> material;
 };

@@ -19,7 +19,7 @@ void Sprite::init_defaults(float ax, float ay) {
 
 Sprite::Sprite(const char* name, float ax, float ay) {
   init_defaults(ax, ay);
-  texture = Engine::renderer ? Engine::renderer->create_texture() : new Texture;
+  texture = Engine::renderer ? Engine::renderer->create_texture().release() : new Texture;
   // Sprites draw without mip filtering: their pictures need no chain.
   if (texture) {
     texture->base_level_only = true;

@@ -151,11 +151,7 @@ void TrailStrip::draw() {
 
 TrailSystem::TrailSystem() = default;
 
-TrailSystem::~TrailSystem() {
-  destroy_kinds();
-  delete box;
-  box = nullptr;
-}
+TrailSystem::~TrailSystem() { destroy_kinds(); }
 
 void TrailSystem::destroy_kinds() {
   for (int32_t i = 0; i < kind_count; ++i) {
@@ -163,7 +159,7 @@ void TrailSystem::destroy_kinds() {
       destroy_strips(kinds[i].strip_pool);
       delete kinds[i].strip_pool;
     }
-    delete kinds[i].material;
+    kinds[i].material.reset();
   }
   delete[] kinds;
   kinds = nullptr;

@@ -3,6 +3,7 @@
 // object, fading point by point, with u running along the ribbon.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/math/vector3.h"
 
@@ -32,7 +33,7 @@ struct TrailKind {
   uint32_t recompute_u = 1;
   uint32_t fade_rate = 0;
   TrailSystem* system = nullptr;
-  Material* material = nullptr;
+  std::unique_ptr<Material> material;
   BlockPool* strip_pool = nullptr;
   float u_width = 4.0f;
 };
@@ -82,7 +83,7 @@ class TrailSystem {
   TrailKind* kinds = nullptr;
   int32_t live_count = 0;
   int32_t subdivision_points = 0;
-  RenderObject* box = nullptr;
+  std::unique_ptr<RenderObject> box;
 
  private:
   void destroy_kinds();

@@ -20,12 +20,12 @@ SearchFolder::~SearchFolder() {
 
 Texture* load_texture(const char* name, bool quiet, bool* loaded) {
   if (loaded) *loaded = false;
-  Texture* t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
+  std::unique_ptr<Texture> t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
   if (!t) return nullptr;
   std::uint8_t was = texture_load_quiet;
   if (quiet) texture_load_quiet = 1;
   bool ok = t->load(name);
   texture_load_quiet = was;
   if (loaded) *loaded = ok;
-  return t;
+  return t.release();
 }

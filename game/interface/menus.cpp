@@ -16,6 +16,7 @@
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
 #include "game/interface/interface_files.h"
+#include "game/interface_sounds.h"
 #include "game/season/settings.h"
 
 namespace {
@@ -58,7 +59,7 @@ void place(Sprite& s, const float scale[2], int align_x) {
 std::unique_ptr<Sprite> sprite(const std::string& name, float x, float y, const float scale[2],
                                int align_x = SPRITE_ALIGN_CENTRE) {
   if (!Engine::renderer) return nullptr;
-  std::unique_ptr<Sprite> s(Engine::renderer->create_sprite(name.c_str(), x, y));
+  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite(name.c_str(), x, y);
   if (s) place(*s, scale, align_x);
   return s;
 }
@@ -68,7 +69,7 @@ std::unique_ptr<Sprite> optional_sprite(const std::string& name, float x, float 
                                         bool quiet, int align_x = SPRITE_ALIGN_CENTRE) {
   Texture* t = probe(name.c_str(), quiet);
   if (!t) return nullptr;
-  std::unique_ptr<Sprite> s(Engine::renderer->create_sprite_for_texture(t, x, y));
+  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite_for_texture(t, x, y);
   if (!s) {
     delete t;
     return nullptr;
@@ -228,7 +229,7 @@ constexpr float SLOT_TEXT_WIDTH = 0.45f;
 
 void play_selection_sound() {
   if (game_context.sound)
-    game_context.sound->play(SELECTION_SOUND_SLOT, volume_to_level(settings.effects_volume));
+    game_context.sound->play(SOUND_SELECTION, volume_to_level(settings.effects_volume));
 }
 
 // --- MenuButton ---
@@ -474,7 +475,7 @@ bool MenuSlot::load_thumbnail(const char* picture) {
   if (!t) return false;
   float ox = on ? on->x : x;
   float oy = on ? on->y : y;
-  std::unique_ptr<Sprite> s(Engine::renderer->create_sprite_for_texture(t, ox + THUMBNAIL_OFFSET_X, oy));
+  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite_for_texture(t, ox + THUMBNAIL_OFFSET_X, oy);
   if (!s) {
     delete t;
     return false;

@@ -49,7 +49,6 @@ struct SliderRow {
 
 inline constexpr float INTERFACE_WIDTH = 1280.0f;
 inline constexpr float INTERFACE_HEIGHT = 1024.0f;
-inline constexpr int SELECTION_SOUND_SLOT = 33;
 inline constexpr float SLIDER_STEP = 0.05f;
 inline constexpr std::uint32_t SLOT_TEXT_SIZE = 260;
 inline constexpr float THUMBNAIL_PIXELS = 96.0f;

@@ -17,7 +17,7 @@ const ActorAssets SCRAPBOOK_ASSETS = {"scrapbook\\", "scrapbook\\scrapbook.ABM",
 const ActorAssets PAGE_TURN_ASSETS = {"page\\", "page\\page.ABM", "page\\page.materials",
                                       "page_anim.anim_def"};
 
-Texture* certificates[CERTIFICATE_COUNT] = {nullptr, nullptr, nullptr};
+std::unique_ptr<Texture> certificates[CERTIFICATE_COUNT];
 
 namespace {
 
@@ -27,7 +27,8 @@ std::vector<ScrapbookFigure*>& live_figures() {
 }
 
 bool is_certificate(const Texture* t) {
-  return t && std::find(std::begin(certificates), std::end(certificates), t) != std::end(certificates);
+  return t && std::any_of(std::begin(certificates), std::end(certificates),
+                          [t](const std::unique_ptr<Texture>& c) { return c.get() == t; });
 }
 
 // Light 0 dim from the front without ambient, light 1 dimmer from behind.
@@ -106,7 +107,7 @@ Texture* ScrapbookFigure::load_picture(const char* name, bool quiet) {
 
 Texture* ScrapbookFigure::certificate_or_default(std::uint32_t placing) const {
   if (placing >= 1 && placing <= CERTIFICATE_COUNT && certificates[placing - 1])
-    return certificates[placing - 1];
+    return certificates[placing - 1].get();
   return default_textures[1];
 }
 
@@ -137,8 +138,8 @@ ScrapbookBook::ScrapbookBook() : ScrapbookFigure(&SCRAPBOOK_ASSETS, "scrap_idle"
   SearchFolder folder(SCRAPBOOK_ASSETS.folder);
   const char* names[CERTIFICATE_COUNT] = {"cert1", "cert2", "cert3"};
   for (int i = 0; i < CERTIFICATE_COUNT; ++i) {
-    delete certificates[i];
-    certificates[i] = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
+    certificates[i].reset();
+    if (Engine::renderer) certificates[i] = Engine::renderer->create_texture();
     if (certificates[i]) certificates[i]->load(names[i]);
   }
 }
@@ -148,10 +149,7 @@ ScrapbookBook::~ScrapbookBook() { release(); }
 void ScrapbookBook::release() {
   clear_pages();
   forget_certificates();
-  for (Texture*& c : certificates) {
-    delete c;
-    c = nullptr;
-  }
+  for (std::unique_ptr<Texture>& c : certificates) c.reset();
   AnimatedActor::release();
 }
 

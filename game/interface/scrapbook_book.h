@@ -4,6 +4,7 @@
 // "pic4" on the turning page) show the season's photographs and certificates.
 
 #include <cstdint>
+#include <memory>
 
 #include "game/ride/actor.h"
 
@@ -15,7 +16,7 @@ extern const ActorAssets PAGE_TURN_ASSETS;
 // The certificates of first, second and third place ("cert1" to "cert3"),
 // loaded with the book and deleted by its release.
 inline constexpr int CERTIFICATE_COUNT = 3;
-extern Texture* certificates[CERTIFICATE_COUNT];
+extern std::unique_ptr<Texture> certificates[CERTIFICATE_COUNT];
 
 // One figure with two page materials (left and right, or front and back).
 class ScrapbookFigure : public AnimatedActor {

@@ -22,8 +22,8 @@ bool AnimatedActor::load(const ActorAssets* table) {
   if (table == nullptr || table->folder == nullptr || table->mesh == nullptr || table->materials == nullptr ||
       table->animation_set == nullptr || Engine::renderer == nullptr)
     return false;
-  RenderObject* object = Engine::renderer->create_render_object(RENDER_OBJECT_HUMANOID);
-  render_object.reset(static_cast<RenderObjectHumanoid*>(object));
+  std::unique_ptr<RenderObject> object = Engine::renderer->create_render_object(RENDER_OBJECT_HUMANOID);
+  render_object.reset(static_cast<RenderObjectHumanoid*>(object.release()));
   player = std::make_unique<AnimationPlayer>(ACTOR_ANIMATION_NODES);
   animation_set = load_animation_set_in(table->folder, table->animation_set);
   skeleton = std::make_unique<Mesh>();

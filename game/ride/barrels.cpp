@@ -56,7 +56,7 @@ static_assert(std::size(LAYOUT_0) == 3 && std::size(LAYOUT_1) == 5 && std::size(
               std::size(LAYOUT_3) == 7 && std::size(LAYOUT_4) == 5 && std::size(LAYOUT_5) == 6 &&
               std::size(LAYOUT_7) == 28);
 
-RenderObject* new_world_object() {
+std::unique_ptr<RenderObject> new_world_object() {
   return Engine::renderer != nullptr ? Engine::renderer->create_render_object(RENDER_OBJECT_WORLD) : nullptr;
 }
 
@@ -114,7 +114,7 @@ BarrelSet::BarrelSet() : BarrelSet(BARREL_SET_SIZE) {}
 BarrelSet::BarrelSet(std::uint32_t count) {
   barrels.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) barrels.push_back(std::make_unique<Barrel>());
-  model.reset(new_world_object());
+  model = new_world_object();
   load_model(BARREL_MODEL);
 }
 

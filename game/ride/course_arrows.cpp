@@ -136,7 +136,7 @@ const CoursePathPoint& arrow_pose(std::uint32_t course, std::uint32_t arrow) {
 CourseArrows::CourseArrows() {
   for (std::uint32_t k = 0; k < ARROW_KIND_COUNT; ++k) {
     if (Engine::renderer == nullptr) break;
-    models[k].reset(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD));
+    models[k] = Engine::renderer->create_render_object(RENDER_OBJECT_WORLD);
     if (!models[k]) continue;
     static_cast<RenderObjectWorld*>(models[k].get())->load(ARROW_MODEL_NAMES[k]);
     arrow_colours[k] = std::make_unique<TextureVariantSet>(ARROW_MATERIAL, ARROW_FOLDER, models[k].get(),

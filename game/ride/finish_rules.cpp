@@ -1,15 +1,9 @@
 #include "game/ride/finish_rules.h"
+#include "game/interface_sounds.h"
 
 #include <cstdio>
 
 namespace {
-
-// The interface sounds of the finish.
-constexpr std::uint32_t SOUND_MOVED_ON = 32;
-constexpr std::uint32_t SOUND_CHEER = 35;
-constexpr std::uint32_t SOUND_APPLAUSE = 36;
-constexpr std::uint32_t SOUND_FIRST_PLACE = 39;
-constexpr std::uint32_t SOUND_NOT_IN_TOP_3 = 42;
 
 }  // namespace
 
@@ -60,7 +54,7 @@ FinishOutcome decide_finish(const FinishInput& in) {
       out.count_up = true;
       out.set_next_mode = true;
     }
-    out.sounds.push_back(SOUND_MOVED_ON);
+    out.sounds.push_back(SOUND_SUCCESS);
   }
   out.not_qualified = qualified ? 0 : 1;
   if (out.placing >= 1 && out.placing <= 3) {

@@ -89,8 +89,8 @@ Horse::Horse(bool load_model) : frames(new ReplayFrame[MAX_REPLAY_FRAMES]) {
   if (load_model) load(&HORSE_ASSETS);
   if (render_object) {
     for (std::uint32_t i = 0; i < HORSE_TACK_COUNT; ++i)
-      tack[i] = new TextureVariantSet(HORSE_TACK_SETS[i].material, HORSE_TEXTURE_FOLDER, render_object.get(),
-                                      HORSE_TACK_SETS[i].variants, false);
+      tack[i] = std::make_unique<TextureVariantSet>(HORSE_TACK_SETS[i].material, HORSE_TEXTURE_FOLDER,
+                                                    render_object.get(), HORSE_TACK_SETS[i].variants, false);
   }
   replay_header.event_index = 0;
   reset(true);
@@ -99,11 +99,10 @@ Horse::Horse(bool load_model) : frames(new ReplayFrame[MAX_REPLAY_FRAMES]) {
 Horse::~Horse() { release(); }
 
 void Horse::release() {
-  for (TextureVariantSet*& set : tack) {
+  for (std::unique_ptr<TextureVariantSet>& set : tack) {
     if (set == nullptr) continue;
     set->release();
-    delete set;
-    set = nullptr;
+    set.reset();
   }
   AnimatedActor::release();
 }

@@ -136,7 +136,7 @@ class Horse : public AnimatedActor {
   std::uint32_t read_replay(File& file, ReplayRivals& field, std::string* why = nullptr);
   static void make_frame(ReplayFrame& out, const ReplayFrame& source) { out = source; }
 
-  TextureVariantSet* tack[HORSE_TACK_COUNT] = {};
+  std::unique_ptr<TextureVariantSet> tack[HORSE_TACK_COUNT];
   const Vector4* path_points = nullptr;
   std::uint32_t path_count = 0;
   std::uint32_t path_index = 0;

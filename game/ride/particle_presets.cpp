@@ -122,7 +122,7 @@ bool create_effect_presets() {
   const std::int32_t block = std::max(PRESET_POOL_BLOCK_SIZE, PARTICLE_EMITTER_BLOCK_SIZE);
   for (std::uint32_t i = 0; i < EFFECT_PRESET_COUNT; ++i) {
     ParticleEmitterDescriptor& d = EFFECT_PRESET_EMITTERS[i];
-    d.texture = Engine::renderer->create_texture();
+    d.texture = Engine::renderer->create_texture().release();
     d.emitter_pool = new BlockPool(block, PRESET_POOL_ALIGNMENT, PRESET_POOL_BLOCKS_PER_CHUNK, nullptr);
     d.manager = manager;
     d.prepare();

@@ -64,8 +64,8 @@ Rider::Rider() {
     object->set_orientation(q);
     object->position = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     for (std::uint32_t i = 0; i < RIDER_PART_COUNT; ++i)
-      parts[i] = new TextureVariantSet(RIDER_PART_MATERIALS[i], RIDER_TEXTURE_FOLDER, object,
-                                       RIDER_PART_VARIANTS[i], false);
+      parts[i] = std::make_unique<TextureVariantSet>(RIDER_PART_MATERIALS[i], RIDER_TEXTURE_FOLDER, object,
+                                                     RIDER_PART_VARIANTS[i], false);
     object->set_material_visible("trnasparent", 0);
   }
 }
@@ -73,11 +73,10 @@ Rider::Rider() {
 Rider::~Rider() { release(); }
 
 void Rider::release() {
-  for (TextureVariantSet*& set : parts) {
+  for (std::unique_ptr<TextureVariantSet>& set : parts) {
     if (set == nullptr) continue;
     set->release();
-    delete set;
-    set = nullptr;
+    set.reset();
   }
   AnimatedActor::release();
 }

@@ -4,6 +4,7 @@
 // gait in step with it, or stands beside it.
 
 #include <cstdint>
+#include <memory>
 
 #include "game/ride/actor.h"
 
@@ -48,7 +49,7 @@ class Rider : public AnimatedActor {
   // 0 for a part without a set.
   std::uint32_t get_part_variant(std::uint32_t part) const;
 
-  TextureVariantSet* parts[RIDER_PART_COUNT] = {};
+  std::unique_ptr<TextureVariantSet> parts[RIDER_PART_COUNT];
   std::uint32_t last_gait = 0;
   std::uint32_t last_turn = 0;
   char name[RIDER_NAME_SIZE] = "Emily";

@@ -306,7 +306,7 @@ void SceneSet::load(const SceneDescriptor* d) {
   // A scene's models are files the game cannot go without.
   AssetScope scope;
   for (const char* const* name = d->world_names; *name != nullptr; ++name) {
-    std::unique_ptr<RenderObject> model(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD));
+    std::unique_ptr<RenderObject> model = Engine::renderer->create_render_object(RENDER_OBJECT_WORLD);
     if (!model) continue;
     static_cast<RenderObjectWorld*>(model.get())->load(*name);
     set_nodes_two_sided(model.get(), d->two_sided_materials);

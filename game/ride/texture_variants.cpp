@@ -75,7 +75,7 @@ void TextureVariantSet::select(std::uint32_t i) {
       fs->push_path();
       fs->set_top_path(folder);
     }
-    textures[i] = Engine::renderer->create_texture();
+    textures[i] = Engine::renderer->create_texture().release();
     if (textures[i] != nullptr) textures[i]->load(variant_names[i - 1]);
     if (fs != nullptr) fs->pop_path();
   }

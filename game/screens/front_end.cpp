@@ -353,7 +353,7 @@ void screen_choose_rider() {
     const int step = variant_step(row, CHOOSE_RIDER_LEFT_ARROWS, CHOOSE_RIDER_RIGHT_ARROWS);
     if (step != 0) {
       play_ui_sound(CONFIRM_SOUND);
-      step_variant(player_rider ? player_rider->parts[row] : nullptr, step);
+      step_variant(player_rider ? player_rider->parts[row].get() : nullptr, step);
     }
   }
 
@@ -404,7 +404,7 @@ void screen_choose_horse() {
   const std::uint32_t row = choose_horse_menu ? choose_horse_menu->selected : HORSE_VARIANT_ROWS;
   if (row < HORSE_VARIANT_ROWS) {
     const int step = variant_step(row, CHOOSE_HORSE_LEFT_ARROWS, CHOOSE_HORSE_RIGHT_ARROWS);
-    TextureVariantSet* set = player_horse ? player_horse->tack[row] : nullptr;
+    TextureVariantSet* set = player_horse ? player_horse->tack[row].get() : nullptr;
     if (step != 0) {
       if (row == TACK_COAT) step_coat(set, step);
       else step_variant(set, step);

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface_sounds.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/horse.h"
 #include "game/ride/scene_set.h"
@@ -19,10 +20,6 @@ GroomTool groom_tool = TOOL_NONE;
 
 namespace {
 
-constexpr std::uint32_t SOUND_PICK_UP = 31;
-constexpr std::uint32_t SOUND_APPLE_EATEN = 21;
-constexpr std::uint32_t SOUND_CARROT_EATEN = 22;
-constexpr std::uint32_t SOUND_BRUSHED = 27;
 
 constexpr float STALL_CAMERA_HEADING = 40.0f;
 
@@ -62,7 +59,7 @@ void leave_groom() {
   groom_tool = TOOL_NONE;
   game_context.screen_state = SCREEN_CHOOSE_HORSE;
   force_cursor_shown();
-  play_ui_sound(SOUND_PICK_UP);
+  play_ui_sound(SOUND_CLICK);
   if (player_horse) player_horse->set_parts_visible(HORSE_TACK_PARTS, 1);
 }
 
@@ -79,12 +76,12 @@ void click(int x, int y) {
     if (tool == groom_tool || !rect_on_screen(x, y, *tool_use(tool)->place)) continue;
     groom_tool = tool;
     force_cursor_hidden();
-    play_ui_sound(SOUND_PICK_UP);
+    play_ui_sound(SOUND_CLICK);
     return;
   }
   if (held && rect_on_screen(x, y, *held->place)) {
     put_down();
-    play_ui_sound(SOUND_PICK_UP);
+    play_ui_sound(SOUND_CLICK);
   }
 }
 

@@ -170,7 +170,7 @@ void choose_event(int choice) {
       std::memcpy(save_data.portrait_name, portrait.c_str(), portrait.size() + 1);
   }
 
-  SoundPlayer* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound.get();
   switch (choice) {
     case EVENT_PRACTICE:
       save_data.current_event = 0;

@@ -72,7 +72,7 @@ Sprite* brush_sprite = nullptr;
 
 ScreenViewport screen_viewport;
 
-Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT] = {};
+std::unique_ptr<Sprite> summary_ribbons[SUMMARY_RIBBON_COUNT];
 
 GameMedia::GameMedia()
     : backdrop_scene(::backdrop_scene, "backdrop scene"),
@@ -131,13 +131,6 @@ void release_game_media() {
   delete media_owner;
   media_owner = nullptr;
 }
-
-const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT] = {
-    {"NegResp2", 30},  {"Select4", 31},     {"Posresp2c", 32},    {"Select1", 33},
-    {"Posresp5c", 34}, {"Crowd-Appl3", 36}, {"Crowd-Cheer1", 35}, {"1stPlace", 39},
-    {"2ndPlace", 40},  {"3rdPlace", 41},    {"NotinTop3", 42},    {"bell", 37},
-    {"ticktock", 53},  {"alarm1", 52},      {"posresp3c", 54},    {"barrel", 38},
-};
 
 namespace {
 
@@ -220,8 +213,7 @@ std::unique_ptr<Sprite> interface_sprite(const char* folder, const char* name, f
                                          float sy) {
   if (!Engine::renderer) return nullptr;
   SearchFolder scope(folder);
-  std::unique_ptr<Sprite> s =
-      required(std::unique_ptr<Sprite>(Engine::renderer->create_sprite(name, x, y)), name);
+  std::unique_ptr<Sprite> s = required(Engine::renderer->create_sprite(name, x, y), name);
   s->scale[0] = sx;
   s->scale[1] = sy;
   return s;
@@ -230,8 +222,8 @@ std::unique_ptr<Sprite> interface_sprite(const char* folder, const char* name, f
 // A world model loaded from the file; none without a renderer.
 std::unique_ptr<RenderObject> world_model(const char* file_name) {
   if (!Engine::renderer) return nullptr;
-  std::unique_ptr<RenderObject> object = required(
-      std::unique_ptr<RenderObject>(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD)), file_name);
+  std::unique_ptr<RenderObject> object =
+      required(Engine::renderer->create_render_object(RENDER_OBJECT_WORLD), file_name);
   static_cast<RenderObjectWorld*>(object.get())->load(file_name);
   return object;
 }
@@ -373,10 +365,7 @@ bool end_if_assets_missing() {
 }
 
 void release_summary_ribbons() {
-  for (Sprite*& ribbon : summary_ribbons) {
-    delete ribbon;
-    ribbon = nullptr;
-  }
+  for (std::unique_ptr<Sprite>& ribbon : summary_ribbons) ribbon.reset();
 }
 
 ShutdownTrace shutdown_trace = nullptr;

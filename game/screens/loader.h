@@ -10,9 +10,11 @@
 // (game/ride/game_cameras.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/render/screen.h"
+#include "game/interface_sounds.h"
 
 class ButtonMenu;
 class SliderMenu;
@@ -27,7 +29,6 @@ class ScrapbookPageTurn;
 // sound of the sound step (0 to 16).
 inline constexpr std::uint32_t LOADER_STEP_COUNT = 35;
 inline constexpr std::uint32_t LOADER_SOUND_STEP = 32;
-inline constexpr std::uint32_t INTERFACE_SOUND_COUNT = 16;
 extern std::uint32_t loader_step;
 extern std::uint32_t loader_substep;
 
@@ -78,14 +79,7 @@ extern ScreenViewport screen_viewport;
 // The season summary's ribbon sprites, by event index; null where there is
 // none. Built by the results screens, deleted by release_summary_ribbons.
 inline constexpr int SUMMARY_RIBBON_COUNT = 10;
-extern Sprite* summary_ribbons[SUMMARY_RIBBON_COUNT];
-
-// One interface sound: its file name and sound slot.
-struct InterfaceSound {
-  const char* name;
-  std::uint32_t slot;
-};
-extern const InterfaceSound INTERFACE_SOUNDS[INTERFACE_SOUND_COUNT];
+extern std::unique_ptr<Sprite> summary_ribbons[SUMMARY_RIBBON_COUNT];
 
 // Performs the next loading step; true once everything is loaded (and on
 // every later call, changing nothing). False, changing nothing, once the

@@ -13,6 +13,7 @@
 #include "game/game_context.h"
 #include "game/interface/menus.h"
 #include "game/interface/small_text.h"
+#include "game/interface_sounds.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -35,13 +36,6 @@ const Vector4 CHALLENGE_START_POSES[COURSE_COUNT] = {
 
 namespace {
 
-constexpr std::uint32_t SOUND_LEAVE = 31;
-constexpr std::uint32_t SOUND_COMPLETED = 32;
-constexpr std::uint32_t SOUND_EXTRA_COATS = 34;
-constexpr std::uint32_t SOUND_BELL = 37;
-constexpr std::uint32_t SOUND_FAILED = 52;
-constexpr int SOUND_TICKTOCK = 53;
-constexpr std::uint32_t SOUND_NEW_TRY = 54;
 
 constexpr std::uint32_t CHALLENGE_COURSES = 7;
 constexpr float RESULT_SECONDS = 7.0f;
@@ -97,7 +91,7 @@ void leave_pasture() {
   force_cursor_shown();
   wait_cursor();
   stop_ticktock();
-  play_ui_sound(SOUND_LEAVE);
+  play_ui_sound(SOUND_CLICK);
   if (arena_scene) {
     arena_scene->update();
     arena_scene->draw();
@@ -115,7 +109,7 @@ void course_finished() {
     stop_ticktock();
     run_end_time = finish_time_stamp(frame_now, run_start_time);
     hud_time = run_end_time - run_start_time;
-    play_ui_sound(SOUND_COMPLETED);
+    play_ui_sound(SOUND_SUCCESS);
     save_data.challenge_best_times[course_index()] = hud_time;
     save_data.challenge_course = next_challenge_course(save_data.challenge_course);
     save_dirty = 1;
@@ -193,7 +187,7 @@ bool run_phase(PadBits pressed) {
         return false;
       }
       set_course_lines("Time Left: %.2f", left);
-      SoundPlayer* sound = game_context.sound;
+      SoundPlayer* sound = game_context.sound.get();
       if (left < TICKTOCK_SECONDS && sound && !sound->is_playing(SOUND_TICKTOCK))
         sound->play_looped_sfx(SOUND_TICKTOCK, volume_to_level(settings.effects_volume));
       return false;

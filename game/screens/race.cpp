@@ -23,6 +23,7 @@
 #include "game/game_context.h"
 #include "game/interface/menus.h"
 #include "game/interface/small_text.h"
+#include "game/interface_sounds.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -77,9 +78,6 @@ constexpr std::uint32_t TURN_START_GATES[3] = {3, 7, 11};
 constexpr std::uint32_t TURN_END_GATES[3] = {5, 9, 13};
 constexpr float PRAISE_TURN_TIMES[3] = {1.4f, 1.3f, 1.2f};
 
-constexpr std::uint32_t SOUND_LEAVE = 31;
-constexpr std::uint32_t SOUND_BELL = 37;
-constexpr std::uint32_t SOUND_PRAISE = 44;
 
 constexpr float HUD_SCALE = 0.067f;
 constexpr float CLOCK_SCALE = 0.078f;
@@ -218,7 +216,7 @@ void test_gates() {
 void leave_race() {
   force_cursor_shown();
   wait_cursor();
-  play_ui_sound(SOUND_LEAVE);
+  play_ui_sound(SOUND_CLICK);
   if (arena_scene) {
     arena_scene->update();
     arena_scene->draw();
@@ -566,7 +564,7 @@ bool start_replay() {
     if (!file) {
       console_printf("Unable to open Replay File\n");
     } else {
-      play_ui_sound(SOUND_LEAVE);
+      play_ui_sound(SOUND_CLICK);
       std::string why;
       if (player_horse->read_replay(*file, rival_field, &why) == 0)
         console_printf("Replay not loaded: %s: %s\n", save_data.replay_name, why.c_str());
@@ -586,7 +584,7 @@ bool start_replay() {
   current_mode = running_event == 0 ? MODE_PRACTICE : MODE_COMPETITION;
   load_arena(running_event, current_mode);
   load_horse_sounds();
-  if (SoundPlayer* sound = game_context.sound; sound && EngineConfig::music_enabled) {
+  if (SoundPlayer* sound = game_context.sound.get(); sound && EngineConfig::music_enabled) {
     sound->load("Race", 0);
     sound->play_looped(0, music_level());
   }

@@ -24,6 +24,7 @@
 #include "game/interface/menu_set.h"
 #include "game/interface/menus.h"
 #include "game/interface/small_text.h"
+#include "game/interface_sounds.h"
 #include "game/ride/game_cameras.h"
 #include "game/ride/horse.h"
 #include "game/ride/particle_presets.h"
@@ -45,7 +46,6 @@ float firework_delay = 0.0f;
 
 namespace {
 
-constexpr std::uint32_t SOUND_LEAVE = 31;
 constexpr int EXPLOSION_SLOTS[3] = {43, 2, 3};
 constexpr std::uint32_t FIRST_GLOW_PRESET = 6;
 constexpr float LAP_SPEED = 1.5f;
@@ -101,7 +101,7 @@ void start_victory_lap() {
   age_out_effects(50.0f, 50.0f);
   restart_clock();
   firework_delay = random_unit() * 1.5f + 0.25f;
-  if (SoundPlayer* sound = game_context.sound) {
+  if (SoundPlayer* sound = game_context.sound.get()) {
     for (int slot : EXPLOSION_SLOTS) sound->load_if_changed("explosion", slot);
     restart_clock();
     if (EngineConfig::music_enabled) {
@@ -115,7 +115,7 @@ void start_victory_lap() {
 }
 
 void leave_results() {
-  play_ui_sound(SOUND_LEAVE);
+  play_ui_sound(SOUND_CLICK);
   if (!run_is_live()) {
     return_from_replay();
     wait_cursor();
@@ -140,7 +140,7 @@ void launch_firework() {
                                                                     : Vector4(0, 0, 0, 0);
   const Vector4 at = firework_launch_point(camera, rider);
   if (Engine::particles) Engine::particles->spawn_emitter(&EFFECT_PRESET_EMITTERS[FIRST_GLOW_PRESET + k], at);
-  SoundPlayer* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound.get();
   int slot = EXPLOSION_SLOTS[0];
   if (sound && sound->is_playing(slot)) slot = EXPLOSION_SLOTS[1];
   if (sound && sound->is_playing(slot)) slot = EXPLOSION_SLOTS[2];
@@ -160,7 +160,7 @@ void end_victory_lap() {
   use_menu_view(game_context);
   if (backdrop_scene) backdrop_scene->load(&SCENE_MAIN_MENU);
   game_context.screen_state = SCREEN_PAUSE_MENU;
-  if (SoundPlayer* sound = game_context.sound; sound && EngineConfig::music_enabled) {
+  if (SoundPlayer* sound = game_context.sound.get(); sound && EngineConfig::music_enabled) {
     sound->load("Hoofbeat2", 0);
     sound->play_looped(0, music_level());
   }
@@ -219,8 +219,8 @@ void build_summary_ribbons(std::uint32_t placing, std::uint32_t event) {
   screen_read_viewport(view);
   const float scale[2] = {static_cast<float>(view.width) / INTERFACE_WIDTH,
                           static_cast<float>(view.height) / INTERFACE_HEIGHT};
-  auto make = [&](const char* name, float x, float y) -> Sprite* {
-    Sprite* s = Engine::renderer->create_sprite(name, x, y);
+  auto make = [&](const char* name, float x, float y) {
+    std::unique_ptr<Sprite> s = Engine::renderer->create_sprite(name, x, y);
     if (s) {
       s->scale[0] = scale[0];
       s->scale[1] = scale[1];
@@ -293,7 +293,7 @@ void screen_season_summary() {
   update_results_ride();
   draw_ride(true);
   if (leave_pressed(SEASON_SUMMARY_SPOT)) {
-    play_ui_sound(SOUND_LEAVE);
+    play_ui_sound(SOUND_CLICK);
     show_saving_scrapbook_image();
     game_context.screen_state = SCREEN_SAVE_SCRAPBOOK_IMAGE;
     release_summary_ribbons();

@@ -26,6 +26,7 @@
 #include "game/interface/menus.h"
 #include "game/interface/scrapbook_book.h"
 #include "game/interface/small_text.h"
+#include "game/interface_sounds.h"
 #include "game/ride/barrels.h"
 #include "game/ride/course_arrows.h"
 #include "game/ride/game_cameras.h"
@@ -47,7 +48,6 @@ std::int32_t print_result = -1;
 
 namespace {
 
-constexpr std::uint32_t SOUND_PAGE = 31;
 constexpr float OPENED_PROGRESS = 0.999f;
 constexpr float PROGRESS_MIN_DURATION = 0.01f;
 
@@ -164,7 +164,7 @@ void draw_page_texts() {
 
 void leave_scrapbook() {
   wait_cursor();
-  play_ui_sound(SOUND_PAGE);
+  play_ui_sound(SOUND_CLICK);
   if (scrapbook_book) scrapbook_book->clear_pages();
   if (scrapbook_page_turn) scrapbook_page_turn->clear_pages();
   if (backdrop_scene) backdrop_scene->load(&SCENE_MAIN_MENU);
@@ -176,7 +176,7 @@ void leave_scrapbook() {
 void turn_to_next_page() {
   if (scrapbook_page >= LAST_SCRAPBOOK_PAGE || !scrapbook_book) return;
   if (!scrapbook_book->set_pages(scrapbook_page + 1)) return;
-  play_ui_sound(SOUND_PAGE);
+  play_ui_sound(SOUND_CLICK);
   if (scrapbook_page_turn) scrapbook_page_turn->set_pages(scrapbook_page);
   scrapbook_page += 1;
   if (scrapbook_page_turn) {
@@ -191,7 +191,7 @@ void turn_to_next_page() {
 void turn_to_previous_page() {
   if (scrapbook_page == 0 || !scrapbook_page_turn) return;
   if (!scrapbook_page_turn->set_pages(scrapbook_page - 1)) return;
-  play_ui_sound(SOUND_PAGE);
+  play_ui_sound(SOUND_CLICK);
   scrapbook_page_turn->play("page_reverse", false);
   if (scrapbook_page_turn->player) scrapbook_page_turn->player->channels[0].set_fraction(0.0f);
   page_turning = 1;
@@ -251,7 +251,7 @@ bool capture_replay_photo(float time, const char* name) {
   current_gate = 0;
   make_camera_active(replay_start_camera);
 
-  SoundPlayer* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound.get();
   const std::uint8_t was_muted = sound ? sound->muted : 0;
   if (sound) sound->muted = 1;
   previous_horse_position = horse_position();
@@ -397,7 +397,7 @@ void screen_scrapbook() {
       case CHOICE_NEXT: turn_to_next_page(); break;
       case CHOICE_PREVIOUS: turn_to_previous_page(); break;
       case CHOICE_PRINT:
-        play_ui_sound(SOUND_PAGE);
+        play_ui_sound(SOUND_CLICK);
         print_scrapbook_page(scrapbook_page);
         if (game_context.clock) game_context.clock->restart();
         set_state(SCREEN_PRINTING);

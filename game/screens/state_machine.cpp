@@ -80,7 +80,7 @@ void force_cursor_hidden() {
 }
 
 void resume_menu_music() {
-  SoundPlayer* sound = game_context.sound;
+  SoundPlayer* sound = game_context.sound.get();
   if (!EngineConfig::music_enabled || !sound) return;
   sound->stop(1);
   if (sound->is_playing(0) && sound->is_loaded_as(0, MENU_MUSIC)) return;

@@ -76,7 +76,7 @@ void read_settings() {
 }
 
 void apply_settings() {
-  if (SoundPlayer* sound = game_context.sound) {
+  if (SoundPlayer* sound = game_context.sound.get()) {
     const std::int32_t effects = volume_to_level(settings.effects_volume);
     sound->set_all_volumes(effects, effects);
     if (EngineConfig::music_enabled) {

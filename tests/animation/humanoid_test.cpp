@@ -212,7 +212,6 @@ TEST_F(Humanoid, BaseObjectBatchesEachSubmeshsCorners) {
 }
 
 TEST_F(Humanoid, FactoryMakesHumanoidsOfType2) {
-  RenderObject* made = renderer->create_render_object(RENDER_OBJECT_HUMANOID);
-  EXPECT_NE(dynamic_cast<PltRenderObjectHumanoid*>(made), nullptr);
-  delete made;
+  std::unique_ptr<RenderObject> made = renderer->create_render_object(RENDER_OBJECT_HUMANOID);
+  EXPECT_NE(dynamic_cast<PltRenderObjectHumanoid*>(made.get()), nullptr);
 }

@@ -59,8 +59,8 @@ std::vector<std::string> material_names(const RenderObject& o) {
 class Models : public tree_test::Tree {
  protected:
   std::unique_ptr<PltRenderObjectWorld> load_world(const std::string& name, std::string& console) {
-    std::unique_ptr<PltRenderObjectWorld> o(
-        dynamic_cast<PltRenderObjectWorld*>(renderer->create_render_object(RENDER_OBJECT_WORLD)));
+    std::unique_ptr<PltRenderObjectWorld> o =
+        owner_cast<PltRenderObjectWorld>(renderer->create_render_object(RENDER_OBJECT_WORLD));
     testing::internal::CaptureStdout();
     o->load(name.c_str());
     console = testing::internal::GetCapturedStdout();
@@ -238,7 +238,7 @@ TEST_F(Models, EveryMeshLoadsSkinnedAndBindsToItsMaterialList) {
       ASSERT_NEAR(sum, 1.0f, 1e-4f) << "vertex " << v;
     }
 
-    std::unique_ptr<RenderObject> o(renderer->create_render_object(RENDER_OBJECT_HUMANOID));
+    std::unique_ptr<RenderObject> o = renderer->create_render_object(RENDER_OBJECT_HUMANOID);
     testing::internal::CaptureStdout();
     o->load_materials(a.materials);
     testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include "engine/render/pcgl/plt_render.h"
 #include "engine/render/render.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,6 @@ class DebugMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     Engine::input = nullptr;
-    Engine::renderer = nullptr;
     set_debug_screen_text(nullptr);
   }
   // One frame of the stack with these bits held.
@@ -214,7 +214,7 @@ TEST_F(DebugMenuTest, MenuWithoutItemsIgnoresInputButF3StillPops) {
 
 TEST_F(DebugMenuTest, FontPathSetsTheWorldMatrixAndColours) {
   RecordingRenderer renderer;
-  Engine::renderer = &renderer;
+  test_support::UseRenderer use(&renderer);
   RecordingFont font;
   DebugMenu menu(&font);
   std::snprintf(menu.title, sizeof menu.title, "T");

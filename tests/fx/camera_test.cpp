@@ -14,6 +14,7 @@
 #include "engine/render/render.h"
 #include "engine/render/renderobject.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ class Subject : public RenderObject {
 
 class Cameras : public testing::Test {
  protected:
-  void SetUp() override { Engine::renderer = &renderer; }
-  void TearDown() override { Engine::renderer = nullptr; }
   FovRenderer renderer;
+  test_support::UseRenderer use{&renderer};
   Subject subject;
 };
 

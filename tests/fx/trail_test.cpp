@@ -12,6 +12,7 @@
 #include "engine/render/rmatrix.h"
 #include "engine/render/trail.h"
 #include "engine/system/base/engine.h"
+#include "tests/support/fake_engine.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(Trails, DrawSetsAnIdentityWorldOnlyForAnActiveStripOfThreePoints) {
   s->draw();  // no renderer: nothing to set, and no crash
 
   MatrixRenderer renderer;
-  Engine::renderer = &renderer;
+  test_support::UseRenderer use(&renderer);
   struct Case {
     bool active;
     std::uint32_t points;
@@ -147,7 +148,6 @@ TEST_F(Trails, DrawSetsAnIdentityWorldOnlyForAnActiveStripOfThreePoints) {
     for (int r = 0; r < 4; ++r)
       for (int k = 0; k < 4; ++k) EXPECT_EQ(renderer.matrices[0].m[r][k], identity.m[r][k]) << r << k;
   }
-  Engine::renderer = nullptr;
 }
 
 TEST_F(Trails, SubdivideFillsPairsBetweenTheEnds) {

@@ -8,6 +8,7 @@
 #include "engine/math/math_util.h"
 #include "engine/render/material.h"
 #include "engine/render/render.h"
+#include "engine/render/renderobject.h"
 #include "engine/render/texture.h"
 #include "render_fixture.h"
 
@@ -130,24 +131,23 @@ struct NoteTexture : Texture {
 
 struct NoteRenderer : Renderer {
   Texture* get_framebuffer_texture() override { return nullptr; }
-  Texture* create_texture() override { return new NoteTexture(&log); }
+  std::unique_ptr<Texture> create_texture() override { return std::make_unique<NoteTexture>(&log); }
   std::vector<std::string> log;
 };
 
 TEST(Renderer, MaterialNamedAndOwningTextureEvenWhenLoadFails) {
   NoteRenderer r;
-  Material* m = r.create_material("fence");
+  std::unique_ptr<Material> m = r.create_material("fence");
   ASSERT_NE(m, nullptr);
   EXPECT_STREQ(m->get_name(), "fence");
   ASSERT_NE(m->get_texture(), nullptr);
   EXPECT_EQ(r.log, std::vector<std::string>{"load fence"});
-  delete m;
+  m.reset();
   EXPECT_EQ(r.log.back(), "deleted");
 
-  Material* f = r.create_framebuffer_material();
+  std::unique_ptr<Material> f = r.create_framebuffer_material();
   EXPECT_STREQ(f->get_name(), "framebuffer");
   EXPECT_EQ(f->get_texture(), nullptr);
-  delete f;
 }
 
 TEST(RendererDeathTest, UnknownRenderObjectTypeIsFatal) {

@@ -53,7 +53,7 @@ class Sprites : public testing::Test {
 };
 
 TEST_F(Sprites, DrawsItsQuadAtThePlacement) {
-  Sprite* s = engine.renderer->create_sprite("logo", 0.5f, 0.5f);
+  std::unique_ptr<Sprite> s = engine.renderer->create_sprite("logo", 0.5f, 0.5f);
   ASSERT_EQ(s->texture_size[0], 64u);
   s->colour[3] = 64;
   EXPECT_EQ(s->draw(), 0);
@@ -72,21 +72,19 @@ TEST_F(Sprites, DrawsItsQuadAtThePlacement) {
   s->visible = 0;
   EXPECT_EQ(s->draw(), 0);
   EXPECT_EQ(dev().draws.size(), 1u);
-  delete s;
 }
 
 TEST_F(Sprites, WithoutAPictureDrawsNothing) {
   texture_load_quiet = 1;
-  Sprite* s = engine.renderer->create_sprite("missing", 0.5f, 0.5f);
+  std::unique_ptr<Sprite> s = engine.renderer->create_sprite("missing", 0.5f, 0.5f);
   texture_load_quiet = 0;
   EXPECT_EQ(s->texture_size[0], 0u);
   EXPECT_EQ(s->draw(), 0);
   EXPECT_TRUE(dev().draws.empty());
-  delete s;
 }
 
 TEST_F(Sprites, ReloadKeepsTheOnScreenSize) {
-  Sprite* s = engine.renderer->create_sprite("logo", 0.25f, 0.25f);
+  std::unique_ptr<Sprite> s = engine.renderer->create_sprite("logo", 0.25f, 0.25f);
   s->load_texture("big");
   EXPECT_FLOAT_EQ(s->scale[0], 0.5f);
   EXPECT_FLOAT_EQ(s->scale[1], 0.25f);
@@ -100,7 +98,6 @@ TEST_F(Sprites, ReloadKeepsTheOnScreenSize) {
   std::memcpy(last, dev().draws[0].vertices.data() + 5 * 28, 8);
   // Drawn 128 x 0.5 wide; centred by the first size: 200 - 64 x 0.5 / 2.
   EXPECT_FLOAT_EQ(last[0], 184 + 64 - 0.5f);
-  delete s;
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ struct FolderTexture : Texture {
 };
 struct FolderRenderer : PltRenderer {
   FolderRenderer() : PltRenderer(std::make_unique<plt::RecordingDevice>(64, 64)) {}
-  Texture* create_texture() override { return new FolderTexture(&log); }
+  std::unique_ptr<Texture> create_texture() override { return std::make_unique<FolderTexture>(&log); }
   std::vector<std::string> log;
 };
 

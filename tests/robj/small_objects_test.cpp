@@ -29,9 +29,8 @@ class Objects : public robj_test::Scene {
  protected:
   template <class T>
   T* make(int32_t type) {
-    RenderObject* o = renderer->create_render_object(type);
-    owned.emplace_back(o);
-    return dynamic_cast<T*>(o);
+    owned.push_back(renderer->create_render_object(type));
+    return dynamic_cast<T*>(owned.back().get());
   }
   // A display-list target of `n` triangles.
   void target(const char* name, uint32_t n) {

@@ -56,9 +56,11 @@ bool indexed_ok(const std::vector<uint8_t>& b, size_t size) {
 class World : public robj_test::Scene {
  protected:
   PltRenderObjectWorld* make() {
-    auto* o = dynamic_cast<PltRenderObjectWorld*>(renderer->create_render_object(RENDER_OBJECT_WORLD));
-    objects.emplace_back(o);
-    return o;
+    std::unique_ptr<PltRenderObjectWorld> o =
+        owner_cast<PltRenderObjectWorld>(renderer->create_render_object(RENDER_OBJECT_WORLD));
+    PltRenderObjectWorld* made = o.get();
+    objects.push_back(std::move(o));
+    return made;
   }
   std::string load(PltRenderObjectWorld* o, const char* name) {
     testing::internal::CaptureStdout();

@@ -2,7 +2,7 @@
 // The engine installed over fakes while the object lives: its file system
 // and a platform renderer over the given device (a 64 x 64 recording device
 // unless one is given), message boxes printed. The engine's pointers are
-// null again afterwards.
+// null again afterwards. UseRenderer installs a test's own renderer alone.
 
 #include <memory>
 #include <utility>
@@ -37,6 +37,19 @@ class FakeEngine {
 
   std::unique_ptr<PltFileSystem> files;
   std::unique_ptr<PltRenderer> renderer;
+};
+
+// The given renderer is the engine's while the object lives; the one before
+// it is put back afterwards.
+class UseRenderer {
+ public:
+  explicit UseRenderer(Renderer* renderer) : previous(Engine::renderer) { Engine::renderer = renderer; }
+  ~UseRenderer() { Engine::renderer = previous; }
+  UseRenderer(const UseRenderer&) = delete;
+  UseRenderer& operator=(const UseRenderer&) = delete;
+
+ private:
+  Renderer* previous;
 };
 
 }  // namespace test_support

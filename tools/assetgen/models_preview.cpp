@@ -192,8 +192,8 @@ std::string folder_of(const std::string& name) {
 // A world's triangles as loaded by the engine's world reader.
 void world_tris(PltRenderer& renderer, const std::string& root, const std::string& name,
                 std::vector<Tri>& out) {
-  std::unique_ptr<PltRenderObjectWorld> o(
-      dynamic_cast<PltRenderObjectWorld*>(renderer.create_render_object(RENDER_OBJECT_WORLD)));
+  std::unique_ptr<PltRenderObjectWorld> o =
+      owner_cast<PltRenderObjectWorld>(renderer.create_render_object(RENDER_OBJECT_WORLD));
   o->load(name.c_str());
   if (!o->vertex_buffer || !o->index_buffer) return;
   const auto& vb = o->vertex_buffer->bytes;
@@ -405,21 +405,22 @@ class GlPainter {
   PltRenderObjectWorld* world(const std::string& name) {
     auto it = worlds_.find(name);
     if (it != worlds_.end()) return it->second.get();
-    std::unique_ptr<PltRenderObjectWorld> o(
-        dynamic_cast<PltRenderObjectWorld*>(renderer_->create_render_object(RENDER_OBJECT_WORLD)));
+    std::unique_ptr<PltRenderObjectWorld> o =
+        owner_cast<PltRenderObjectWorld>(renderer_->create_render_object(RENDER_OBJECT_WORLD));
     if (o) o->load(name.c_str());
     return worlds_.emplace(name, std::move(o)).first->second.get();
   }
   PltRenderObjectHumanoid* humanoid(Actor& a) {
     auto it = humanoids_.find(&a);
     if (it != humanoids_.end()) return it->second.get();
-    std::unique_ptr<PltRenderObjectHumanoid> o(
-        dynamic_cast<PltRenderObjectHumanoid*>(renderer_->create_render_object(RENDER_OBJECT_HUMANOID)));
+    std::unique_ptr<PltRenderObjectHumanoid> o =
+        owner_cast<PltRenderObjectHumanoid>(renderer_->create_render_object(RENDER_OBJECT_HUMANOID));
     if (o) {
       FileSystem* fs = Engine::file_system;
       fs->push_path();
       fs->set_top_path(a.folder.c_str());
-      for (const auto& name : a.materials) o->materials.push_back(renderer_->create_material(name.c_str()));
+      for (const auto& name : a.materials)
+        o->materials.push_back(renderer_->create_material(name.c_str()).release());
       fs->pop_path();
       if (o->allocate(a.mesh.num_faces, a.mesh.num_materials) != plt::GPU_OK) {
         o.reset();

@@ -14,6 +14,7 @@
 #include "engine/render/pcgl/plt_sprite.h"
 #include "engine/render/pcgl/plt_texture.h"
 #include "engine/render/render_factory.h"
+#include "engine/render/renderobject.h"
 #include "engine/system/base/engine.h"
 #include "engine/system/base/fatal_error.h"
 
@@ -437,20 +438,22 @@ void PltRenderer::set_fov(float degrees) {
   update_projection();
 }
 
-RenderObject* PltRenderer::create_render_object(int32_t type) {
+std::unique_ptr<RenderObject> PltRenderer::create_render_object(int32_t type) {
   if (type < 0 || type > RENDER_OBJECT_LINE_STRIP)
     fatal_error("render/pcdx/plt_render", 490, "unsupported render object type.");
-  return make_render_object(type, true);
+  return std::unique_ptr<RenderObject>(make_render_object(type, true));
 }
 
-Texture* PltRenderer::create_texture() { return new (std::nothrow) PltTexture; }
-
-Sprite* PltRenderer::create_sprite(const char* name, float x, float y) {
-  return new (std::nothrow) PltSprite(name, x, y);
+std::unique_ptr<Texture> PltRenderer::create_texture() {
+  return std::unique_ptr<Texture>(new (std::nothrow) PltTexture);
 }
 
-Sprite* PltRenderer::create_sprite_for_texture(Texture* texture, float x, float y) {
-  return new (std::nothrow) PltSprite(texture, x, y);
+std::unique_ptr<Sprite> PltRenderer::create_sprite(const char* name, float x, float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) PltSprite(name, x, y));
+}
+
+std::unique_ptr<Sprite> PltRenderer::create_sprite_for_texture(Texture* texture, float x, float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) PltSprite(texture, x, y));
 }
 
 void PltRenderer::set_light_ambient(uint32_t index, float r, float g, float b) {

@@ -72,11 +72,11 @@ class PltRenderer : public Renderer {
   const Matrix4& get_matrix(int32_t type) override;
   void update_matrices() override;
   void set_fov(float degrees) override;
-  RenderObject* create_render_object(int32_t type) override;
+  std::unique_ptr<RenderObject> create_render_object(int32_t type) override;
   Texture* get_framebuffer_texture() override { return nullptr; }
-  Texture* create_texture() override;
-  Sprite* create_sprite(const char* name, float x, float y) override;
-  Sprite* create_sprite_for_texture(Texture* texture, float x, float y) override;
+  std::unique_ptr<Texture> create_texture() override;
+  std::unique_ptr<Sprite> create_sprite(const char* name, float x, float y) override;
+  std::unique_ptr<Sprite> create_sprite_for_texture(Texture* texture, float x, float y) override;
 
   void set_light_ambient(uint32_t index, float r, float g, float b);
   int set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy, float dz);

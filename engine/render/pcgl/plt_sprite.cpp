@@ -31,14 +31,14 @@ int PltSprite::draw() {
 }
 
 void PltSprite::load_texture(const char* name) {
-  Texture* t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
+  std::unique_ptr<Texture> t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
   if (!t) return;
   t->base_level_only = true;
   t->load(name);
   // The old picture is freed here; the size kept is the first picture's.
   delete texture;
-  texture = t;
-  const PltTexture* pt = as_plt(t);
+  texture = t.release();
+  const PltTexture* pt = as_plt(texture);
   uint32_t w2 = pt ? pt->image_width() : 0, h2 = pt ? pt->image_height() : 0;
   if (w2 && h2 && (!texture_size[0] || !texture_size[1])) {
     texture_size[0] = w2;  // the first picture was missing: take this one's size

@@ -185,7 +185,7 @@ TEST_F(HumanoidProbe, BentFigureAndItsShadow) {
   player.update(0.2f, 0.0f, 0, nullptr);  // the transition has ended
   player.skin();
 
-  object.reset(static_cast<PltRenderObjectHumanoid*>(renderer->create_render_object(RENDER_OBJECT_HUMANOID)));
+  object = owner_cast<PltRenderObjectHumanoid>(renderer->create_render_object(RENDER_OBJECT_HUMANOID));
   ASSERT_NE(object, nullptr);
   auto* red = new PltTexture;  // the material owns it
   std::vector<std::uint8_t> px(4 * 4 * 4);

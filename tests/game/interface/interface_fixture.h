@@ -22,6 +22,8 @@
 #include "engine/system/base/engine.h"
 #include "game/game_context.h"
 #include "game/interface/menus.h"
+#include "game/interface_sounds.h"
+#include "tests/support/fake_engine.h"
 #include "tests/support/scripted_input.h"
 
 namespace interface_test {
@@ -30,53 +32,44 @@ inline constexpr DisplayMode MODES[5] = {{640, 480}, {800, 600}, {1024, 768}, {1
 
 class Interface {
  public:
-  // A renderer of its own over the given device, or (device null) over the
-  // one the caller already set as Engine::renderer.
-  Interface(int width, int height, std::unique_ptr<plt::Device> device = nullptr) : input(width, height) {
-    plt::force_message_box_printing(true);
+  // A renderer of its own over the given device (a recording one of the
+  // size unless one is given).
+  Interface(int width, int height, std::unique_ptr<plt::Device> device = nullptr)
+      : engine(device ? std::move(device) : std::make_unique<plt::RecordingDevice>(width, height)),
+        input(width, height) {
     old_dir = std::filesystem::current_path();
     std::filesystem::current_path(FW_ASSET_TREE);
-    files = std::make_unique<PltFileSystem>();
-    Engine::file_system = files.get();
-    if (!device && !Engine::renderer) device = std::make_unique<plt::RecordingDevice>(width, height);
-    if (device) {
-      renderer = std::make_unique<PltRenderer>(std::move(device));
-      Engine::renderer = renderer.get();
-    }
     Engine::input = &input;
     EngineConfig::has_focus = 1;
-    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-    sound->load("Select1", SELECTION_SOUND_SLOT);
-    old_sound = game_context.sound;
-    game_context.sound = sound.get();
+    auto own_sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
+    sound = own_sound.get();
+    sound->load("Select1", static_cast<int>(SOUND_SELECTION));
+    old_sound = game_context.swap_sound(std::move(own_sound));
   }
   ~Interface() {
-    game_context.sound = old_sound;
+    game_context.swap_sound(std::move(old_sound));
     Engine::input = nullptr;
-    if (renderer) Engine::renderer = nullptr;
-    Engine::file_system = nullptr;
     std::filesystem::current_path(old_dir);
   }
   Interface(const Interface&) = delete;
   Interface& operator=(const Interface&) = delete;
 
   plt::RecordingDevice* recording() const {
-    return renderer ? dynamic_cast<plt::RecordingDevice*>(renderer->device) : nullptr;
+    return dynamic_cast<plt::RecordingDevice*>(engine.renderer->device);
   }
   // Whether the selection sound started since the last call (it is stopped
   // again, so each play counts once).
   bool selection_sound_played() {
-    plt::SoundBuffer* b = sound->buffer(SELECTION_SOUND_SLOT);
+    plt::SoundBuffer* b = sound->buffer(static_cast<int>(SOUND_SELECTION));
     if (!b || !b->is_playing()) return false;
     b->stop();
     return true;
   }
 
+  test_support::FakeEngine engine;
   test_support::ScriptedInput input;
-  std::unique_ptr<PltFileSystem> files;
-  std::unique_ptr<PltRenderer> renderer;
-  std::unique_ptr<PltSoundManager> sound;
-  SoundPlayer* old_sound = nullptr;
+  PltSoundManager* sound = nullptr;  // owned by the game context
+  std::unique_ptr<SoundPlayer> old_sound;
   std::filesystem::path old_dir;
 };
 

@@ -51,8 +51,8 @@ TEST_F(Scrapbook, FiguresLoadWithTheirDefaultsAndCertificates) {
   for (const char* m : {"pic3", "pic4"}) EXPECT_NE(shown(page, m), nullptr) << m;
   EXPECT_EQ(book.default_textures[0], shown(book, "pic1"));
   EXPECT_EQ(page.default_textures[1], shown(page, "pic4"));
-  for (Texture* c : certificates) {
-    auto* t = dynamic_cast<PltTexture*>(c);
+  for (const std::unique_ptr<Texture>& c : certificates) {
+    auto* t = dynamic_cast<PltTexture*>(c.get());
     ASSERT_NE(t, nullptr);
     EXPECT_GT(t->image_width(), 0u) << "loaded";
   }
@@ -87,9 +87,9 @@ TEST_F(Scrapbook, PlacingsShowTheirCertificates) {
   struct Case {
     std::uint32_t placing;
     Texture* right;
-  } cases[] = {{1, certificates[0]},
-               {2, certificates[1]},
-               {3, certificates[2]},
+  } cases[] = {{1, certificates[0].get()},
+               {2, certificates[1].get()},
+               {3, certificates[2].get()},
                {4, book.default_textures[1]},
                {0, book.default_textures[1]}};
   for (const Case& c : cases) {
@@ -115,8 +115,8 @@ TEST_F(Scrapbook, PlacingsShowTheirCertificates) {
   EXPECT_EQ(shown(book, "pic1"), book.default_textures[0]);
   EXPECT_EQ(shown(book, "pic2"), book.default_textures[1]);
   ASSERT_TRUE(book.set_pages(5));
-  EXPECT_EQ(shown(book, "pic2"), certificates[0]);
-  EXPECT_GT(dynamic_cast<PltTexture*>(certificates[0])->image_width(), 0u);
+  EXPECT_EQ(shown(book, "pic2"), certificates[0].get());
+  EXPECT_GT(dynamic_cast<PltTexture*>(certificates[0].get())->image_width(), 0u);
 }
 
 TEST_F(Scrapbook, APhotographThatDoesNotLoadLeavesTheSeason) {
@@ -141,9 +141,9 @@ TEST_F(Scrapbook, ReleasingTheBookFirstLeavesThePageItsDefaults) {
   save_data.events[4].placing = 2;
   name(save_data.events[4].picture_name, PHOTO);
   ASSERT_TRUE(page.set_pages(4));
-  ASSERT_EQ(shown(page, "pic4"), certificates[1]);
+  ASSERT_EQ(shown(page, "pic4"), certificates[1].get());
   book.reset();  // the certificates go with the book
-  for (Texture* c : certificates) EXPECT_EQ(c, nullptr);
+  for (const std::unique_ptr<Texture>& c : certificates) EXPECT_EQ(c, nullptr);
   EXPECT_EQ(shown(page, "pic4"), page.default_textures[1]);
   page.release();
   EXPECT_FALSE(page.loaded());

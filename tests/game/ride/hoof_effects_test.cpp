@@ -67,15 +67,16 @@ class HoofTest : public HorseTest {
 
 TEST_F(HoofTest, TheBankLoadsOnlyOnTheRidingScreens) {
   for (const HorseSound& s : HORSE_SOUND_BANK) EXPECT_TRUE(sound->is_loaded_as(s.slot, s.name)) << s.name;
-  auto other = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-  game_context.sound = other.get();
+  auto own_other = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
+  PltSoundManager* other = own_other.get();
+  std::unique_ptr<SoundPlayer> ours = game_context.swap_sound(std::move(own_other));
   game_context.screen_state = SCREEN_OPTIONS;
   load_horse_sounds();
   EXPECT_EQ(other->buffer(2), nullptr);
   game_context.screen_state = SCREEN_PASTURE_CHALLENGE;
   load_horse_sounds();
   EXPECT_TRUE(other->is_loaded_as(27, "Whinney7"));
-  game_context.sound = sound;
+  game_context.swap_sound(std::move(ours));
 }
 
 TEST_F(HoofTest, StandingStillBreathesButRaisesNoDustSoundOrPrints) {

@@ -28,7 +28,7 @@ class HorseTest : public ride_world_test::WorldTest {
     services = std::make_unique<RideEngine>();
     ASSERT_TRUE(services->presets);
     clock = services->clock.get();
-    sound = services->sound.get();
+    sound = services->sound;
     decals = services->decals.get();
     horse = std::make_unique<Horse>();
     ASSERT_TRUE(horse->loaded());

@@ -23,8 +23,9 @@ struct RideEngine {
     clock = std::make_unique<GameClock>();
     game_context.clock = clock.get();
     game_context.screen_state = SCREEN_RACE;
-    sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
-    game_context.sound = sound.get();
+    auto own_sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
+    sound = own_sound.get();
+    game_context.sound = std::move(own_sound);
     load_horse_sounds();
     particles = std::make_unique<ParticleManager>();
     particles->init();
@@ -46,8 +47,8 @@ struct RideEngine {
       delete d.emitter_pool;
       d.emitter_pool = nullptr;
     }
-    game_context.sound = nullptr;
-    sound.reset();
+    game_context.sound.reset();
+    sound = nullptr;
     game_context.clock = nullptr;
     clock.reset();
   }
@@ -55,7 +56,7 @@ struct RideEngine {
   RideEngine& operator=(const RideEngine&) = delete;
 
   std::unique_ptr<GameClock> clock;
-  std::unique_ptr<PltSoundManager> sound;
+  PltSoundManager* sound = nullptr;  // owned by the game context
   std::unique_ptr<ParticleManager> particles;
   std::unique_ptr<DecalManager> decals;
   bool presets = false;

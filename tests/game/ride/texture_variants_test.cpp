@@ -85,11 +85,11 @@ TEST_F(Variants, RiderClothes) {
 }
 
 TEST_F(Variants, BarrelAndArrowColours) {
-  std::unique_ptr<RenderObject> barrel(renderer->create_render_object(RENDER_OBJECT_WORLD));
+  std::unique_ptr<RenderObject> barrel = renderer->create_render_object(RENDER_OBJECT_WORLD);
   static_cast<RenderObjectWorld*>(barrel.get())->load("barrel\\barrel.world");
   check_every_variant(barrel.get(), {"barrel05", "barrel\\", BARREL_COLOUR_VARIANTS, 10});
   for (const char* name : ARROW_MODEL_NAMES) {
-    std::unique_ptr<RenderObject> arrow(renderer->create_render_object(RENDER_OBJECT_WORLD));
+    std::unique_ptr<RenderObject> arrow = renderer->create_render_object(RENDER_OBJECT_WORLD);
     static_cast<RenderObjectWorld*>(arrow.get())->load(name);
     check_every_variant(arrow.get(), {"white", "arrow\\", ARROW_COLOUR_VARIANTS, 6});
   }

@@ -288,7 +288,7 @@ TEST_F(FrontEnd, RiderVariantsStepByKeysAndByTheArrowsOfEachRow) {
   to_rider_screen();
   for (std::uint32_t row = 0; row < RIDER_PART_COUNT; ++row) {
     SCOPED_TRACE(testing::Message() << "row " << row);
-    const TextureVariantSet* set = player_rider->parts[row];
+    const TextureVariantSet* set = player_rider->parts[row].get();
     ASSERT_NE(set, nullptr);
     const std::uint32_t count = set->get_count();
     ASSERT_GT(count, 2u);
@@ -401,7 +401,7 @@ TEST_F(FrontEnd, StableAndRideLeaveTheRiderScreen) {
 
 TEST_F(FrontEnd, CoatsWrapWithinTheFirstTenUntilTheExtraCoatsAreUnlocked) {
   to_horse_screen();
-  TextureVariantSet* coat = player_horse->tack[TACK_COAT];
+  TextureVariantSet* coat = player_horse->tack[TACK_COAT].get();
   ASSERT_NE(coat, nullptr);
   ASSERT_GT(coat->get_count(), COAT_CHOICES);
   struct Case {
@@ -434,7 +434,7 @@ TEST_F(FrontEnd, HorseTackStepsByKeysAndArrowsAndTheTailFollows) {
   to_horse_screen();
   for (std::uint32_t row = 1; row < 4; ++row) {
     SCOPED_TRACE(testing::Message() << "row " << row);
-    const TextureVariantSet* set = player_horse->tack[row];
+    const TextureVariantSet* set = player_horse->tack[row].get();
     ASSERT_NE(set, nullptr);
     hover(item_point(CHOOSE_HORSE_ROWS, static_cast<int>(row)));
     click(centre(CHOOSE_HORSE_RIGHT_ARROWS[row]));

@@ -179,7 +179,7 @@ class HubScreens : public Taped {
     plt::set_local_time_source(nullptr);
     reset_save_data();
     save_dirty = 0;
-    Engine::file_system = ui.files.get();
+    Engine::file_system = ui.engine.files.get();
   }
 
   void build(std::unique_ptr<ButtonMenu>& keep, MenuId id, ButtonMenu*& global) {

@@ -68,10 +68,10 @@ bool anything_left() {
       choose_horse_menu,   choose_rider_menu, new_game_menu,      pause_menu,          main_menu,
       barrel_set,          course_arrows,     scrapbook_book,     scrapbook_page_turn, player_rider,
       player_horse,        arena_scene,       backdrop_scene,     chase_camera,        menu_camera,
-      photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound};
+      photo_camera,        scrapbook_camera,  game_context.clock, game_context.sound.get()};
   for (const void* p : objects)
     if (p) return true;
-  for (Sprite* r : summary_ribbons)
+  for (const std::unique_ptr<Sprite>& r : summary_ribbons)
     if (r) return true;
   return false;
 }
@@ -166,7 +166,7 @@ void forget(const std::string& name) {
 class NoSprites : public PltRenderer {
  public:
   NoSprites() : PltRenderer(std::make_unique<plt::RecordingDevice>(1024, 768)) {}
-  Sprite* create_sprite(const char*, float, float) override { return nullptr; }
+  std::unique_ptr<Sprite> create_sprite(const char*, float, float) override { return nullptr; }
 };
 
 TEST(LoaderDeathTest, AnObjectThatCannotBeMadeEndsTheProgramWithItsName) {
@@ -233,8 +233,8 @@ TEST_P(Shutdown, DeletesEveryObjectThatExistsInItsOrder) {
     Game g;
     for (int i = 0; i < c.calls; ++i) load_step();
     for (const std::string& name : c.missing) forget(name);
-    summary_ribbons[3] = new Sprite;
-    summary_ribbons[9] = new Sprite;
+    summary_ribbons[3] = std::make_unique<Sprite>();
+    summary_ribbons[9] = std::make_unique<Sprite>();
     deleted.clear();
     shutdown_trace = record_deleted;
   }

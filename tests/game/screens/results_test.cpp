@@ -128,7 +128,7 @@ TEST_F(ResultsScreen, SummaryShowsRibbonsOnlyForTheTopThree) {
   game->frame();
   game->frame(InputFrame().pad(PAD_BACK));
   EXPECT_EQ(game->state(), SCREEN_SAVE_SCRAPBOOK_IMAGE);
-  for (Sprite* ribbon : summary_ribbons) EXPECT_EQ(ribbon, nullptr);
+  for (const std::unique_ptr<Sprite>& ribbon : summary_ribbons) EXPECT_EQ(ribbon, nullptr);
 }
 
 TEST_F(ResultsScreen, SecondAtTheNationalsGoesToTheSummary) {

@@ -38,7 +38,7 @@ using test_support::fake_clock;
 using test_support::FakeTime;
 
 // The context's sound manager as the platform one the fixture installs.
-inline PltSoundManager* context_sound() { return static_cast<PltSoundManager*>(game_context.sound); }
+inline PltSoundManager* context_sound() { return static_cast<PltSoundManager*>(game_context.sound.get()); }
 
 // A fresh current folder: links to the tree's folders, with "textures\" a
 // folder of its own (links inside) whose "captures\" holds copies, so that
@@ -105,8 +105,7 @@ class Game {
     quit_requested = 0;
     game_init();
     // The context's sound manager on a silent device, with what init loaded.
-    delete game_context.sound;
-    game_context.sound = new PltSoundManager(plt::AudioDevice::open_silent(22050));
+    game_context.sound = std::make_unique<PltSoundManager>(plt::AudioDevice::open_silent(22050));
     game_context.sound->load("Hoofbeat2", 0);
   }
   ~Game() {

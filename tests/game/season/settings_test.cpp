@@ -10,6 +10,7 @@
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 #include "tests/game/season/season_fixture.h"
+#include "tests/support/fake_engine.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(SeasonTest, SettingsFileRoundTripAndMissingFile) {
 
 TEST_F(SeasonTest, ReadingSettingsHandsTheRampToTheDevice) {
   PltRenderer renderer(std::make_unique<plt::RecordingDevice>(64, 64));
-  Engine::renderer = &renderer;
+  test_support::UseRenderer use(&renderer);
   settings = {0.2f, 0.3f, 0.5f, 0};
   ASSERT_TRUE(write_settings());
   read_settings();
@@ -103,7 +104,6 @@ TEST_F(SeasonTest, ReadingSettingsHandsTheRampToTheDevice) {
   EXPECT_EQ(renderer.device->gamma_ramp()[2][1], 127);
   apply_gamma(1.0f);
   EXPECT_EQ(renderer.device->gamma_ramp()[1][255], 65024);
-  Engine::renderer = nullptr;
   settings = DEFAULT_SETTINGS;
 }
 

@@ -312,7 +312,7 @@ TEST_F(GlProbe, SpriteLandsAtItsFractionOfTheViewport) {
     pic.rgba[i * 4 + 2] = 250;
   }
   ASSERT_TRUE(assetkit::write_file("textures/dot_0.bmp", assetkit::encode_bmp(pic)));
-  Sprite* s = r->create_sprite("dot", 0.25f, 0.25f);
+  std::unique_ptr<Sprite> s = r->create_sprite("dot", 0.25f, 0.25f);
   ASSERT_EQ(s->texture_size[0], 16u);
   EXPECT_EQ(s->draw(), 0);
   // Covers pixels 8..23 both ways; the BMP's alpha is opaque.
@@ -321,7 +321,6 @@ TEST_F(GlProbe, SpriteLandsAtItsFractionOfTheViewport) {
   expect_rgb(pixel(24, 16), 0, 0, 0, 2, "right of it");
   expect_rgb(pixel(7, 16), 0, 0, 0, 2, "left of it");
   expect_rgb(pixel(16, 7), 0, 0, 0, 2, "above it");
-  delete s;
 }
 
 TEST_F(GlProbe, ShadowedTextLiesOverItsShadow) {

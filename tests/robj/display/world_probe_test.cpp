@@ -54,8 +54,9 @@ TEST_F(WorldProbe, TexturedQuadLandsWhereTheCameraPutsIt) {
   put("models/sign.materials", assetkit::encode_materials({"paint"}, false));
   put("models/textures/paint_0.bmp", assetkit::encode_bmp(assetkit::solid_picture(2, 2, 200, 40, 90, 255)));
 
-  auto* o = dynamic_cast<PltRenderObjectWorld*>(renderer->create_render_object(RENDER_OBJECT_WORLD));
-  std::unique_ptr<RenderObject> owned(o);
+  std::unique_ptr<PltRenderObjectWorld> owned =
+      owner_cast<PltRenderObjectWorld>(renderer->create_render_object(RENDER_OBJECT_WORLD));
+  PltRenderObjectWorld* o = owned.get();
   testing::internal::CaptureStdout();
   o->load("models\\sign.world");
   testing::internal::GetCapturedStdout();

@@ -81,7 +81,7 @@ class MenuPixels : public testing::Test {
     ASSERT_NE(device, nullptr) << error;
     ui = std::make_unique<Interface>(W, H, std::move(device));
   }
-  plt::Device& device() { return *ui->renderer->device; }
+  plt::Device& device() { return *ui->engine.renderer->device; }
 
   // Draws with the item normal and then selected; the probe's pixel is the
   // picture's only when selected.

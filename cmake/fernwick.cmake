@@ -83,17 +83,18 @@ function(fw_test_target name area srcs label)
                ${lock} ${FW_TEST_PROPERTIES})
 endfunction()
 
-# tests/<area>/**.cpp -> test_<area> (label unit); files under a display/
+# tests/<area>/**.cpp and tests/engine/<area>/**.cpp -> test_<area> (label
+# unit); files under a display/
 # folder -> test_<area>_display (label display: needs an X server).
 # A tests/<area>/CMakeLists.txt takes over its folder instead.
 function(fw_tests)
-  file(GLOB areas LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  file(GLOB areas LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/* ${CMAKE_SOURCE_DIR}/tests/engine/*)
   foreach(dir ${areas})
     if(NOT IS_DIRECTORY ${dir})
       continue()
     endif()
     get_filename_component(area ${dir} NAME)
-    if(area STREQUAL "support")
+    if(area STREQUAL "support" OR area STREQUAL "engine")
       continue()
     endif()
     if(EXISTS ${dir}/CMakeLists.txt)

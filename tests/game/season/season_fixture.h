@@ -13,7 +13,7 @@
 
 #include "engine/platform/local_time.h"
 #include "game/season/season_record.h"
-#include "tests/file/file_fixture.h"
+#include "tests/engine/file/file_fixture.h"
 
 // 14 March 2004, 15:30:05.
 inline plt::LocalTime fixed_local_time() { return {2004, 3, 14, 15, 30, 5}; }

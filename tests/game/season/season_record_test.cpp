@@ -8,7 +8,7 @@
 
 #include "engine/util/byte_order.h"
 #include "game/season/save_files.h"
-#include "tests/file/failing_file_system.h"
+#include "tests/engine/file/failing_file_system.h"
 #include "tests/game/season/season_fixture.h"
 #include "tests/support/cuts.h"
 

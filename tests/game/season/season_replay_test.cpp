@@ -11,7 +11,7 @@
 #include "game/ride/texture_variants.h"
 #include "game/season/save_files.h"
 #include "game/season/season_record.h"
-#include "tests/file/failing_file_system.h"
+#include "tests/engine/file/failing_file_system.h"
 #include "tests/game/season/season_fixture.h"
 
 namespace {

@@ -219,10 +219,23 @@ TEST_F(Play, NewSeasonSavedToASlotThenLoadedAfterARestartAt1024x768) {
       "Escape", [](const Image& i) { return looks_like(i, HUB); }, Seconds(60)));
   ASSERT_TRUE(p().choose(HUB_MENU, HUB_STABLES, CHOOSE_RIDER, Seconds(60)));
   ASSERT_TRUE(p().select(RIDER, RIDER_STABLE));
-  const Image loaded_rider = p().frame();
+  // The figure idles as it did when dressed: the frame nearest the dressed
+  // one, taken as soon as one matches.
+  Image loaded_rider = p().frame();
+  double dressed_change = box_change(dressed_rider, loaded_rider, RIDER_FIGURE);
+  wait_until(
+      [&] {
+        Image now = p().frame();
+        const double change = box_change(dressed_rider, now, RIDER_FIGURE);
+        if (change < dressed_change) {
+          dressed_change = change;
+          loaded_rider = std::move(now);
+        }
+        return dressed_change < 0.02;
+      },
+      Seconds(20));
   p().keep("loaded_rider");
-  EXPECT_LT(box_change(dressed_rider, loaded_rider, RIDER_FIGURE), 0.02)
-      << "the rider is not dressed as saved";
+  EXPECT_LT(dressed_change, 0.02) << "the rider is not dressed as saved";
   EXPECT_GT(box_change(default_rider, loaded_rider, RIDER_FIGURE), 0.01) << "the rider wears the default hat";
   ASSERT_TRUE(p().choose(RIDER, RIDER_BACK, HUB, Seconds(60)))
       << "back from the stall goes to the hub once a portrait exists";

@@ -27,13 +27,13 @@ std::vector<std::uint8_t> written_replay() {
   }
   h.speed = 4.0f;
   h.gait = GAIT_TROT;
-  h.start_recording(10.0f);
+  h.start_recording(10.0f, 0, 0);
   for (std::uint32_t i = 0; i < 12; ++i)
     h.record_frame(10.0f + 0.1f * static_cast<float>(i + 1), 0.1f, i % 3 == 0 ? PAD_LEFT : 0,
                    i == 4 ? PAD_UP : 0);
-  h.stop_recording(11.3f);
+  h.stop_recording(11.3f, nullptr);
   MemoryFile out;
-  h.write_replay(out);
+  h.write_replay(out, rival_field);
   return out.bytes();
 }
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes = fuzz_file_bytes(data, size, valid);
   Horse& h = horse();
   MemoryFile in(bytes);
-  const std::uint32_t read = h.read_replay(in);
+  const std::uint32_t read = h.read_replay(in, rival_field);
   if (read == 0) {
     if (h.replay_last != 0 || h.replay_loaded || h.start_playback()) __builtin_trap();
     return 0;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seen[o] = true;
   }
   MemoryFile out;
-  h.write_replay(out);
+  h.write_replay(out, rival_field);
   if (out.bytes().size() != read || !std::equal(out.bytes().begin(), out.bytes().end(), bytes.begin()))
     __builtin_trap();
   if (h.start_playback())

@@ -99,15 +99,11 @@ class Gallery : public ::testing::TestWithParam<Mode> {
   }
 
   bool wait_until_image(const std::function<bool(const Image&)>& done, Seconds limit) {
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
-    while (Clock::now() < end) {
-      if (done(p().frame())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_until([&] { return done(p().frame()); }, limit);
   }
 
-  // Waits until the picture holds still for a moment.
+  // Waits until the picture holds still for a beat, the time the game took
+  // to answer the last key (so it spans a frame or two at any frame rate).
   bool still(Seconds limit = Seconds(30)) {
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
     Image last = p().frame();
@@ -123,10 +119,7 @@ class Gallery : public ::testing::TestWithParam<Mode> {
   // Waits for a menu screen without a look of its own: until the picture
   // differs from `before` and then holds still for a moment.
   bool settled_after(const Image& before, Seconds limit = Seconds(30)) {
-    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
-    while (Clock::now() < end && changed_share(before, p().frame()) < 0.02)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return Clock::now() < end && still(std::chrono::duration_cast<Seconds>(end - Clock::now()));
+    return wait_until([&] { return changed_share(before, p().frame()) >= 0.02; }, limit) && still(limit);
   }
 
   // Presses the key until the picture changes, then waits for it to settle.

@@ -1056,7 +1056,7 @@ std::unique_ptr<Device> create_gl_device(Window* window, uint32_t width, uint32_
 }
 
 std::unique_ptr<Device> create_hidden_gl_device(uint32_t width, uint32_t height, std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!start_sdl_video()) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -109,11 +110,32 @@ Window* make(int draw_width, int draw_height, WindowProc proc) {
 
 }  // namespace
 
+bool start_sdl_video() {
+  // A busy X server can turn a new client away for a moment (the connection
+  // is reset, or its queue of new clients is full), and SDL would then fall
+  // back to a driver that shows nothing. With an X display named and no
+  // driver asked for, X is asked again for a few seconds first.
+  const char* display = std::getenv("DISPLAY");
+  if (display && display[0] && !std::getenv("SDL_VIDEODRIVER")) {
+    constexpr int ATTEMPTS = 100;
+    constexpr Uint32 PAUSE_MS = 50;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    bool started = false;
+    for (int attempt = 0; attempt < ATTEMPTS && !started; ++attempt) {
+      started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!started) SDL_Delay(PAUSE_MS);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started) return true;
+  }
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 bool init_video() {
   // Our own handlers turn SIGINT and SIGTERM into a close of the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   skip_bus_launch_that_cannot_work();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (!start_sdl_video() || SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
   // Keys typed also arrive as text, as the keyboard layout produces it.
   SDL_StartTextInput();
   install_termination_signals();
@@ -160,10 +182,32 @@ Window* create_headless_window(int draw_width, int draw_height, WindowProc proc)
   return w;
 }
 
+// The X server resizes a window when it gets to the request, and SDL learns
+// the new size from the server's reply: waits a bounded while for the size
+// asked for, and keeps whatever size the window has by then.
+static void await_window_size(Window* window, int want_width, int want_height) {
+  constexpr Uint32 LIMIT_MS = 3000;
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window->sdl, &window->width, &window->height);
+    if (window->width == want_width && window->height == want_height) return;
+    if (SDL_GetTicks() - start > LIMIT_MS) return;
+    SDL_Delay(2);
+  }
+}
+
 bool set_window_fullscreen(Window* window, bool fullscreen) {
   if (!window || !window->sdl) return false;
   SDL_Window* sdl = window->sdl;
+  int want_width = window->draw_width;
+  int want_height = window->draw_height;
   if (fullscreen) {
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(sdl)), &desktop) == 0) {
+      want_width = desktop.w;
+      want_height = desktop.h;
+    }
     if (!window->marked_fullscreen && SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
   } else {
     if (window->marked_fullscreen) {
@@ -178,8 +222,7 @@ bool set_window_fullscreen(Window* window, bool fullscreen) {
     SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   // The change reaches the X server before the next frame is drawn.
-  SDL_PumpEvents();
-  SDL_GL_GetDrawableSize(sdl, &window->width, &window->height);
+  await_window_size(window, want_width, want_height);
   return true;
 }
 

@@ -48,6 +48,9 @@ struct Window {
 
 // SDL's video and events. False when there is no display.
 bool init_video();
+// SDL's video alone, on the X display named where one is (asked again for a
+// while when the server turns the connection away).
+bool start_sdl_video();
 void shutdown_video();
 
 // The desktop-size full-screen window (hidden until show_window). Null when

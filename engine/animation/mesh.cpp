@@ -169,11 +169,11 @@ void Mesh::bind_materials(const char* const* names, int count) {
   }
 }
 
-void Mesh::bind_materials(Material* const* list, int count) {
-  std::vector<const char*> names(count > 0 ? static_cast<std::size_t>(count) : 0u, nullptr);
-  for (int k = 0; k < count; ++k)
-    if (list[k]) names[static_cast<std::size_t>(k)] = list[k]->get_name();
-  bind_materials(names.data(), count);
+void Mesh::bind_materials(std::span<const std::unique_ptr<Material>> list) {
+  std::vector<const char*> names(list.size(), nullptr);
+  for (std::size_t k = 0; k < list.size(); ++k)
+    if (list[k]) names[k] = list[k]->get_name();
+  bind_materials(names.data(), static_cast<int>(list.size()));
 }
 
 void Mesh::compute_normals() {

@@ -4,6 +4,8 @@
 // read from big-endian ".ABM" files.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,7 @@ class Mesh {
   // skipped.
   void bind_materials(const char* const* names, int count);
   // The same against a render object's material list.
-  void bind_materials(Material* const* list, int count);
+  void bind_materials(std::span<const std::unique_ptr<Material>> list);
   void compute_normals();
   // Rebuilds the face arrays in material order, faces of one material in
   // their old order; faces whose material index is out of range follow all

@@ -6,6 +6,7 @@
 #include "engine/file/file.h"
 #include "engine/file/file_system.h"
 #include "engine/math/random.h"
+#include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "engine/util/byte_order.h"
 
@@ -101,6 +102,21 @@ void ParticleRamp::rate_to_end(Vector4& out, float lifetime, const Vector4& s, f
   Vector4 e = sample_end(s, lo, hi);
   Vector4 m = sample_mid(s, lo, hi);
   rate(out, e, m, (1.0f - mid_fraction) * lifetime);
+}
+
+ParticleEmitterDescriptor::ParticleEmitterDescriptor() = default;
+ParticleEmitterDescriptor::ParticleEmitterDescriptor(const ParticleEmitterDescriptor& other)
+    : ParticleEmitterFields(other) {}
+ParticleEmitterDescriptor::ParticleEmitterDescriptor(ParticleEmitterDescriptor&&) noexcept = default;
+ParticleEmitterDescriptor& ParticleEmitterDescriptor::operator=(ParticleEmitterDescriptor&&) noexcept =
+    default;
+ParticleEmitterDescriptor::~ParticleEmitterDescriptor() = default;
+
+ParticleEmitterDescriptor& ParticleEmitterDescriptor::operator=(const ParticleEmitterDescriptor& other) {
+  if (this == &other) return *this;
+  ParticleEmitterFields::operator=(other);
+  texture.reset();
+  return *this;
 }
 
 void ParticleEmitterDescriptor::prepare() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/math/random.h"
 #include "engine/math/vector4.h"
@@ -44,28 +45,8 @@ struct ParticleRamp {
   void rate_to_end(Vector4& out, float lifetime, const Vector4& spread, float lo, float hi) const;
 };
 
-class ParticleEmitterDescriptor {
- public:
-  ParticleEmitterDescriptor() = default;  // every field zero
-  ParticleEmitterDescriptor(const ParticleEmitterDescriptor&) = default;
-  ParticleEmitterDescriptor& operator=(const ParticleEmitterDescriptor&) = default;
-
-  // Size keys (all four components of start, mid and end) times 1/256.
-  void prepare();
-  void set_emission_rate(float rate);
-
-  // One 528-byte ".vfx" record through the file system; a file that cannot
-  // be opened or is short leaves the descriptor unchanged (false).
-  bool save(const char* name) const;
-  bool load(const char* name);
-  bool save(File& file) const;
-  bool load(File& file);
-
-  // Run-time passes of the manager over this descriptor's emitters.
-  void update(float dt);
-  void emit(float dt);
-  void render();
-
+// Every field of an emitter descriptor but the texture it owns.
+struct ParticleEmitterFields {
   Vector4 acceleration;
   Vector4 turbulence_axis;
   Vector4 spawn_offset;
@@ -94,14 +75,44 @@ class ParticleEmitterDescriptor {
   uint32_t shape = 0;
   uint32_t reserved_308 = 0;
   int32_t max_particles = 0;
-  // Run-time slots: on file they are stale 32-bit words, written as 0.
-  Texture* texture = nullptr;
+  // Run-time slots, with the texture: on file they are stale 32-bit words,
+  // written as 0.
   BlockPool* emitter_pool = nullptr;
   ParticleManager* manager = nullptr;
   float size_metric = 0;
   uint32_t attached_effect = 0;
   char texture_name[128] = {};
   ParticleRamp emitter_ramp;
+};
+
+class ParticleEmitterDescriptor : public ParticleEmitterFields {
+ public:
+  ParticleEmitterDescriptor();  // every field zero
+  // A copy takes every field but the texture, which keeps its one owner:
+  // the copy holds none, and a descriptor copied onto deletes its own.
+  ParticleEmitterDescriptor(const ParticleEmitterDescriptor& other);
+  ParticleEmitterDescriptor& operator=(const ParticleEmitterDescriptor& other);
+  ParticleEmitterDescriptor(ParticleEmitterDescriptor&&) noexcept;
+  ParticleEmitterDescriptor& operator=(ParticleEmitterDescriptor&&) noexcept;
+  ~ParticleEmitterDescriptor();
+
+  // Size keys (all four components of start, mid and end) times 1/256.
+  void prepare();
+  void set_emission_rate(float rate);
+
+  // One 528-byte ".vfx" record through the file system; a file that cannot
+  // be opened or is short leaves the descriptor unchanged (false).
+  bool save(const char* name) const;
+  bool load(const char* name);
+  bool save(File& file) const;
+  bool load(File& file);
+
+  // Run-time passes of the manager over this descriptor's emitters.
+  void update(float dt);
+  void emit(float dt);
+  void render();
+
+  std::unique_ptr<Texture> texture;
 };
 
 struct ParticleEffectDescriptor {

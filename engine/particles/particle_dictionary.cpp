@@ -57,8 +57,6 @@ void ParticleManager::clear_dictionary() {
       delete d.emitter_pool;
       d.emitter_pool = nullptr;
     }
-    delete d.texture;
-    d.texture = nullptr;
   }
   delete[] emitter_table;
   delete[] effect_table;

@@ -34,7 +34,7 @@ void ParticleManager::load_texture(ParticleEmitterDescriptor& d) {
   char* dot = std::strrchr(d.texture_name, '.');
   if (dot) *dot = 0;
   else d.texture_name[0] = 0;
-  d.texture = Engine::renderer ? Engine::renderer->create_texture().release() : nullptr;
+  d.texture = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
   if (d.texture) d.texture->load(d.texture_name);
 }
 
@@ -49,7 +49,7 @@ void ParticleEmitterDescriptor::render() {
   uint8_t* out = nullptr;
   if (!advance_ring(ring, &out)) return;
   uint32_t in_batch = 0;
-  const auto* tex = dynamic_cast<PltTexture*>(texture);
+  const auto* tex = dynamic_cast<PltTexture*>(texture.get());
   if (emitter_pool)
     for (void* b = emitter_pool->first(); b; b = emitter_pool->next(b)) {
       auto* e = static_cast<ParticleEmitter*>(b);

@@ -9,20 +9,16 @@ Material Material::default_material;
 
 Material::Material() { reset(); }
 
-Material::~Material() {
-  delete[] name;
-  name = nullptr;
-  delete texture;
-  delete texture2;
-  texture = texture2 = nullptr;
-}
+Material::~Material() { Material::release(); }
 
 void Material::reset() {
   colour_a[0] = colour_a[1] = colour_a[2] = 0.5f;
   colour_b[0] = colour_b[1] = colour_b[2] = 0.5f;
   factor = 0.75f;
   pair_a[0] = pair_a[1] = 0;
-  texture = texture2 = nullptr;
+  // The textures are let go without deleting them.
+  (void)texture.release();
+  (void)texture2.release();
   value_a = value_b = 0;
   value_c = 1;
   draw_mode = 0;
@@ -36,9 +32,8 @@ void Material::reset() {
 void Material::release() {
   delete[] name;
   name = nullptr;
-  delete texture;
-  delete texture2;
-  texture = texture2 = nullptr;
+  texture.reset();
+  texture2.reset();
 }
 
 void Material::set_name(const char* n) {
@@ -61,8 +56,16 @@ static void change(T& field, T value, uint8_t& dirty) {
   }
 }
 
-void Material::set_texture(Texture* t) { change(texture, t, dirty); }
-void Material::set_texture2(Texture* t) { change(texture2, t, dirty); }
+// The previous texture stays with whoever lent it.
+static void lend(std::unique_ptr<Texture>& field, Texture* t, uint8_t& dirty) {
+  if (field.get() == t) return;
+  (void)field.release();
+  field.reset(t);
+  dirty = 1;
+}
+
+void Material::set_texture(Texture* t) { lend(texture, t, dirty); }
+void Material::set_texture2(Texture* t) { lend(texture2, t, dirty); }
 void Material::set_draw_mode(int32_t mode) { change(draw_mode, mode, dirty); }
 void Material::set_factor(float f) { change(factor, f, dirty); }
 void Material::set_param(float f) { change(param, f, dirty); }

@@ -2,6 +2,7 @@
 // A named render material: texture, draw mode, visibility and values.
 
 #include <cstdint>
+#include <memory>
 
 class Texture;
 
@@ -24,6 +25,9 @@ class Material {
   void set_name(const char* name);
   const char* get_name() const { return name; }
 
+  // The material deletes the texture it holds when it is released or
+  // deleted. A texture replaced here is neither deleted nor returned: a
+  // caller that lends one takes it back before the material goes.
   void set_texture(Texture* t);
   void set_texture2(Texture* t);
   void set_draw_mode(int32_t mode);
@@ -37,8 +41,8 @@ class Material {
   void set_pair_a(uint32_t first, uint32_t second);
   void set_pair_b(uint32_t first, uint32_t second);
 
-  Texture* get_texture() const { return texture; }
-  Texture* get_texture2() const { return texture2; }
+  Texture* get_texture() const { return texture.get(); }
+  Texture* get_texture2() const { return texture2.get(); }
   uint8_t get_visible() const { return visible; }
   int32_t get_draw_mode() const { return draw_mode; }
 
@@ -46,8 +50,8 @@ class Material {
   float colour_b[3];
   float factor;
   uint32_t pair_a[2];
-  Texture* texture = nullptr;
-  Texture* texture2 = nullptr;
+  std::unique_ptr<Texture> texture;
+  std::unique_ptr<Texture> texture2;
   int32_t value_a;
   int32_t value_b;
   int32_t value_c;

@@ -56,8 +56,9 @@ std::unique_ptr<Sprite> Renderer::create_sprite(const char* name, float x, float
   return std::unique_ptr<Sprite>(new (std::nothrow) Sprite(name, x, y));
 }
 
-std::unique_ptr<Sprite> Renderer::create_sprite_for_texture(Texture* texture, float x, float y) {
-  return std::unique_ptr<Sprite>(new (std::nothrow) Sprite(texture, x, y));
+std::unique_ptr<Sprite> Renderer::create_sprite_for_texture(std::unique_ptr<Texture> texture, float x,
+                                                            float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) Sprite(std::move(texture), x, y));
 }
 
 void Renderer::reserved_op1(uint32_t) {}

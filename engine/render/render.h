@@ -39,7 +39,8 @@ class Renderer {
   virtual std::unique_ptr<Texture> create_texture();
   virtual std::unique_ptr<Sprite> create_sprite(const char* name, float x, float y);
   // The sprite takes the texture over.
-  virtual std::unique_ptr<Sprite> create_sprite_for_texture(Texture* texture, float x, float y);
+  virtual std::unique_ptr<Sprite> create_sprite_for_texture(std::unique_ptr<Texture> texture, float x,
+                                                            float y);
   virtual void reserved_op1(uint32_t arg);
   virtual void reserved_op2();
 

@@ -77,8 +77,8 @@ void RenderObject::set_matrix(const Matrix4& m) {
 
 Material* RenderObject::find_material(const char* name) const {
   if (!name) return nullptr;
-  for (Material* m : materials)
-    if (m && m->get_name() && std::strcmp(m->get_name(), name) == 0) return m;
+  for (const std::unique_ptr<Material>& m : materials)
+    if (m && m->get_name() && std::strcmp(m->get_name(), name) == 0) return m.get();
   return nullptr;
 }
 
@@ -122,11 +122,10 @@ bool RenderObject::set_material_param(const char* name, float value) {
 
 Material* RenderObject::material_at(int64_t index) const {
   if (index < 0 || static_cast<uint64_t>(index) >= materials.size()) return nullptr;
-  return materials[static_cast<size_t>(index)];
+  return materials[static_cast<size_t>(index)].get();
 }
 
 void RenderObject::delete_materials() {
-  for (Material* m : materials) delete m;
   materials.clear();
   materials.shrink_to_fit();
 }
@@ -184,15 +183,15 @@ void RenderObject::load_materials(const char* path) {
       materials.push_back(nullptr);
       continue;
     }
-    Material* m = nullptr;
+    std::unique_ptr<Material> m;
     if (Engine::renderer) {
-      m = Engine::renderer->create_material(name.c_str()).release();
+      m = Engine::renderer->create_material(name.c_str());
     } else {
-      m = new (std::nothrow) Material;
+      m.reset(new (std::nothrow) Material);
       if (m) m->set_name(name.c_str());
     }
     plt::console_printf("Adding material: %s\n", name.c_str());
-    materials.push_back(m);
+    materials.push_back(std::move(m));
   }
   fs->pop_path();
   plt::console_write("Done loading materials\n");

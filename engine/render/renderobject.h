@@ -3,6 +3,7 @@
 // switch and the object's list of materials, read from a ".materials" file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr uint32_t MATERIAL_RECORD_SIZE = 80;
 class RenderObject {
  public:
   RenderObject();
-  // Frees the list's storage; the subclasses delete the materials.
+  // Deletes the materials the subclasses have not deleted yet.
   virtual ~RenderObject();
   virtual void reset();
   virtual void release();
@@ -60,7 +61,7 @@ class RenderObject {
   Quaternion orientation;
   uint8_t matrix_valid;
   uint8_t depth_test;
-  std::vector<Material*> materials;
+  std::vector<std::unique_ptr<Material>> materials;  // an entry may be empty
 };
 
 // The names of a material list held in memory, in file order (an empty

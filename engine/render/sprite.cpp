@@ -19,7 +19,7 @@ void Sprite::init_defaults(float ax, float ay) {
 
 Sprite::Sprite(const char* name, float ax, float ay) {
   init_defaults(ax, ay);
-  texture = Engine::renderer ? Engine::renderer->create_texture().release() : new Texture;
+  texture = Engine::renderer ? Engine::renderer->create_texture() : std::make_unique<Texture>();
   // Sprites draw without mip filtering: their pictures need no chain.
   if (texture) {
     texture->base_level_only = true;
@@ -27,15 +27,11 @@ Sprite::Sprite(const char* name, float ax, float ay) {
   }
 }
 
-Sprite::Sprite(Texture* t, float ax, float ay) {
+Sprite::Sprite(std::unique_ptr<Texture> t, float ax, float ay) : texture(std::move(t)) {
   init_defaults(ax, ay);
-  texture = t;
 }
 
-Sprite::~Sprite() {
-  delete texture;
-  texture = nullptr;
-}
+Sprite::~Sprite() = default;
 
 int Sprite::draw() { return 0; }
 void Sprite::load_texture(const char*) {}

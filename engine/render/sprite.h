@@ -2,6 +2,7 @@
 // A 2D picture drawn over the scene, placed in fractions of the viewport.
 
 #include <cstdint>
+#include <memory>
 
 class Texture;
 
@@ -11,7 +12,7 @@ class Sprite {
  public:
   Sprite();  // only the alpha is set (to 0)
   Sprite(const char* name, float x, float y);
-  Sprite(Texture* texture, float x, float y);
+  Sprite(std::unique_ptr<Texture> texture, float x, float y);
   // Deletes the texture. Virtual, so deleting a platform sprite through
   // this class is well defined; the platform sprite adds nothing to free.
   virtual ~Sprite();
@@ -26,7 +27,7 @@ class Sprite {
   float y = 0;
   float rotation = 0;
   float pivot[2] = {0.5f, 0.5f};
-  Texture* texture = nullptr;
+  std::unique_ptr<Texture> texture;
   uint8_t visible = 1;
   float colour[4] = {255, 255, 255, 255};
   float scale[2] = {1, 1};

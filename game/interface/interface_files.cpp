@@ -18,7 +18,7 @@ SearchFolder::~SearchFolder() {
   if (pushed_) Engine::file_system->pop_path();
 }
 
-Texture* load_texture(const char* name, bool quiet, bool* loaded) {
+std::unique_ptr<Texture> load_texture(const char* name, bool quiet, bool* loaded) {
   if (loaded) *loaded = false;
   std::unique_ptr<Texture> t = Engine::renderer ? Engine::renderer->create_texture() : nullptr;
   if (!t) return nullptr;
@@ -27,5 +27,5 @@ Texture* load_texture(const char* name, bool quiet, bool* loaded) {
   bool ok = t->load(name);
   texture_load_quiet = was;
   if (loaded) *loaded = ok;
-  return t.release();
+  return t;
 }

@@ -2,6 +2,8 @@
 // What the menus and the scrapbook share to load their pictures: a folder
 // on the search-path stack for a scope, and a texture loaded by name.
 
+#include <memory>
+
 class Texture;
 
 // The folder ("interface\\MainMenu\\", "scrapbook\\") on top of the
@@ -19,4 +21,4 @@ class SearchFolder {
 
 // A new texture of the picture; quiet: a missing picture shows no error.
 // *loaded says whether it loaded. Null without a renderer.
-Texture* load_texture(const char* name, bool quiet, bool* loaded);
+std::unique_ptr<Texture> load_texture(const char* name, bool quiet, bool* loaded);

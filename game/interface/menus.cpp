@@ -40,12 +40,11 @@ class MenuFolder {
 };
 
 // A texture of the picture, or null when it does not load.
-Texture* probe(const char* name, bool quiet) {
+std::unique_ptr<Texture> probe(const char* name, bool quiet) {
   bool ok = false;
-  Texture* t = load_texture(name, quiet, &ok);
-  if (ok) return t;
-  delete t;
-  return nullptr;
+  std::unique_ptr<Texture> t = load_texture(name, quiet, &ok);
+  if (!ok) return nullptr;
+  return t;
 }
 
 void place(Sprite& s, const float scale[2], int align_x) {
@@ -67,13 +66,10 @@ std::unique_ptr<Sprite> sprite(const std::string& name, float x, float y, const 
 // A sprite of an optional picture: null when it does not exist.
 std::unique_ptr<Sprite> optional_sprite(const std::string& name, float x, float y, const float scale[2],
                                         bool quiet, int align_x = SPRITE_ALIGN_CENTRE) {
-  Texture* t = probe(name.c_str(), quiet);
+  std::unique_ptr<Texture> t = probe(name.c_str(), quiet);
   if (!t) return nullptr;
-  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite_for_texture(t, x, y);
-  if (!s) {
-    delete t;
-    return nullptr;
-  }
+  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite_for_texture(std::move(t), x, y);
+  if (!s) return nullptr;
   place(*s, scale, align_x);
   return s;
 }
@@ -471,15 +467,13 @@ void MenuSlot::draw() {
 
 bool MenuSlot::load_thumbnail(const char* picture) {
   thumbnail.reset();
-  Texture* t = probe(picture, true);
+  std::unique_ptr<Texture> t = probe(picture, true);
   if (!t) return false;
   float ox = on ? on->x : x;
   float oy = on ? on->y : y;
-  std::unique_ptr<Sprite> s = Engine::renderer->create_sprite_for_texture(t, ox + THUMBNAIL_OFFSET_X, oy);
-  if (!s) {
-    delete t;
-    return false;
-  }
+  std::unique_ptr<Sprite> s =
+      Engine::renderer->create_sprite_for_texture(std::move(t), ox + THUMBNAIL_OFFSET_X, oy);
+  if (!s) return false;
   if (s->texture_size[0] == 0 || s->texture_size[1] == 0) return false;
   s->align_x = SPRITE_ALIGN_START;
   float sx = on ? on->scale[0] : scale[0];

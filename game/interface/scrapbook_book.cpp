@@ -97,12 +97,9 @@ void ScrapbookFigure::clear_pages() {
 
 Texture* ScrapbookFigure::load_picture(const char* name, bool quiet) {
   bool ok = false;
-  Texture* t = load_texture(name, quiet, &ok);
-  if (t && !ok && quiet) {
-    delete t;
-    return nullptr;
-  }
-  return t;
+  std::unique_ptr<Texture> t = load_texture(name, quiet, &ok);
+  if (!ok && quiet) return nullptr;
+  return t.release();
 }
 
 Texture* ScrapbookFigure::certificate_or_default(std::uint32_t placing) const {

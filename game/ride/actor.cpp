@@ -40,8 +40,7 @@ bool AnimatedActor::load(const ActorAssets* table) {
   if (render_object) {
     render_object->allocate(skeleton->num_faces, skeleton->num_materials);
     render_object->load_materials(table->materials);
-    skeleton->bind_materials(render_object->materials.data(),
-                             static_cast<int>(render_object->materials.size()));
+    skeleton->bind_materials(render_object->materials);
   }
   return true;
 }

@@ -122,14 +122,14 @@ bool create_effect_presets() {
   const std::int32_t block = std::max(PRESET_POOL_BLOCK_SIZE, PARTICLE_EMITTER_BLOCK_SIZE);
   for (std::uint32_t i = 0; i < EFFECT_PRESET_COUNT; ++i) {
     ParticleEmitterDescriptor& d = EFFECT_PRESET_EMITTERS[i];
-    d.texture = Engine::renderer->create_texture().release();
+    d.texture = Engine::renderer->create_texture();
     d.emitter_pool = new BlockPool(block, PRESET_POOL_ALIGNMENT, PRESET_POOL_BLOCKS_PER_CHUNK, nullptr);
     d.manager = manager;
     d.prepare();
     manager->add_emitter(&d);
   }
   for (std::uint32_t i = 0; i < EFFECT_PRESET_COUNT; ++i) {
-    Texture* t = EFFECT_PRESET_EMITTERS[i].texture;
+    Texture* t = EFFECT_PRESET_EMITTERS[i].texture.get();
     if (t != nullptr) t->load(i < PRESET_GLOW_FIRST ? "dust" : "yellowglow");
   }
   for (std::uint32_t i = 0; i < EFFECT_PRESET_COUNT; ++i) {
@@ -145,8 +145,5 @@ bool create_effect_presets() {
 }
 
 void release_effect_presets() {
-  for (ParticleEmitterDescriptor& d : EFFECT_PRESET_EMITTERS) {
-    delete d.texture;
-    d.texture = nullptr;
-  }
+  for (ParticleEmitterDescriptor& d : EFFECT_PRESET_EMITTERS) d.texture.reset();
 }

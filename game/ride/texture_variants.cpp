@@ -36,8 +36,7 @@ std::uint32_t tail_variant_index(std::uint32_t coat, std::uint32_t mane) { retur
 
 void set_parts_visible(RenderObject* object, const char* const* names, std::uint8_t visible) {
   if (object == nullptr || names == nullptr) return;
-  const std::vector<Material*> list = object->materials;
-  for (Material* m : list) {
+  for (const std::unique_ptr<Material>& m : object->materials) {
     if (m == nullptr) continue;
     for (const char* const* n = names; *n != nullptr; ++n) {
       if (m->name != nullptr && std::strcmp(m->name, *n) == 0) {
@@ -55,17 +54,23 @@ TextureVariantSet::TextureVariantSet(const char* material, const char* folder_na
   count = 1;
   if (names != nullptr)
     while (names[count - 1] != nullptr) ++count;
-  textures.assign(count, nullptr);
+  textures.resize(count);
   if (object != nullptr && material_name != nullptr)
-    textures[0] = object->get_material_texture(material_name);
+    own_texture = object->get_material_texture(material_name);
   if (preload)
     for (std::uint32_t i = 0; i < count; ++i) next();
 }
 
 TextureVariantSet::~TextureVariantSet() { release(); }
 
+Texture* TextureVariantSet::texture(std::uint32_t i) const {
+  if (i == 0) return own_texture;
+  return i < textures.size() ? textures[i].get() : nullptr;
+}
+
 void TextureVariantSet::select(std::uint32_t i) {
-  if (i == current || i >= count) return;
+  // After release there are no slots: nothing is shown or loaded.
+  if (i == current || i >= count || i >= textures.size()) return;
   current = i;
   // Variant 0 is the material's own texture (none when the model or its
   // material is missing): it has no name to load from.
@@ -75,11 +80,11 @@ void TextureVariantSet::select(std::uint32_t i) {
       fs->push_path();
       fs->set_top_path(folder);
     }
-    textures[i] = Engine::renderer->create_texture().release();
+    textures[i] = Engine::renderer->create_texture();
     if (textures[i] != nullptr) textures[i]->load(variant_names[i - 1]);
     if (fs != nullptr) fs->pop_path();
   }
-  if (object != nullptr && material_name != nullptr) object->set_material_texture(material_name, textures[i]);
+  if (object != nullptr && material_name != nullptr) object->set_material_texture(material_name, texture(i));
 }
 
 void TextureVariantSet::next() { select(current + 1 < count ? current + 1 : 0); }
@@ -88,8 +93,7 @@ void TextureVariantSet::previous() { select(current == 0 ? count - 1 : current -
 
 void TextureVariantSet::release() {
   if (textures.empty()) return;
-  if (object != nullptr && material_name != nullptr) object->set_material_texture(material_name, textures[0]);
-  for (std::size_t i = 1; i < textures.size(); ++i) delete textures[i];
+  if (object != nullptr && material_name != nullptr) object->set_material_texture(material_name, own_texture);
   textures.clear();
   current = 0;
 }

@@ -3,6 +3,7 @@
 // variants, each loaded the first time it is shown.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RenderObject;
@@ -20,7 +21,8 @@ class TextureVariantSet {
   TextureVariantSet(const TextureVariantSet&) = delete;
   TextureVariantSet& operator=(const TextureVariantSet&) = delete;
 
-  // An index not below `count` is ignored.
+  // An index not below `count` is ignored, and so is every index after
+  // release.
   void select(std::uint32_t i);
   void next();
   void previous();
@@ -29,8 +31,12 @@ class TextureVariantSet {
 
   std::uint32_t get_current() const { return current; }
   std::uint32_t get_count() const { return count; }
+  // The texture of variant i: the material's own for 0, null for a variant
+  // not loaded yet or past the end.
+  Texture* texture(std::uint32_t i) const;
 
-  std::vector<Texture*> textures;  // slot 0 the material's own (not owned)
+  Texture* own_texture = nullptr;                  // the material's, lent back on release
+  std::vector<std::unique_ptr<Texture>> textures;  // the loaded variants; slot 0 stays empty
   std::uint32_t current = 0;
   const char* material_name;
   RenderObject* object;

@@ -52,7 +52,8 @@ std::vector<std::string> files_ending(const std::string& ext) {
 
 std::vector<std::string> material_names(const RenderObject& o) {
   std::vector<std::string> out;
-  for (const Material* m : o.materials) out.push_back(m && m->get_name() ? m->get_name() : "");
+  for (const std::unique_ptr<Material>& m : o.materials)
+    out.push_back(m && m->get_name() ? m->get_name() : "");
   return out;
 }
 
@@ -246,7 +247,7 @@ TEST_F(Models, EveryMeshLoadsSkinnedAndBindsToItsMaterialList) {
     for (const char* r : a.required) EXPECT_NE(std::find(list.begin(), list.end(), r), list.end()) << r;
     for (const auto& m : list) EXPECT_TRUE(texture_present(a.folder, m)) << m;
 
-    mesh.bind_materials(o->materials.data(), int(o->materials.size()));
+    mesh.bind_materials(o->materials);
     ASSERT_EQ(mesh.num_submeshes, mesh.num_materials);
     int faces = 0;
     for (int k = 0; k < mesh.num_materials; ++k) {

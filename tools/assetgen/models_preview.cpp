@@ -216,8 +216,7 @@ void world_tris(PltRenderer& renderer, const std::string& root, const std::strin
   };
   for (const auto& b : o->batches) {
     const int m = b.header.material;
-    const Material* mat =
-        m >= 0 && std::size_t(m) < o->materials.size() ? o->materials[std::size_t(m)] : nullptr;
+    const Material* mat = o->material_at(m);
     const Image* tex = mat && mat->get_name() ? texture(root, folder_of(name), mat->get_name()) : nullptr;
     for (int t = 0; t < b.header.command; ++t) {
       Tri tri;
@@ -419,13 +418,12 @@ class GlPainter {
       FileSystem* fs = Engine::file_system;
       fs->push_path();
       fs->set_top_path(a.folder.c_str());
-      for (const auto& name : a.materials)
-        o->materials.push_back(renderer_->create_material(name.c_str()).release());
+      for (const auto& name : a.materials) o->materials.push_back(renderer_->create_material(name.c_str()));
       fs->pop_path();
       if (o->allocate(a.mesh.num_faces, a.mesh.num_materials) != plt::GPU_OK) {
         o.reset();
       } else {
-        a.mesh.bind_materials(o->materials.data(), int(o->materials.size()));
+        a.mesh.bind_materials(o->materials);
         AnimationPlayer player(MAX_ANIMATION_NODES);  // the shadow's silhouettes
         player.set_mesh(&a.mesh);
         o->build_adjacency(player);

@@ -452,8 +452,9 @@ std::unique_ptr<Sprite> PltRenderer::create_sprite(const char* name, float x, fl
   return std::unique_ptr<Sprite>(new (std::nothrow) PltSprite(name, x, y));
 }
 
-std::unique_ptr<Sprite> PltRenderer::create_sprite_for_texture(Texture* texture, float x, float y) {
-  return std::unique_ptr<Sprite>(new (std::nothrow) PltSprite(texture, x, y));
+std::unique_ptr<Sprite> PltRenderer::create_sprite_for_texture(std::unique_ptr<Texture> texture, float x,
+                                                               float y) {
+  return std::unique_ptr<Sprite>(new (std::nothrow) PltSprite(std::move(texture), x, y));
 }
 
 void PltRenderer::set_light_ambient(uint32_t index, float r, float g, float b) {

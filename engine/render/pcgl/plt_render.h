@@ -76,7 +76,8 @@ class PltRenderer : public Renderer {
   Texture* get_framebuffer_texture() override { return nullptr; }
   std::unique_ptr<Texture> create_texture() override;
   std::unique_ptr<Sprite> create_sprite(const char* name, float x, float y) override;
-  std::unique_ptr<Sprite> create_sprite_for_texture(Texture* texture, float x, float y) override;
+  std::unique_ptr<Sprite> create_sprite_for_texture(std::unique_ptr<Texture> texture, float x,
+                                                    float y) override;
 
   void set_light_ambient(uint32_t index, float r, float g, float b);
   int set_directional_light(uint32_t index, float r, float g, float b, float dx, float dy, float dz);

@@ -7,10 +7,12 @@
 static const PltTexture* as_plt(const Texture* t) { return dynamic_cast<const PltTexture*>(t); }
 
 PltSprite::PltSprite(const char* name, float x, float y) : Sprite(name, x, y) { take_size(); }
-PltSprite::PltSprite(Texture* texture, float x, float y) : Sprite(texture, x, y) { take_size(); }
+PltSprite::PltSprite(std::unique_ptr<Texture> texture, float x, float y) : Sprite(std::move(texture), x, y) {
+  take_size();
+}
 
 void PltSprite::take_size() {
-  const PltTexture* t = as_plt(texture);
+  const PltTexture* t = as_plt(texture.get());
   texture_size[0] = t ? t->image_width() : 0;
   texture_size[1] = t ? t->image_height() : 0;
 }
@@ -18,7 +20,7 @@ void PltSprite::take_size() {
 int PltSprite::draw() {
   if (!visible) return 0;
   PltRenderer* r = plt_renderer();
-  const PltTexture* t = as_plt(texture);
+  const PltTexture* t = as_plt(texture.get());
   // A sprite without a picture draws nothing.
   if (!r || !r->device || !t || !t->get_d3d_texture()) return 0;
   plt::Viewport vp = r->device->get_viewport();
@@ -36,9 +38,8 @@ void PltSprite::load_texture(const char* name) {
   t->base_level_only = true;
   t->load(name);
   // The old picture is freed here; the size kept is the first picture's.
-  delete texture;
-  texture = t.release();
-  const PltTexture* pt = as_plt(texture);
+  texture = std::move(t);
+  const PltTexture* pt = as_plt(texture.get());
   uint32_t w2 = pt ? pt->image_width() : 0, h2 = pt ? pt->image_height() : 0;
   if (w2 && h2 && (!texture_size[0] || !texture_size[1])) {
     texture_size[0] = w2;  // the first picture was missing: take this one's size

@@ -6,7 +6,7 @@
 class PltSprite : public Sprite {
  public:
   PltSprite(const char* name, float x, float y);
-  PltSprite(Texture* texture, float x, float y);
+  PltSprite(std::unique_ptr<Texture> texture, float x, float y);
   int draw() override;
   void load_texture(const char* name) override;
 

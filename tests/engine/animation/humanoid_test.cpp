@@ -44,12 +44,11 @@ class Humanoid : public testing::Test {
     ASSERT_TRUE(read_mesh(s.stream, mesh));
     anim = animtest::make_animation({animtest::node("root", "", {{0, 0, 0}}, 1)}, 30, ANIM_FLAG_NO_FOOT_SYNC);
     for (const char* name : {"coat", "mane"}) {
-      auto* m = new Material;
-      m->set_name(name);
-      object.materials.push_back(m);
+      object.materials.push_back(std::make_unique<Material>());
+      object.materials.back()->set_name(name);
     }
     ASSERT_EQ(object.allocate(mesh.num_faces, mesh.num_materials), plt::GPU_OK);
-    mesh.bind_materials(object.materials.data(), static_cast<int>(object.materials.size()));
+    mesh.bind_materials(object.materials);
     player.set_mesh(&mesh);
     player.play(anim.get(), 0, 0.0f);
     player.update(0.0f, 0.0f, 0, nullptr);
@@ -138,8 +137,7 @@ TEST_F(Humanoid, HiddenMaterialsSkipBothPassesAndMissingOnesDrawDiffuse) {
   EXPECT_EQ(draws[1].start_index, 6u);
 
   device->draws.clear();
-  delete object.materials[1];
-  object.materials[1] = nullptr;
+  object.materials[1].reset();
   object.materials[0]->visible = 1;
   object.build(player);
   object.render_with_shadow(false);
@@ -181,10 +179,9 @@ TEST(HumanoidShadow, SizeFollowsTheFigureHeight) {
 
 TEST_F(Humanoid, BaseObjectBatchesEachSubmeshsCorners) {
   RenderObjectHumanoid base;
-  for (Material* m : object.materials) {
-    auto* copy = new Material;
-    copy->set_name(m->get_name());
-    base.materials.push_back(copy);
+  for (const std::unique_ptr<Material>& m : object.materials) {
+    base.materials.push_back(std::make_unique<Material>());
+    base.materials.back()->set_name(m->get_name());
   }
   base.allocate(mesh.num_faces, mesh.num_materials);
   base.build(player);

@@ -1,6 +1,8 @@
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/animation/mesh.h"
 #include "engine/render/material.h"
@@ -318,11 +320,12 @@ TEST(MeshBind, MatchesARenderObjectMaterialList) {
   MeshFileData m = triangle();
   Mesh mesh;
   ASSERT_TRUE(read(m, mesh));
-  Material hat, other;
-  hat.set_name("hat01");
-  other.set_name("hat01.dds");
-  Material* list[] = {nullptr, &other, &hat, &hat};
-  mesh.bind_materials(list, 4);
+  std::vector<std::unique_ptr<Material>> list(4);
+  for (std::size_t k = 1; k < list.size(); ++k) list[k] = std::make_unique<Material>();
+  list[1]->set_name("hat01.dds");
+  list[2]->set_name("hat01");
+  list[3]->set_name("hat01");
+  mesh.bind_materials(list);
   EXPECT_EQ(mesh.submeshes[0].material, 2);
   EXPECT_STREQ(mesh.materials[0].name, "hat01");
 }

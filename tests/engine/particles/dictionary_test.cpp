@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/file/file_system.h"
 #include "engine/math/random.h"
 #include "engine/particles/particle_manager.h"
+#include "engine/render/texture.h"
 #include "engine/system/base/engine.h"
 #include "tests/engine/particles/particle_fixture.h"
 #include "tests/support/cuts.h"
@@ -222,10 +224,19 @@ TEST(ParticleDescriptor, PrepareRateAndCopy) {
   encode_emitter_record(zero, a);
   for (uint8_t x : a) ASSERT_EQ(x, 0);
   ParticleEmitterDescriptor copy;
+  copy.texture = std::make_unique<Texture>();
+  d.texture = std::make_unique<Texture>();
+  Texture* own = d.texture.get();
   copy = d;
   encode_emitter_record(d, a);
   encode_emitter_record(copy, b);
   EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  // The texture keeps its one owner: the copy's own went with the copy.
+  EXPECT_EQ(copy.texture, nullptr);
+  EXPECT_EQ(d.texture.get(), own);
+  ParticleEmitterDescriptor made(d);
+  EXPECT_EQ(made.texture, nullptr);
+  EXPECT_EQ(made.emission_rate, 4.0f);
 }
 
 TEST(ParticleDescriptor, VfxFileRoundTripAndShortFile) {

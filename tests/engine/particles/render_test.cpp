@@ -24,7 +24,7 @@ class ParticleDraw : public testing::Test {
     random_seed(3);
     m.init();
     od = std::make_unique<OwnedDescriptor>(&m);
-    od->d.texture = engine.renderer->create_texture().release();
+    od->d.texture = engine.renderer->create_texture();
     od->d.emission_interval = 1000.0f;
     od->d.size_ramp.start = Vector4(1, 2, 0, 0);
     od->d.colour_ramp.start = Vector4(0.5f, 0.25f, 1.0f, 0.5f);
@@ -32,7 +32,6 @@ class ParticleDraw : public testing::Test {
     render_matrices.reset();
   }
   ~ParticleDraw() override {
-    delete od->d.texture;
     od.reset();
     m.deinit();
   }

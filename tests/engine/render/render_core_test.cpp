@@ -229,6 +229,26 @@ TEST(Material, LentTextureTakenBackIsNotFreedTwice) {
   EXPECT_EQ(log.size(), 2u);
 }
 
+TEST(Material, ReleaseDeletesBothTexturesOnceAndResetDeletesNone) {
+  std::vector<std::string> log;
+  NoteTexture kept(&log);
+  {
+    Material m;
+    m.set_texture(new NoteTexture(&log));
+    m.set_texture2(new NoteTexture(&log));
+    m.release();
+    EXPECT_EQ(log.size(), 2u);
+    EXPECT_EQ(m.get_texture(), nullptr);
+    EXPECT_EQ(m.get_texture2(), nullptr);
+    m.set_texture(&kept);
+    m.set_texture2(&kept);
+    m.reset();  // lets go of both without deleting
+    EXPECT_EQ(m.get_texture(), nullptr);
+    EXPECT_EQ(m.get_texture2(), nullptr);
+  }
+  EXPECT_EQ(log.size(), 2u);
+}
+
 TEST(Texture, SizeAndLowestBits) {
   Texture t;
   EXPECT_EQ(t.width, 32);

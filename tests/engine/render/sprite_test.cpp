@@ -18,7 +18,7 @@ TEST(SpritePlacement, FractionsOfTheViewportWithAlignment) {
       {1, 1, 2, 336, 268, 128, 64}, {2, 2, 2, 272, 236, 128, 64},
   };
   for (const Case& c : cases) {
-    Sprite s(static_cast<Texture*>(nullptr), 0.5f, 0.5f);
+    Sprite s(std::unique_ptr<Texture>(), 0.5f, 0.5f);
     s.texture_size[0] = 64;
     s.texture_size[1] = 32;
     s.align_x = c.align_x;
@@ -89,7 +89,7 @@ TEST_F(Sprites, ReloadKeepsTheOnScreenSize) {
   EXPECT_FLOAT_EQ(s->scale[0], 0.5f);
   EXPECT_FLOAT_EQ(s->scale[1], 0.25f);
   EXPECT_EQ(s->texture_size[0], 64u);
-  auto* t = dynamic_cast<PltTexture*>(s->texture);
+  auto* t = dynamic_cast<PltTexture*>(s->texture.get());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->image_width(), 128u);
   s->draw();

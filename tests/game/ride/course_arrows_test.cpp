@@ -37,7 +37,7 @@ class Arrows : public WorldTest {
       for (std::uint32_t k = 0; k < ARROW_KIND_COUNT; ++k) {
         const TextureVariantSet& set = *arrows->arrow_colours[k];
         for (std::uint32_t v = 0; v < set.get_count(); ++v)
-          if (d.state.texture != nullptr && d.state.texture == gpu(set.textures[v])) out.emplace_back(k, v);
+          if (d.state.texture != nullptr && d.state.texture == gpu(set.texture(v))) out.emplace_back(k, v);
       }
     }
     return out;
@@ -48,7 +48,7 @@ class Arrows : public WorldTest {
 TEST_F(Arrows, EachGateShowsTheNextFourArrowsTheFirstBlinking) {
   for (std::uint32_t k = 0; k < ARROW_KIND_COUNT; ++k) {
     ASSERT_TRUE(arrows->arrow_colours[k]);
-    for (std::uint32_t v = 1; v < 6; ++v) ASSERT_NE(gpu(arrows->arrow_colours[k]->textures[v]), nullptr);
+    for (std::uint32_t v = 1; v < 6; ++v) ASSERT_NE(gpu(arrows->arrow_colours[k]->texture(v)), nullptr);
   }
   for (std::uint32_t course = 0; course < 8; ++course) {
     arrows->set_course(course);

@@ -264,7 +264,7 @@ TEST_F(Presets, FinalValuesOfEveryPreset) {
     EXPECT_EQ(d.manager, &manager);
     ASSERT_NE(d.emitter_pool, nullptr);
     EXPECT_GE(d.emitter_pool->stride(), PARTICLE_EMITTER_BLOCK_SIZE);
-    EXPECT_NE(gpu(d.texture), nullptr);  // "dust" or "yellowglow" from the tree
+    EXPECT_NE(gpu(d.texture.get()), nullptr);  // "dust" or "yellowglow" from the tree
   }
 }
 

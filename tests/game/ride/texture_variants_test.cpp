@@ -37,12 +37,12 @@ class Variants : public WorldTest {
     TextureVariantSet set(c.material, c.folder, object, c.names, false);
     ASSERT_EQ(set.get_count(), c.count);
     Texture* own = object->get_material_texture(c.material);
-    EXPECT_EQ(set.textures[0], own);
+    EXPECT_EQ(set.texture(0), own);
     for (std::uint32_t i = 1; i < c.count; ++i) {
       set.select(i);
       ASSERT_EQ(set.get_current(), i);
       Texture* shown = object->get_material_texture(c.material);
-      EXPECT_EQ(shown, set.textures[i]);
+      EXPECT_EQ(shown, set.texture(i));
       EXPECT_NE(gpu(shown), nullptr) << c.names[i - 1] << " did not load";
     }
     // Out of range: ignored, nothing read past the table.
@@ -58,6 +58,8 @@ class Variants : public WorldTest {
     set.previous();
     EXPECT_EQ(set.get_current(), c.count - 1);
     set.release();
+    EXPECT_EQ(object->get_material_texture(c.material), own);
+    set.select(1);  // a released set shows and loads nothing
     EXPECT_EQ(object->get_material_texture(c.material), own);
   }
 };
@@ -101,17 +103,17 @@ TEST_F(Variants, LoadsOnceAndPreloadsWhenAsked) {
   RenderObject* o = horse.render_object.get();
   TextureVariantSet mane(HORSE_MANE_MATERIAL, "horse\\", o, HORSE_MANE_VARIANTS, false);
   mane.select(2);
-  Texture* first = mane.textures[2];
+  Texture* first = mane.texture(2);
   const std::uint32_t made = device().textures_created;
   mane.select(0);
   mane.select(2);
-  EXPECT_EQ(mane.textures[2], first);
+  EXPECT_EQ(mane.texture(2), first);
   EXPECT_EQ(device().textures_created, made);
-  EXPECT_EQ(mane.textures[1], nullptr);  // never shown, never loaded
+  EXPECT_EQ(mane.texture(1), nullptr);  // never shown, never loaded
   TextureVariantSet pads(HORSE_PAD_MATERIAL, "horse\\", o, HORSE_PAD_VARIANTS, true);
   EXPECT_EQ(pads.get_current(), 0u);
-  for (std::uint32_t i = 1; i < pads.get_count(); ++i) EXPECT_NE(gpu(pads.textures[i]), nullptr);
-  EXPECT_EQ(o->get_material_texture(HORSE_PAD_MATERIAL), pads.textures[0]);
+  for (std::uint32_t i = 1; i < pads.get_count(); ++i) EXPECT_NE(gpu(pads.texture(i)), nullptr);
+  EXPECT_EQ(o->get_material_texture(HORSE_PAD_MATERIAL), pads.texture(0));
 }
 
 TEST_F(Variants, TailOfCoatAndManeAndTackVisibility) {
@@ -145,11 +147,11 @@ TEST_F(Variants, NoNamesNoObject) {
 TEST_F(Variants, NamesWithoutTheirModelWrapToNothing) {
   TextureVariantSet arrows("white", "arrow\\", nullptr, ARROW_COLOUR_VARIANTS, true);
   EXPECT_EQ(arrows.get_current(), 0u);
-  EXPECT_EQ(arrows.textures[0], nullptr);
-  for (std::uint32_t i = 1; i < arrows.get_count(); ++i) EXPECT_NE(gpu(arrows.textures[i]), nullptr);
+  EXPECT_EQ(arrows.texture(0), nullptr);
+  for (std::uint32_t i = 1; i < arrows.get_count(); ++i) EXPECT_NE(gpu(arrows.texture(i)), nullptr);
   arrows.previous();
   arrows.next();
-  EXPECT_EQ(arrows.textures[0], nullptr);
+  EXPECT_EQ(arrows.texture(0), nullptr);
 }
 
 }  // namespace

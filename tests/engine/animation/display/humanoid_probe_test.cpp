@@ -194,13 +194,13 @@ TEST_F(HumanoidProbe, BentFigureAndItsShadow) {
     px[i + 3] = 255;
   }
   red->adopt(renderer->device->create_texture(4, 4, {px}));
-  auto* skin = new Material;
+  auto skin = std::make_unique<Material>();
   skin->set_name("skin");
   skin->set_texture(red);
   skin->set_draw_mode(MATERIAL_DRAW_NO_CULL);
-  object->materials.push_back(skin);
+  object->materials.push_back(std::move(skin));
   ASSERT_EQ(object->allocate(mesh.num_faces, mesh.num_materials), plt::GPU_OK);
-  mesh.bind_materials(object->materials.data(), 1);
+  mesh.bind_materials(object->materials);
   object->build(player);
   object->set_position(0, 0, 2);
   object->update_matrix();

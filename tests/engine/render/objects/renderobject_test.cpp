@@ -24,8 +24,8 @@ struct Plain : RenderObject {
   void call_base_render() { RenderObject::render(); }
 };
 
-Material* named(const char* name, int32_t mode = 0) {
-  auto* m = new Material;
+std::unique_ptr<Material> named(const char* name, int32_t mode = 0) {
+  auto m = std::make_unique<Material>();
   m->set_name(name);
   m->set_draw_mode(mode);
   return m;
@@ -60,14 +60,18 @@ TEST(RenderObject, EulerSetterAppliesXThenYThenZAsTheMatrixDoes) {
 
 class Lookups : public testing::Test {
  protected:
-  void SetUp() override { o.materials = {named("fence", 4), nullptr, named("gate"), named("fence", 1)}; }
-  void TearDown() override { o.delete_materials(); }
-  Plain o;
+  void SetUp() override {
+    o.materials.push_back(named("fence", 4));
+    o.materials.push_back(nullptr);
+    o.materials.push_back(named("gate"));
+    o.materials.push_back(named("fence", 1));
+  }
+  Plain o;  // deletes its materials
 };
 
 TEST_F(Lookups, FirstWholeCaseSensitiveMatchActsAndEmptyEntriesAreSkipped) {
-  EXPECT_EQ(o.find_material("fence"), o.materials[0]);
-  EXPECT_EQ(o.find_material("gate"), o.materials[2]);
+  EXPECT_EQ(o.find_material("fence"), o.materials[0].get());
+  EXPECT_EQ(o.find_material("gate"), o.materials[2].get());
   for (const char* absent : {"Fence", "fenc", "fence2", ""}) {
     EXPECT_EQ(o.find_material(absent), nullptr) << absent;
     EXPECT_FALSE(o.set_material_visible(absent, 0));
@@ -85,7 +89,7 @@ TEST_F(Lookups, FirstWholeCaseSensitiveMatchActsAndEmptyEntriesAreSkipped) {
 }
 
 TEST_F(Lookups, VisibilityIsStoredWithoutMarkingDirtyAndTexturesAreLent) {
-  Material* gate = o.materials[2];
+  Material* gate = o.materials[2].get();
   gate->dirty = 0;
   EXPECT_TRUE(o.set_material_visible("gate", 0));
   EXPECT_EQ(o.get_material_visible("gate"), 0);
@@ -196,7 +200,7 @@ TEST_F(LoadMaterials, ListsAppendKeepPositionsAndLookBesideTheList) {
   EXPECT_EQ(o.materials[1], nullptr);
   EXPECT_STREQ(o.materials[2]->get_name(), "rail");
   EXPECT_STREQ(o.materials[3]->get_name(), "dirt");
-  EXPECT_EQ(o.find_material("dirt"), o.materials[0]);
+  EXPECT_EQ(o.find_material("dirt"), o.materials[0].get());
   EXPECT_EQ(notes.log,
             (std::vector<std::string>{"models\\arena\\dirt", "models\\arena\\rail", "models\\arena\\dirt"}));
   EXPECT_EQ(out,

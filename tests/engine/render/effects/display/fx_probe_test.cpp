@@ -85,9 +85,9 @@ TEST_F(FxProbe, ParticleBillboardFacesTheCamera) {
     m.init();
     BlockPool pool(PARTICLE_EMITTER_BLOCK_SIZE, 16, 16, nullptr);
     ParticleEmitterDescriptor d;
-    PltTexture picture;
-    picture.adopt(solid(200, 100, 50, 255));
-    d.texture = &picture;
+    auto picture = std::make_unique<PltTexture>();
+    picture->adopt(solid(200, 100, 50, 255));
+    d.texture = std::move(picture);
     d.emitter_pool = &pool;
     d.manager = &m;
     d.emission_interval = 1000.0f;
@@ -124,7 +124,6 @@ TEST_F(FxProbe, ParticleBillboardFacesTheCamera) {
     } else {
       EXPECT_EQ(after, before) << c.what;
     }
-    d.texture = nullptr;
     m.deinit();
   }
 }

@@ -53,8 +53,16 @@ struct BoxProcess {
     if (!flags) return;
     const char* caption = std::getenv(BOX_CAPTION);
     const char* text = std::getenv(BOX_TEXT);
-    const int shown = SDL_ShowSimpleMessageBox(static_cast<Uint32>(std::strtoul(flags, nullptr, 10)),
-                                               caption ? caption : "", text ? text : "", nullptr);
+    // A busy X server can turn the box's connection away for a moment: it
+    // is asked again for a few seconds.
+    constexpr int ATTEMPTS = 100;
+    int shown = -1;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+      shown = SDL_ShowSimpleMessageBox(static_cast<Uint32>(std::strtoul(flags, nullptr, 10)),
+                                       caption ? caption : "", text ? text : "", nullptr);
+      if (shown == 0 || !std::strstr(SDL_GetError(), "open X11 display")) break;
+      SDL_Delay(50);
+    }
     _exit(shown == 0 ? 0 : 1);
   }
 };

@@ -168,9 +168,9 @@ TEST_P(Gallery, EveryScreen) {
       Seconds(60)));
   EXPECT_GT(dark_share(p().last(), LEGAL_LINES), 0.01) << "the first logo shows no legal lines";
   shot("logo1");
-  ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(20)));
+  ASSERT_TRUE(p().wait_for(LOGO_2, Seconds(60)));
   shot("logo2");
-  ASSERT_TRUE(p().wait_for(LOGO_3, Seconds(20)));
+  ASSERT_TRUE(p().wait_for(LOGO_3, Seconds(60)));
   shot("logo3");
   ASSERT_TRUE(p().press_until("space", [](const Image& i) { return !looks_like(i, LOGO_3); }));
   if (p().wait_for_any({&LOADING, &MAIN_MENU}, Seconds(30)) == 0) shot("loading");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/busy_server.h"
 #include "engine/platform/signals.h"
 #include "engine/platform/window.h"
 
@@ -53,16 +54,13 @@ struct BoxProcess {
     if (!flags) return;
     const char* caption = std::getenv(BOX_CAPTION);
     const char* text = std::getenv(BOX_TEXT);
-    // A busy X server can turn the box's connection away for a moment: it
-    // is asked again for a few seconds.
-    constexpr int ATTEMPTS = 100;
+    // Asked again only while the box cannot reach the X server.
     int shown = -1;
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+    connect_while_server_busy([&] {
       shown = SDL_ShowSimpleMessageBox(static_cast<Uint32>(std::strtoul(flags, nullptr, 10)),
                                        caption ? caption : "", text ? text : "", nullptr);
-      if (shown == 0 || !std::strstr(SDL_GetError(), "open X11 display")) break;
-      SDL_Delay(50);
-    }
+      return shown == 0 || !std::strstr(SDL_GetError(), "open X11 display");
+    });
     _exit(shown == 0 ? 0 : 1);
   }
 };

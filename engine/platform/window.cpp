@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform/busy_server.h"
 #include "engine/platform/clock.h"
 #include "engine/platform/cursor.h"
 #include "engine/platform/keys.h"
@@ -111,20 +112,13 @@ Window* make(int draw_width, int draw_height, WindowProc proc) {
 }  // namespace
 
 bool start_sdl_video() {
-  // A busy X server can turn a new client away for a moment (the connection
-  // is reset, or its queue of new clients is full), and SDL would then fall
-  // back to a driver that shows nothing. With an X display named and no
-  // driver asked for, X is asked again for a few seconds first.
+  // SDL would fall back to a driver that shows nothing when a busy X server
+  // turns it away: with an X display named and no driver asked for, X is
+  // asked again first.
   const char* display = std::getenv("DISPLAY");
   if (display && display[0] && !std::getenv("SDL_VIDEODRIVER")) {
-    constexpr int ATTEMPTS = 100;
-    constexpr Uint32 PAUSE_MS = 50;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    bool started = false;
-    for (int attempt = 0; attempt < ATTEMPTS && !started; ++attempt) {
-      started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-      if (!started) SDL_Delay(PAUSE_MS);
-    }
+    const bool started = connect_while_server_busy([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (started) return true;
   }

@@ -11,20 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/platform/busy_server.h"
+
 
 namespace plt {
 namespace {
-
-// A busy server can turn a new connection away for a moment: asks again for
-// up to a few seconds.
-Display* open_display(const char* name) {
-  constexpr int ATTEMPTS = 100;
-  for (int attempt = 0;; ++attempt) {
-    if (Display* display = XOpenDisplay(name)) return display;
-    if (attempt + 1 >= ATTEMPTS) return nullptr;
-    SDL_Delay(50);
-  }
-}
 
 // The error trap: requests on our own connection that fail set a flag
 // instead of ending the process; other connections keep their handler.
@@ -146,8 +137,9 @@ std::unique_ptr<WindowImage> WindowImage::open(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   // A connection of our own: its replies and errors never mix with SDL's.
-  Display* display = open_display(DisplayString(info.info.x11.display));
-  if (!display) return nullptr;
+  Display* display = nullptr;
+  const char* name = DisplayString(info.info.x11.display);
+  if (!connect_while_server_busy([&] { return (display = XOpenDisplay(name)) != nullptr; })) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->display = display;
   impl->window = info.info.x11.window;

@@ -140,10 +140,7 @@ XSession::~XSession() {
 
 bool XSession::open(const std::string& display, std::string* error) {
   // A busy server can turn a new connection away for a moment.
-  for (int attempt = 0; attempt < 100 && !dpy_; ++attempt) {
-    dpy_ = XOpenDisplay(display.c_str());
-    if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  wait_until([&] { return (dpy_ = XOpenDisplay(display.c_str())) != nullptr; }, Seconds(5));
   if (!dpy_) {
     *error = "cannot open display " + display;
     return false;

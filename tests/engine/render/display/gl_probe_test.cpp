@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../render_fixture.h"
+#include "../gl_engine_fixture.h"
 #include "engine/platform/gpu_gl.h"
 #include "engine/platform/image_io.h"
 #include "engine/render/bitmap_font.h"
@@ -25,19 +25,12 @@ struct V {
   float u, v;
 };
 
-class GlProbe : public testing::Test {
+class GlProbe : public render_test::GlEngineTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tree.install_font());
-    std::string error;
-    auto d = create_hidden_gl_device(W, H, &error);
-    ASSERT_NE(d, nullptr) << error;
-    engine = std::make_unique<render_test::Engine3>(std::move(d));
-    r = engine->renderer.get();
-    render_matrices.reset();
-    r->load_draw_transform();
+    GlEngineTest::SetUp();
+    if (!HasFatalFailure()) r->load_draw_transform();
   }
-  void TearDown() override { engine.reset(); }
 
   std::unique_ptr<GpuTexture> solid(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca) {
     std::vector<uint8_t> px(4 * 4 * 4);
@@ -75,12 +68,6 @@ class GlProbe : public testing::Test {
     }
   }
 
-  std::vector<uint8_t> pixel(int x, int y) { return r->device->read_back_buffer(x, y, 1, 1); }
-
-  static constexpr uint32_t W = 64, H = 64;
-  render_test::TempTree tree;
-  std::unique_ptr<render_test::Engine3> engine;
-  PltRenderer* r = nullptr;
 };
 
 void expect_rgb(const std::vector<uint8_t>& p, int cr, int cg, int cb, int tol, const char* what) {

@@ -15,29 +15,21 @@
 #include "engine/render/decal.h"
 #include "engine/render/material.h"
 #include "engine/render/pcgl/plt_texture.h"
-#include "tests/engine/render/render_fixture.h"
+#include "tests/engine/render/gl_engine_fixture.h"
 
 using namespace plt;
 
 namespace {
 
-constexpr uint32_t W = 64, H = 64;
-
-class FxProbe : public testing::Test {
+class FxProbe : public render_test::GlEngineTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tree.install_font());
-    std::string error;
-    auto d = create_hidden_gl_device(W, H, &error);
-    ASSERT_NE(d, nullptr) << error;
-    engine = std::make_unique<render_test::Engine3>(std::move(d));
-    r = engine->renderer.get();
-    render_matrices.reset();
+    GlEngineTest::SetUp();
     texture_load_quiet = 1;
   }
   void TearDown() override {
     texture_load_quiet = 0;
-    engine.reset();
+    GlEngineTest::TearDown();
   }
 
   std::unique_ptr<GpuTexture> solid(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca) {
@@ -45,16 +37,11 @@ class FxProbe : public testing::Test {
     for (int i = 0; i < 16; ++i) px.insert(px.end(), {cr, cg, cb, ca});
     return r->device->create_texture(4, 4, {px});
   }
-  std::vector<uint8_t> pixel(int x, int y) { return r->device->read_back_buffer(x, y, 1, 1); }
   void use_camera(const Camera& cam) {
     Matrix4 m;
     cam.get_matrix(m);
     r->set_matrix(RENDER_MATRIX_CAMERA, m);
   }
-
-  render_test::TempTree tree;
-  std::unique_ptr<render_test::Engine3> engine;
-  PltRenderer* r = nullptr;
 };
 
 void expect_near_rgb(const std::vector<uint8_t>& p, float cr, float cg, float cb, const char* what) {

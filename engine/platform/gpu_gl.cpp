@@ -263,13 +263,7 @@ class GlDevice : public Device {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
 
-    glGenTextures(1, &ramp_texture_);
-    glBindTexture(GL_TEXTURE_2D, ramp_texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    ramp_texture_ = make_clamped_texture(GL_NEAREST);
     upload_ramp();
 
     glDisable(GL_DITHER);
@@ -312,18 +306,24 @@ class GlDevice : public Device {
     return true;
   }
 
-  // A colour texture of the mode's size that present scales from.
-  GLuint make_frame_texture() {
+  // A one-level texture, bound, filtered as asked and clamped at its edges
+  // (the window's edge pixels filter against the frame's edge, not the
+  // opposite side).
+  static GLuint make_clamped_texture(GLint filter) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The window's edge pixels filter against the frame's edge, not the
-    // opposite side.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return t;
+  }
+
+  // A colour texture of the mode's size that present scales from.
+  GLuint make_frame_texture() {
+    const GLuint t = make_clamped_texture(GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return t;
